@@ -653,7 +653,8 @@ void PhysicsExtension::CountRest(bool floorFound)
     now.floorOwner = m_floorOwner;
     now.collisionGroup = m_body.collisionGroup;
     now.cameraEdge = m_cameraEdge;
-    now.laneVersion = lanes->GetLaneVersion(GetEntity()->GetLane());
+    now.lane = GetEntity()->GetLane();
+    now.laneVersion = lanes->GetLaneVersion(now.lane);
     now.contactFlags = m_body.contactFlags;
     now.followsLane = m_followsLane;
     if (!(now == m_rest))
@@ -678,8 +679,10 @@ bool PhysicsExtension::SleepsThisStep()
     }
     const Entity* entity = GetEntity();
     const LaneFloor* lanes = Lanes();
+    // An entity still where its body came to rest stands in the lane it
+    // rested in.
     if (!(entity->GetPosition() == m_body.position) || lanes == nullptr ||
-        lanes->GetLaneVersion(entity->GetLane()) != m_rest.laneVersion ||
+        lanes->GetLaneVersion(m_rest.lane) != m_rest.laneVersion ||
         m_cameraEdge != m_rest.cameraEdge || !IsLocallyOwned())
     {
         Wake();

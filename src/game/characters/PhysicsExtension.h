@@ -271,6 +271,8 @@ private:
         int32_t floorOwner = -1;
         int32_t collisionGroup = 0;
         int32_t cameraEdge = 0;
+        // The entity's lane and its floor's change count.
+        int32_t lane = 0;
         uint32_t laneVersion = 0;
         uint8_t contactFlags = 0;
         bool followsLane = false;

@@ -36,13 +36,18 @@ Vector3 VisualSideAxis(const Vector3& up)
     return length > 1e-6f ? side / length : Vector3(1.0f, 0.0f, 0.0f);
 }
 
+bool SeesVisualsFromAbove(const Camera* camera)
+{
+    // The camera's getters bring its axes up to date when it is dirty.
+    return camera != nullptr && camera->GetForward().z <= kStraightDownForwardZ;
+}
+
 Matrix& ComputeVisualTransform(Matrix& out, const Camera* camera, const Vector3& position,
                                const Vector3& up, float scale, bool mirrored, float viewAngle,
                                float roll, float pivotHeight)
 {
     Matrix m;
-    // The camera's getters bring its axes up to date when it is dirty.
-    if (camera != nullptr && camera->GetForward().z <= kStraightDownForwardZ)
+    if (SeesVisualsFromAbove(camera))
     {
         m = Matrix44Multiply(MatrixScaling(scale, scale, 1.0f),
                              camera->GetBillboardMatrix(position));

@@ -24,6 +24,10 @@ void SetMatrixRow(Matrix& m, int row, const Vector3& v);
 // x axis when the up axis lies along the depth axis and has no side.
 Vector3 VisualSideAxis(const Vector3& up);
 
+// Whether the camera looks straight down, where the visual is the camera's
+// billboard and its matrix depends on the camera as well; null does not.
+bool SeesVisualsFromAbove(const Camera* camera);
+
 // `camera` may be null (no view: treated as not looking straight down).
 // `up` must be a unit vector; `viewAngle` and `roll` are radians; the roll
 // turns about a point `pivotHeight` world units above the origin. A scale of

@@ -243,9 +243,12 @@ void VisualsExtension::OnSpawn(ObjectId scene, RenderBuffer& buffer, const GameC
     if (m_template->puppet != 0)
     {
         TakeEventColours();
-        m_puppetId = buffer.PushSpawnPuppetMessage(scene, m_template->puppet, m_transform,
-                                                   Modulate(m_tint, m_randomTint), m_fadeColour,
-                                                   m_template->drawValue, kDrawGroup);
+        m_sentTint = Modulate(m_tint, m_randomTint);
+        m_sentFade = m_fadeColour;
+        m_placementStale = false;
+        m_puppetId =
+            buffer.PushSpawnPuppetMessage(scene, m_template->puppet, m_transform, m_sentTint,
+                                          m_sentFade, m_template->drawValue, kDrawGroup);
         buffer.PushSetPuppetAnimationMessage(
             scene, m_puppetId, m_animation, static_cast<uint32_t>(m_animationMode), m_blendTime, 0);
         SendPendingSkins(scene, buffer);
@@ -295,12 +298,19 @@ void VisualsExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCa
     }
     UpdateLink(scene, buffer);
     TakeEventColours();
-    UpdateTransform(camera);
+    const bool moved = UpdateTransform(camera);
     if (m_puppetId.IsValid())
     {
-        buffer.PushUpdatePuppetMessage(scene, m_puppetId, m_transform,
-                                       Modulate(m_tint, m_randomTint), m_fadeColour,
-                                       m_template->drawValue);
+        const Color tint = Modulate(m_tint, m_randomTint);
+        if (moved || m_placementStale || m_linkedPuppetId.IsValid() || !(tint == m_sentTint) ||
+            !(m_fadeColour == m_sentFade))
+        {
+            buffer.PushUpdatePuppetMessage(scene, m_puppetId, m_transform, tint, m_fadeColour,
+                                           m_template->drawValue);
+            m_sentTint = tint;
+            m_sentFade = m_fadeColour;
+            m_placementStale = false;
+        }
         if (m_animationPending)
         {
             buffer.PushSetPuppetAnimationMessage(scene, m_puppetId, m_animation,
@@ -550,21 +560,34 @@ uint32_t VisualsExtension::GetSplashPuppet(int32_t floorPlaneKind, float size)
     }
 }
 
-void VisualsExtension::UpdateTransform(const Camera* camera)
+bool VisualsExtension::UpdateTransform(const Camera* camera)
 {
     const Vector3 sample =
         m_template->alignToFloor && m_physics != nullptr && m_physics->IsOnGround()
             ? m_physics->GetFloorNormal()
             : kUp;
     m_upFilter = m_upFilter + (sample - m_upFilter) * (2.0f / (kUpFilterCount + 1));
+    TransformInputs inputs;
+    inputs.upFilter = m_upFilter;
+    inputs.position = GetEntity()->GetPosition();
+    inputs.position.y += m_template->depthOffset;
+    inputs.scale = m_visualScale;
+    inputs.viewAngle = ViewAngle();
+    inputs.roll = m_physics != nullptr ? m_physics->GetAngle() : 0.0f;
+    inputs.pivot = m_physics != nullptr ? m_physics->GetPhysicsTemplate().rollRadius : 0.0f;
+    inputs.mirrored = m_template->mirrorWithFacing && m_facingLeft;
+    const bool fromAbove = SeesVisualsFromAbove(camera);
+    if (m_transformKept && !fromAbove && inputs == m_transformInputs)
+    {
+        return false;
+    }
     const float upLength = Length3(m_upFilter);
     const Vector3 up = upLength > 1e-6f ? m_upFilter / upLength : kUp;
-    Vector3 position = GetEntity()->GetPosition();
-    position.y += m_template->depthOffset;
-    const float roll = m_physics != nullptr ? m_physics->GetAngle() : 0.0f;
-    const float pivot = m_physics != nullptr ? m_physics->GetPhysicsTemplate().rollRadius : 0.0f;
-    ComputeVisualTransform(m_transform, camera, position, up, m_visualScale,
-                           m_template->mirrorWithFacing && m_facingLeft, ViewAngle(), roll, pivot);
+    ComputeVisualTransform(m_transform, camera, inputs.position, up, inputs.scale, inputs.mirrored,
+                           inputs.viewAngle, inputs.roll, inputs.pivot);
+    m_transformInputs = inputs;
+    m_transformKept = !fromAbove;
+    return true;
 }
 
 void VisualsExtension::UpdateHealthSkins()
@@ -600,9 +623,18 @@ void VisualsExtension::UpdateHealthSkins()
 void VisualsExtension::UpdateFrozenEffects()
 {
     Entity* entity = GetEntity();
+    EventPlayer& events = entity->GetEventPlayer();
+    // Neither frozen (by the state the owner is in or the one a peer sent)
+    // nor thawing: nothing to show, and nothing the owner would change (the
+    // escape count is read only while frozen).
+    if (!m_frozen && !entity->GetStateMachine().IsInState(kFrozenStateId) &&
+        m_shownEscapeCount == 0 && !events.IsEventRunning(kFrozenEvent, 0))
+    {
+        return;
+    }
     if (IsLocallyOwned())
     {
-        m_frozen = entity->IsInState(kFrozenStateId);
+        m_frozen = entity->GetStateMachine().IsInState(kFrozenStateId);
         // Only a frozen entity shows or sends its escape count.
         m_frozenEscapeCount = 0;
         if (m_frozen)
@@ -621,7 +653,6 @@ void VisualsExtension::UpdateFrozenEffects()
     }
     Matrix at = m_transform;
     at.m[13] -= kFrozenEventDepth;
-    EventPlayer& events = entity->GetEventPlayer();
     if (m_frozen)
     {
         if (events.IsEventRunning(kFrozenEvent, 0))
@@ -712,6 +743,8 @@ void VisualsExtension::UpdateLink(ObjectId scene, RenderBuffer& buffer)
         m_linkedPuppetId = ObjectId();
     }
     m_linkedEntity = m_linkTarget;
+    // Linked or let go, the render side moved the puppet: it is placed anew.
+    m_placementStale = true;
     // A puppet never hangs on itself, whatever a peer sent.
     if (m_linkTarget == 0 || m_linkTarget == GetEntity()->GetId())
     {

@@ -164,7 +164,8 @@ public:
 private:
     // Layer 0 starts this animation at the next update, at speed 1.
     void RestartAnimation(uint32_t animation, int32_t mode, float blendTime);
-    void UpdateTransform(const Camera* camera);
+    // Brings the transform up to date; false when it is the one it was.
+    bool UpdateTransform(const Camera* camera);
     void UpdateHealthSkins();
     void UpdateFrozenEffects();
     void SendPendingSkins(ObjectId scene, RenderBuffer& buffer);
@@ -209,6 +210,32 @@ private:
     float m_visualScale = 1.0f;
     Color m_fadeColour{0.0f, 0.0f, 0.0f, 0.0f};
     Matrix m_transform;
+    // What the transform was last built from: a step with the same inputs
+    // keeps the matrix (a resting entity's stays put once its up axis has
+    // settled). A camera that looks straight down builds it every step.
+    struct TransformInputs
+    {
+        Vector3 upFilter;
+        Vector3 position;
+        float scale = 0.0f;
+        float viewAngle = 0.0f;
+        float roll = 0.0f;
+        float pivot = 0.0f;
+        bool mirrored = false;
+        bool operator==(const TransformInputs&) const = default;
+    };
+    TransformInputs m_transformInputs;
+    bool m_transformKept = false;
+    // The colours the puppet was last given. The render side keeps a
+    // puppet's placement and colours until it is told new ones, and every
+    // step's commands reach it, in order: an update is sent only when the
+    // transform or a colour changed, or when the placement is stale.
+    Color m_sentTint;
+    Color m_sentFade;
+    // Set when the render side placed the puppet itself: a linked puppet
+    // hangs on its holder's bone every frame and stays where that left it
+    // when the link ends.
+    bool m_placementStale = true;
     float m_currentX = 0.0f;
     float m_currentZ = 0.0f;
     float m_previousX = 0.0f;

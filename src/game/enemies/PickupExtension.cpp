@@ -179,7 +179,7 @@ void PickupExtension::Update(ObjectId, RenderBuffer&, const GameCamera*)
 {
     Entity* entity = GetEntity();
     Simulation* simulation = entity->GetSimulation();
-    if (IsLocallyOwned() && !m_pickedUp && m_physics != nullptr && simulation != nullptr)
+    if (!m_pickedUp && m_physics != nullptr && simulation != nullptr && IsLocallyOwned())
     {
         if (m_physics->IsOnGround())
         {
@@ -259,20 +259,26 @@ void PickupExtension::Attract()
     Entity* entity = GetEntity();
     Simulation* simulation = entity->GetSimulation();
     const Vector3& at = entity->GetPosition();
-    float best = kNoPlayerDistance;
+    // Compared by squared distance; only the nearest one's is rooted.
+    float bestSquared = kNoPlayerDistance * kNoPlayerDistance;
     const Entity* nearest = nullptr;
     for (const Entity* player : simulation->GetEntityManager().GetPlayerEntities())
     {
         const float dx = player->GetPosition().x - at.x;
         const float dy = player->GetPosition().y - at.y;
-        const float distance = std::sqrt(dx * dx + dy * dy);
-        if (distance < best)
+        const float squared = dx * dx + dy * dy;
+        if (squared < bestSquared)
         {
-            best = distance;
+            bestSquared = squared;
             nearest = player;
         }
     }
-    if (nearest == nullptr || best >= m_template->attractRadius)
+    if (nearest == nullptr)
+    {
+        return;
+    }
+    const float best = std::sqrt(bestSquared);
+    if (best >= m_template->attractRadius)
     {
         return;
     }

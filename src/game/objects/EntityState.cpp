@@ -127,12 +127,19 @@ void EntityStateMachine::ApplyPendingWithRender(ObjectId scene, RenderBuffer& bu
 
 void EntityStateMachine::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
 {
-    ApplyPendingWithRender(scene, buffer, view);
+    // Most steps change no state: the pending id is looked at here first.
+    if (m_pendingId != EntityStateId::kNone)
+    {
+        ApplyPendingWithRender(scene, buffer, view);
+    }
     if (EntityState* state = GetCurrentState())
     {
         state->Update(scene, buffer, view);
     }
-    ApplyPendingWithRender(scene, buffer, view);
+    if (m_pendingId != EntityStateId::kNone)
+    {
+        ApplyPendingWithRender(scene, buffer, view);
+    }
 }
 
 void EntityStateMachine::Stop()

@@ -196,8 +196,16 @@ Color ColorMixer::Update(float dt, const Color& base)
 
 void ColorFadeMixer::Update(float dt)
 {
+    // Nothing mixed gives the bases, which the outputs already are when
+    // nothing was mixed the step before either.
+    const bool empty = m_color.GetEntryCount() == 0 && m_fade.GetEntryCount() == 0;
+    if (empty && m_atBase)
+    {
+        return;
+    }
     m_colorOutput = m_color.Update(dt, Color(1.0f, 1.0f, 1.0f, 1.0f));
     m_fadeOutput = m_fade.Update(dt, Color(0.0f, 0.0f, 0.0f, 0.0f));
+    m_atBase = empty;
 }
 
 void LightMixer::Add(const LightSettings* action, const Vector3& position, float intensity)

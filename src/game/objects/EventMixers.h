@@ -143,6 +143,8 @@ private:
     FadeMixer m_fade;
     Color m_colorOutput{1.0f, 1.0f, 1.0f, 1.0f};
     Color m_fadeOutput;
+    // The outputs are the bases, computed from no entries.
+    bool m_atBase = true;
 };
 
 class LightMixer

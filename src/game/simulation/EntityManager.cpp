@@ -129,6 +129,7 @@ EntityManager::~EntityManager()
     m_updateLists.clear();
     m_allBodies.clear();
     m_liveView.clear();
+    m_entityLinks.clear();
     m_entityById.clear();
     m_pendingRemovals.clear();
     m_pendingSpawns.clear();
@@ -264,18 +265,18 @@ void EntityManager::RemoveEntity(uint16_t id)
 
 std::unique_ptr<Entity> EntityManager::TakeEntity(Entity* entity)
 {
-    for (auto* list : {&m_entities, &m_pendingSpawns})
+    const auto held = [entity](const auto& each) { return each.get() == entity; };
+    const auto live = std::find_if(m_entities.begin(), m_entities.end(), held);
+    if (live != m_entities.end())
     {
-        const auto it = std::find_if(list->begin(), list->end(),
-                                     [entity](const auto& held) { return held.get() == entity; });
-        if (it != list->end())
-        {
-            std::unique_ptr<Entity> taken = std::move(*it);
-            list->erase(it);
-            m_liveBodies.erase(entity);
-            m_liveBodiesStale = true;
-            return taken;
-        }
+        return EraseLive(static_cast<size_t>(live - m_entities.begin()));
+    }
+    const auto pending = std::find_if(m_pendingSpawns.begin(), m_pendingSpawns.end(), held);
+    if (pending != m_pendingSpawns.end())
+    {
+        std::unique_ptr<Entity> taken = std::move(*pending);
+        m_pendingSpawns.erase(pending);
+        return taken;
     }
     // One being spawned in this very pass: its slot is emptied, not erased,
     // so the pass goes on in step.
@@ -287,6 +288,15 @@ std::unique_ptr<Entity> EntityManager::TakeEntity(Entity* entity)
         }
     }
     return nullptr;
+}
+
+std::unique_ptr<Entity> EntityManager::EraseLive(size_t index)
+{
+    std::unique_ptr<Entity> taken = std::move(m_entities[index]);
+    m_entities.erase(m_entities.begin() + static_cast<ptrdiff_t>(index));
+    m_entityLinks.erase(m_entityLinks.begin() + static_cast<ptrdiff_t>(index));
+    m_liveLinksStale = true;
+    return taken;
 }
 
 void EntityManager::RemoveEntityNow(uint16_t id)
@@ -356,6 +366,9 @@ void EntityManager::RemoveAll(ObjectId scene, RenderBuffer& buffer)
         }
     };
     takeFrom(m_entities, true);
+    // Every live entity is in the id map, so none is left, nor its links.
+    m_entityLinks.clear();
+    m_liveLinksStale = true;
     takeFrom(m_pendingSpawns, true);
     takeFrom(m_spawning, false);
     for (const auto& [id, entity] : m_entityById)
@@ -372,8 +385,6 @@ void EntityManager::RemoveAll(ObjectId scene, RenderBuffer& buffer)
         std::unique_ptr<Entity>& held = taken.find(entity)->second;
         if (held != nullptr)
         {
-            m_liveBodies.erase(entity);
-            m_liveBodiesStale = true;
             m_pendingRemovals.push_back(std::move(held));
         }
     }
@@ -535,41 +546,15 @@ void EntityManager::RebuildLiveView()
     {
         m_liveView.push_back(entity.get());
     }
-    if (m_liveBodiesStale)
+    if (m_liveLinksStale)
     {
-        // Entities leave the table as they leave the live set (TakeEntity),
-        // so only the newcomers are looked up here.
-        for (const Entity* entity : m_liveView)
-        {
-            if (m_liveBodies.find(entity) == m_liveBodies.end())
-            {
-                EntityExtension* physics = entity->GetExtension(ExtensionType::Physics);
-                m_liveBodies.emplace(entity,
-                                     BodyLinks{dynamic_cast<PhysicsBodyStep*>(physics),
-                                               dynamic_cast<const PhysicsBodyChunk*>(physics)});
-            }
-        }
-        m_liveLinks.clear();
-        for (const Entity* entity : m_liveView)
-        {
-            m_liveLinks.push_back(m_liveBodies.find(entity)->second);
-        }
-        m_liveBodiesStale = false;
+        m_liveLinks.assign(m_entityLinks.begin(), m_entityLinks.end());
+        m_liveLinksStale = false;
     }
 }
 
-EntityManager::BodyLinks EntityManager::LinksOf(const Entity& entity) const
+EntityManager::BodyLinks EntityManager::LinksOf(const Entity& entity)
 {
-    if (!m_liveBodiesStale)
-    {
-        const auto it = m_liveBodies.find(&entity);
-        if (it != m_liveBodies.end())
-        {
-            return it->second;
-        }
-    }
-    // Not live (a caller's own entity), or the live set changed since the
-    // table was built: looked up on the spot.
     EntityExtension* physics = entity.GetExtension(ExtensionType::Physics);
     return BodyLinks{dynamic_cast<PhysicsBodyStep*>(physics),
                      dynamic_cast<const PhysicsBodyChunk*>(physics)};
@@ -591,7 +576,6 @@ void EntityManager::RemovePending(ObjectId scene, RenderBuffer& buffer)
             LeaveExtension(extension.get());
         }
         ++m_extensionSetChanges;
-        m_liveBodiesStale = true;
         if (entity->IsActive())
         {
             entity->Deactivate();
@@ -631,8 +615,9 @@ void EntityManager::SpawnPending(ObjectId scene, RenderBuffer& buffer, const Gam
             EnterExtension(extension.get());
         }
         ++m_extensionSetChanges;
-        m_liveBodiesStale = true;
         m_entities.push_back(std::move(m_spawning[i]));
+        m_entityLinks.push_back(LinksOf(*entity));
+        m_liveLinksStale = true;
     }
     m_spawning.clear();
 }
@@ -744,7 +729,6 @@ void EntityManager::UpdateExtensionsOfType(size_t order, ObjectId scene, RenderB
     while (i < list.size())
     {
         EntityExtension* extension = list[i];
-        const uint16_t id = extension->GetEntity()->GetId();
         extension->Update(scene, buffer, view);
         if (m_extensionSetChanges == changes)
         {
@@ -754,9 +738,12 @@ void EntityManager::UpdateExtensionsOfType(size_t order, ObjectId scene, RenderB
         // A pending pass ran inside that update and changed the lists: the
         // walk goes on after this extension's place in the list as it now
         // stands, so that what joined later in the order is updated and
-        // what left is not. The extension may be gone itself, so only its
-        // id and address are compared.
+        // what left is not. The extension may have left the lists itself,
+        // so only its id and address are compared; an entity removed inside
+        // the update is kept (retired) until the update ends, so its id can
+        // still be read.
         changes = m_extensionSetChanges;
+        const uint16_t id = extension->GetEntity()->GetId();
         const auto next =
             std::upper_bound(list.begin(), list.end(), id,
                              [extension](uint16_t key, const EntityExtension* held)
@@ -976,13 +963,14 @@ void EntityManager::AddNavSegments(NavGraph& graph, const Entity& mover, float t
         return;
     }
     const int32_t moverGroup = moverBody->GetStepState().collisionGroup;
-    for (Entity* other : m_liveView)
+    for (size_t i = 0; i < m_liveView.size(); ++i)
     {
+        Entity* other = m_liveView[i];
         if (other == &mover)
         {
             continue;
         }
-        PhysicsBodyStep* body = LinksOf(*other).step;
+        PhysicsBodyStep* body = m_liveLinks[i].step;
         if (body == nullptr ||
             !CollisionGroupsCollide(moverGroup, body->GetStepState().collisionGroup))
         {
@@ -1127,9 +1115,7 @@ void EntityManager::WriteReplication(BitStreamWriter& writer, int32_t budget, ui
                 continue;
             }
             ++m_replicatedCount;
-            const PhysicsBodyChunk* body = !m_liveBodiesStale && i < m_liveLinks.size()
-                                               ? m_liveLinks[i].chunk
-                                               : LinksOf(*entity).chunk;
+            const PhysicsBodyChunk* body = m_liveLinks[i].chunk;
             // A record refused part-way may leave a partial byte behind.
             recordWriter.AlignToByte();
             const int32_t start = recordWriter.GetByteCount();

@@ -366,17 +366,20 @@ private:
     // The bodies the physics step moves (the sleeping ones left out), in
     // m_allBodies order, reused every step.
     std::vector<PhysicsBodyStep*> m_awakeBodies;
-    // The body interfaces of each live entity's physics extension (null
-    // parts when it has none), for the replication writer and the
-    // navigation; rebuilt when the live entities change.
+    // The body interfaces of an entity's physics extension (null parts when
+    // it has none), for the replication writer and the navigation. Each
+    // spawned entity's are looked up once, as it joins m_entities, and kept
+    // beside it in m_entityLinks (same index, moved and erased with it).
     struct BodyLinks
     {
         PhysicsBodyStep* step = nullptr;
         const PhysicsBodyChunk* chunk = nullptr;
     };
-    BodyLinks LinksOf(const Entity& entity) const;
-    std::unordered_map<const Entity*, BodyLinks> m_liveBodies;
-    bool m_liveBodiesStale = true;
+    static BodyLinks LinksOf(const Entity& entity);
+    // Erases the entity at `index` of m_entities and its links.
+    std::unique_ptr<Entity> EraseLive(size_t index);
+    std::vector<BodyLinks> m_entityLinks;
+    bool m_liveLinksStale = true;
     int32_t m_replicatedCount = 0;
     std::vector<uint16_t> m_playerIds;
     std::vector<Entity*> m_playerEntities;

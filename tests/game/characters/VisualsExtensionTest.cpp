@@ -1,6 +1,7 @@
 #include "game/characters/VisualsExtension.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
@@ -14,8 +15,13 @@
 #include "core/NameHash.h"
 #include "formats/EventContainerWriter.h"
 #include "formats/VisualsTemplateWriter.h"
+#include "game/characters/VisualTransform.h"
+#include "game/objects/EventMixers.h"
+#include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
 #include "game/simulation/EntityManager.h"
+#include "game/simulation/GameCamera.h"
+#include "game/simulation/LaneFloor.h"
 #include "support/CharacterTestKit.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
@@ -34,6 +40,7 @@ constexpr const char* kWisp = "DATA:Entities\\Wisp.entity";
 constexpr const char* kFallen = "DATA:Entities\\Fallen.entity";
 constexpr const char* kBroken = "DATA:Entities\\Broken.entity";
 constexpr const char* kKeeper = "DATA:Entities\\Keeper.entity";
+constexpr const char* kRoller = "DATA:Entities\\Roller.entity";
 constexpr const char* kHeroPuppet = "DATA:Puppets\\Hero.puppet";
 constexpr const char* kShadow = "DATA:Sprites\\Shadow.sprite";
 
@@ -216,6 +223,15 @@ protected:
             HeroVisuals());
         keeper.extensions.push_back({3, {0}});
         kit.Add("Entities/Keeper.entity", BuildEntityFile(keeper));
+        // A body that keeps the angle it is given.
+        PhysicsBodyRecord rolling = body;
+        rolling.rotationMode = 1;
+        rolling.rollRadius = 0.5f;
+        kit.Add(
+            "Entities/Roller.entity",
+            BuildEntityFile(WithVisuals(
+                BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, rolling, 100.0f, false),
+                HeroVisuals())));
         kit.Load();
         aspect = 1.0f;
         Open(kit);
@@ -327,7 +343,8 @@ TEST_F(VisualsExtensionTest, RequestsGoOutOnceInTheNextUpdate)
     EXPECT_EQ(animations[1].ints[0], 3u);
     EXPECT_EQ(animations[1].ints[1], 1u);
 
-    // From then on every step sends the placement and the speed, nothing else.
+    // From then on every step sends the speed, and the placement while it
+    // changes (the up axis is still settling on the floor's).
     buffer.Clear();
     Step(2);
     EXPECT_EQ(PuppetCommands(puppet),
@@ -482,6 +499,196 @@ TEST_F(VisualsExtensionTest, FacingLeftMirrorsOnlyWhenTheTemplateSaysSo)
         EXPECT_GT(right, 0.0f);
         EXPECT_EQ(visuals->GetTransform().m[0] < 0.0f, mirrorWithFacing);
         visuals->OnDespawn(kVisualsScene, buffer);
+    }
+}
+
+// Long enough for the up axis of an entity at rest to settle on the floor's.
+constexpr int32_t kSettleSteps = 240;
+
+void ExpectSamePlacement(const Matrix& sent, const Matrix& expected, const std::string& what)
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_NEAR(sent.m[i], expected.m[i], 1e-4f) << what << ", element " << i;
+    }
+}
+
+TEST_F(VisualsExtensionTest, AStillPuppetIsPlacedAgainWhenAndOnlyWhenItsPlacementOrColoursChange)
+{
+    Entity* wisp = Spawn(kWisp, Vector3(20.0f, 2.0f, 0.0f));
+    Entity* roller = Spawn(kRoller, Vector3(24.0f, 2.0f, 0.0f));
+    Entity* holder = Spawn(kVisualsHero, Vector3(28.0f, 2.0f, 0.0f));
+    Step(kSettleSteps);
+    // The placement a fresh build gives from what the entity is now.
+    const auto placement = [this](const Entity& entity, const Vector3& up)
+    {
+        const VisualsExtension& visuals = *VisualsOf(&entity);
+        const PhysicsExtension* body = BodyOf(&entity);
+        Matrix out;
+        return ComputeVisualTransform(
+            out, &simulation->GetCamera()->GetRecord(), entity.GetPosition(), up,
+            visuals.GetVisualScale(), visuals.GetFacingLeft(), kit.Settings()->cameraPitch,
+            body != nullptr ? body->GetAngle() : 0.0f, body != nullptr ? 0.5f : 0.0f);
+    };
+    const auto tintOf = [](Entity& entity)
+    {
+        const VisualsExtension& visuals = *VisualsOf(&entity);
+        const Color& random = visuals.GetRandomTint();
+        const Color& events = entity.GetEventPlayer().GetMixers().GetColorFade().GetColor();
+        return Color(events.r * random.r, events.g * random.g, events.b * random.b,
+                     visuals.GetAlpha() * random.a);
+    };
+    const Vector3 up(0.0f, 0.0f, 1.0f);
+    buffer.Clear();
+    Step(2);
+    for (const Entity* still : {wisp, roller, holder})
+    {
+        const ObjectId puppet = VisualsOf(still)->GetPuppetId();
+        EXPECT_TRUE(To(puppet, "UpdatePuppetMessage").empty());
+        // The speed still goes every step: a speed sent while the puppet's
+        // resource loads is lost on the render side.
+        EXPECT_EQ(To(puppet, "SetPuppetAnimationSpeedMultiplierMessage").size(), 2u);
+    }
+
+    ColorSettings red;
+    red.color = ColorCurve{Color(1.0f, 0.0f, 0.0f, 1.0f), Color(1.0f, 0.0f, 0.0f, 1.0f)};
+    ColorFadeMixer& mixers = wisp->GetEventPlayer().GetMixers().GetColorFade();
+    ObjectId colourEntry;
+    ObjectId fadeEntry;
+    // The same template at twice the scale, under the wisp's id: the same
+    // random tint, so that only the scale differs.
+    VisualsTemplateRecord large = HeroVisuals();
+    large.scale = 2.0f;
+    EntityRecord largeRecord;
+    largeRecord.extensions.push_back({1, BuildVisualsTemplate(large)});
+    const std::unique_ptr<EntityTemplate> largeTemplate =
+        LoadEntityTemplate(BuildEntityFile(largeRecord));
+    Entity twin(&simulation->GetContext(), largeTemplate.get(), Vector3(), wisp->GetId(), 0, 0);
+    GlobalSettingsTemplate& settings = const_cast<GlobalSettingsTemplate&>(*kit.Settings());
+    const float pitch = settings.cameraPitch;
+    struct Change
+    {
+        const char* what;
+        Entity* entity;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes = {
+        {"moved along", wisp,
+         [&] { wisp->SetPosition(wisp->GetPosition() + Vector3(0.5f, 0.0f, 0.0f)); }},
+        {"moved up", wisp,
+         [&] { wisp->SetPosition(wisp->GetPosition() + Vector3(0.0f, 0.0f, 0.25f)); }},
+        {"turned left", wisp, [&] { VisualsOf(wisp)->SetFacingLeft(true); }},
+        {"half faded", wisp, [&] { VisualsOf(wisp)->SetAlpha(0.5f); }},
+        {"scaled", wisp, [&] { VisualsOf(&twin)->CopyStateTo(*VisualsOf(wisp)); }},
+        {"tinted by an event", wisp,
+         [&] { colourEntry = mixers.GetColorMixer().AddLooping(&red, 1.0f); }},
+        {"tint ended", wisp, [&] { mixers.GetColorMixer().Remove(colourEntry); }},
+        {"faded by an event", wisp,
+         [&] { fadeEntry = mixers.GetFadeMixer().AddLooping(&red, 1.0f); }},
+        {"fade ended", wisp, [&] { mixers.GetFadeMixer().Remove(fadeEntry); }},
+        {"camera pitched", wisp, [&] { settings.cameraPitch = pitch * 0.5f; }},
+        {"camera pitched back", wisp, [&] { settings.cameraPitch = pitch; }},
+        {"rolled", roller, [&] { BodyOf(roller)->SetAngle(0.5f); }},
+    };
+    for (const Change& change : changes)
+    {
+        const ObjectId puppet = VisualsOf(change.entity)->GetPuppetId();
+        buffer.Clear();
+        change.make();
+        // An event's colour reaches the visuals a step later: the entity's
+        // mixers run after its extensions.
+        Step(2);
+        const std::vector<RecordedCommand> sent = To(puppet, "UpdatePuppetMessage");
+        ASSERT_EQ(sent.size(), 1u) << change.what;
+        ExpectSamePlacement(sent[0].transform, placement(*change.entity, up), change.what);
+        const Color tint = tintOf(*change.entity);
+        EXPECT_FLOAT_EQ(sent[0].color.r, tint.r) << change.what;
+        EXPECT_FLOAT_EQ(sent[0].color.g, tint.g) << change.what;
+        EXPECT_FLOAT_EQ(sent[0].color.a, tint.a) << change.what;
+        const Color fade = change.entity->GetEventPlayer().GetMixers().GetColorFade().GetFade();
+        EXPECT_EQ(sent[0].color2, fade) << change.what;
+        // Once sent, the same placement is not sent again.
+        buffer.Clear();
+        Step(2);
+        EXPECT_TRUE(To(puppet, "UpdatePuppetMessage").empty()) << change.what;
+    }
+
+    // Hung on another puppet, the render side places it on the holder's bone
+    // every frame: it is sent every step while linked, and once more when let
+    // go, since the render side left it where the bone was.
+    VisualsExtension* wispVisuals = VisualsOf(wisp);
+    const ObjectId wispPuppet = wispVisuals->GetPuppetId();
+    buffer.Clear();
+    wispVisuals->SetLink(holder->GetId(), HashName("GrabRootBone"), -0.1f);
+    Step(3);
+    EXPECT_EQ(To(wispPuppet, "UpdatePuppetMessage").size(), 3u);
+    buffer.Clear();
+    wispVisuals->SetLink(0, 0, 0.0f);
+    Step(3);
+    EXPECT_EQ(buffer.Count("UnlinkPuppetsMessage"), 1);
+    EXPECT_EQ(To(wispPuppet, "UpdatePuppetMessage").size(), 1u);
+}
+
+TEST_F(VisualsExtensionTest, APuppetAtRestFollowsItsFloorWhenTheFloorTilts)
+{
+    Entity* hero = Spawn(kVisualsHero, Vector3(20.0f, 2.0f, 0.0f));
+    const ObjectId puppet = VisualsOf(hero)->GetPuppetId();
+    Step(kSettleSteps);
+    LaneFloor& lanes = simulation->GetLanes();
+    const int32_t handle = lanes.FindSegment(hero->GetLane(), hero->GetPosition().x);
+    const FloorSegment* segment = lanes.GetSegment(handle);
+    ASSERT_NE(segment, nullptr);
+    // The level's own geometry keeps its segments' shapes: the flat floor
+    // gives way to a slope through the same point.
+    const FloorSegment flat = *segment;
+    lanes.RemoveSegment(handle);
+    lanes.AddSegment(hero->GetLane(), flat.xOffset, flat.xStart, flat.StartHeight() - 1.0f,
+                     flat.xEnd, flat.EndHeight() + 1.0f, flat.queryValue, flat.bounceFactor,
+                     flat.flags, flat.owner);
+    buffer.Clear();
+    Step(kSettleSteps);
+    const std::vector<RecordedCommand> sent = To(puppet, "UpdatePuppetMessage");
+    // The up axis eases toward the floor's over many steps, each one sent.
+    ASSERT_GT(sent.size(), 10u);
+    const Vector3 normal = BodyOf(hero)->GetFloorNormal();
+    ASSERT_GT(std::fabs(normal.x), 0.001f);
+    Matrix expected;
+    ComputeVisualTransform(expected, &simulation->GetCamera()->GetRecord(), hero->GetPosition(),
+                           normal, VisualsOf(hero)->GetVisualScale(),
+                           VisualsOf(hero)->GetFacingLeft(), kit.Settings()->cameraPitch,
+                           BodyOf(hero)->GetAngle(), 0.5f);
+    ExpectSamePlacement(sent.back().transform, expected, "on the tilted floor");
+    buffer.Clear();
+    Step(2);
+    EXPECT_TRUE(To(puppet, "UpdatePuppetMessage").empty());
+}
+
+TEST_F(VisualsExtensionTest, ACameraLookingStraightDownPlacesThePuppetEveryStep)
+{
+    Entity* wisp = Spawn(kWisp, Vector3(20.0f, 2.0f, 0.0f));
+    VisualsExtension* visuals = VisualsOf(wisp);
+    Step(kSettleSteps);
+    GameCamera above;
+    // The pitch is the eye's angle from straight above the target.
+    above.SetPitch(0.01f);
+    above.SetDesiredTarget(Vector3(20.0f, 2.0f, 0.0f));
+    above.Activate(kVisualsScene, buffer);
+    ASSERT_TRUE(SeesVisualsFromAbove(&above.GetRecord()));
+    for (float x : {20.0f, 23.0f})
+    {
+        // The entity stays; only the camera moves.
+        above.SetDesiredTarget(Vector3(x, 2.0f, 0.0f));
+        above.Snap();
+        above.Update(kVisualsScene, buffer);
+        buffer.Clear();
+        visuals->Update(kVisualsScene, buffer, &above);
+        const std::vector<RecordedCommand> sent = To(visuals->GetPuppetId(), "UpdatePuppetMessage");
+        ASSERT_EQ(sent.size(), 1u) << x;
+        Matrix expected;
+        ComputeVisualTransform(expected, &above.GetRecord(), wisp->GetPosition(),
+                               Vector3(0.0f, 0.0f, 1.0f), visuals->GetVisualScale(), false,
+                               kit.Settings()->cameraPitch, 0.0f, 0.0f);
+        ExpectSamePlacement(sent[0].transform, expected, "camera at x " + std::to_string(x));
     }
 }
 

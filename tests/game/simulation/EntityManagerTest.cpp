@@ -9,9 +9,11 @@
 #include "formats/EntityFileWriter.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/simulation/NavGraph.h"
 #include "game/simulation/PhysicsBody.h"
 #include "support/FakeEntityWorld.h"
 #include "support/GameTestKit.h"
+#include "support/KitSimulationTest.h"
 #include "support/RecordingRenderBuffer.h"
 
 namespace
@@ -551,6 +553,61 @@ TEST_F(EntityManagerTest, RemoveAllTearsDownInIdOrder)
     EXPECT_TRUE(manager.GetPlayerEntities().empty());
     EXPECT_TRUE(manager.GetPlayerShapes().empty());
     EXPECT_EQ(manager.FindEntity(0x0009), nullptr);
+}
+
+using EntityManagerBodiesTest = KitSimulationTest;
+
+// The stretches of lane 1 that a walker at x 2 heading for x 20 sees cut
+// out of its floor: one per body of a colliding group, its own width.
+std::vector<std::pair<float, float>> CutsSeenBy(EntityManager& manager, const Entity& walker)
+{
+    NavGraph graph;
+    manager.AddNavSegments(graph, walker, 20.0f);
+    std::vector<std::pair<float, float>> cuts;
+    const std::vector<Lane*>& nodes = graph.GetLane(1);
+    for (size_t i = 1; i < nodes.size(); ++i)
+    {
+        cuts.emplace_back(nodes[i - 1]->end, nodes[i]->start);
+    }
+    return cuts;
+}
+
+// Each live entity's body is looked up once and kept beside it: entities
+// that leave from the middle of the live list, or all at once, take theirs
+// along, so that those that stay, and those that come later, are measured
+// with their own bodies.
+TEST_F(EntityManagerBodiesTest, BodiesStayWithTheirEntitiesAsOthersComeAndGo)
+{
+    EntityManager& manager = simulation->GetEntityManager();
+    Entity* walker = Spawn(SimulationKit::kWalker, Vector3(2.0f, 2.0f, 0.0f));
+    Entity* wide = Spawn(SimulationKit::kPost, Vector3(10.0f, 2.0f, 0.0f));
+    Spawn(SimulationKit::kGrunt, Vector3(14.0f, 2.0f, 0.0f));
+    Spawn(SimulationKit::kPost, Vector3(18.0f, 2.0f, 0.0f));
+    Spawn(SimulationKit::kGrunt, Vector3(22.0f, 2.0f, 0.0f));
+    Step(1);
+    const auto near = [](const std::vector<std::pair<float, float>>& cuts,
+                         const std::vector<std::pair<float, float>>& expected)
+    {
+        ASSERT_EQ(cuts.size(), expected.size());
+        for (size_t i = 0; i < cuts.size(); ++i)
+        {
+            EXPECT_NEAR(cuts[i].first, expected[i].first, 0.01f) << i;
+            EXPECT_NEAR(cuts[i].second, expected[i].second, 0.01f) << i;
+        }
+    };
+    near(CutsSeenBy(manager, *walker),
+         {{8.4f, 11.6f}, {13.6f, 14.4f}, {16.4f, 19.6f}, {21.6f, 22.4f}});
+
+    simulation->RemoveEntity(wide->GetId());
+    Step(1);
+    near(CutsSeenBy(manager, *walker), {{13.6f, 14.4f}, {16.4f, 19.6f}, {21.6f, 22.4f}});
+
+    manager.RemoveAll(ObjectId(1), buffer);
+    walker = Spawn(SimulationKit::kWalker, Vector3(2.0f, 2.0f, 0.0f));
+    Spawn(SimulationKit::kGrunt, Vector3(6.0f, 2.0f, 0.0f));
+    Spawn(SimulationKit::kPost, Vector3(12.0f, 2.0f, 0.0f));
+    Step(1);
+    near(CutsSeenBy(manager, *walker), {{5.6f, 6.4f}, {10.4f, 13.6f}});
 }
 
 } // namespace
