@@ -221,7 +221,7 @@ public:
     // whose step would change nothing but placement is left out while no
     // panel gains or loses a child and no animation starts or turns; its
     // placement is brought up to date when it is next read or drawn.
-    // `aspect` and `safeZone` must be finite for a walk to be left out.
+    // Under an aspect or safe zone that is not a number nothing is left out.
     void UpdateHierarchy(float dt, float aspect, float safeZone, float& depthCounter);
     // Plays pending sound cues, then spawns and updates the render objects
     // when visible, or removes them when hidden.
