@@ -1,6 +1,7 @@
 // Item lists: the grid's hover, click, wheel, tap, fling and snap, release
 // on leave, clearing and copies; the list box's taps and scrolling; and the
 // commands both send. Tap times come from the test clock.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -368,6 +369,92 @@ TEST(TouchItemListCells, TakingAHighlightOutOfItsPanel)
     EXPECT_EQ(glow->GetParent(), w.list.get());
     Label loose;
     EXPECT_FALSE(w.list->TakeHighlight(&loose));
+}
+
+TEST(TouchItemListCells, AListInAHiddenPanelKeepsMovingAsAShownOneDoes)
+{
+    // The same list of four cells, stretched across a panel 200 wide, under
+    // a hidden and under a shown panel: the highlight glides to a cell chosen
+    // while hidden, a scroll snaps, and a wider panel clamps the scroll,
+    // alike. The panel is stretched across a root or, at the top, across the
+    // screen; it widens with the root or with the aspect.
+    struct Holder
+    {
+        Holder(bool hide, bool top) : top(top)
+        {
+            world = std::make_unique<GridWorld>(4, 1, 200, 100);
+            list = world->list.get();
+            list->SetHighlight(Cell());
+            list->SetPlacement(UIAnchor::Stretched, 0, 0, UIAnchor::FromStart, 0, 100);
+            panel->AddChild(std::move(world->list));
+            panel->SetVisible(!hide);
+            UIElement& stretched = top ? static_cast<UIElement&>(*panel) : root;
+            stretched.SetPlacement(UIAnchor::Stretched, 0, kScreenWidth - 200.0f,
+                                   UIAnchor::FromStart, 0, 100);
+            if (!top)
+            {
+                panel->SetPlacement(UIAnchor::Stretched, 0, 0, UIAnchor::FromStart, 0, 100);
+                root.AddChild(std::move(owned));
+            }
+        }
+        void Step()
+        {
+            float depth = 0.0f;
+            (top ? static_cast<UIElement&>(*panel) : root)
+                .UpdateHierarchy(kStep, aspect, 1.0f, depth);
+        }
+        bool top;
+        std::unique_ptr<GridWorld> world;
+        TouchItemList* list = nullptr;
+        std::unique_ptr<Panel> owned = std::make_unique<Panel>();
+        Panel* panel = owned.get();
+        Panel root;
+        float aspect = kAspect;
+    };
+    for (bool top : {false, true})
+    {
+        SCOPED_TRACE(top);
+        Holder hidden(true, top);
+        Holder shown(false, top);
+        const std::vector<std::function<void(Holder&)>> changes = {
+            [](Holder&) {},
+            [](Holder& h) { h.list->SetSelectedCell(1, 0, false); },
+            [](Holder& h) { h.list->SetScroll(Vector2(150.0f, 0.0f)); },
+            [](Holder& h)
+            {
+                if (h.top)
+                {
+                    h.aspect = (kScreenWidth + 200.0f) / 1080.0f;
+                }
+                else
+                {
+                    h.root.SetWidth(kScreenWidth - 400.0f);
+                }
+            },
+        };
+        std::vector<float> scrolls;
+        std::vector<float> highlights;
+        for (size_t change = 0; change < changes.size(); ++change)
+        {
+            SCOPED_TRACE(change);
+            changes[change](hidden);
+            changes[change](shown);
+            // Long enough for the glides and snaps to come to rest.
+            for (int i = 0; i < 900; ++i)
+            {
+                hidden.Step();
+                shown.Step();
+                ASSERT_EQ(hidden.list->GetHighlight()->GetX(), shown.list->GetHighlight()->GetX());
+                ASSERT_EQ(hidden.list->GetScroll().x, shown.list->GetScroll().x);
+            }
+            scrolls.push_back(shown.list->GetScroll().x);
+            highlights.push_back(shown.list->GetHighlight()->GetX());
+        }
+        // Each change moved the shown list.
+        EXPECT_GT(highlights[1], 50.0f);
+        EXPECT_NE(scrolls[2], 150.0f);
+        EXPECT_LT(scrolls[3], scrolls[2]);
+    }
 }
 
 // A 400 x 300 list box at (100, 100) of rows 100 high.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "UITestKit.h"
+#include "ui/elements/Panel.h"
 #include "ui/widgets/Label.h"
 #include "ui/widgets/TextBox.h"
 
@@ -232,6 +233,36 @@ TEST(TextBoxCommands, TheCaretShowsFor03SOfEveryHalfSecondOnlyWhileFocused)
     EXPECT_EQ(shownAt, "||||||.....||||||.....||");
     EXPECT_EQ(box->GetText(), "Play");
     EXPECT_EQ(kit.Despawn(*box).Sequence(), "RemoveTextBox");
+}
+
+TEST(TextBoxCommands, TheCaretKeepsItsBeatWhileItsPanelIsHidden)
+{
+    // A focused box in a panel hidden for 0.3 s is shown at the same point
+    // of its blink as one in a panel that stayed shown.
+    UIKit kit;
+    UIElementDesc desc = formats::MakeUIElement(UIType::TextBox, 4, "TextBoxName", 0, 0, 400, 60);
+    desc.textBox.textId = kTextPlay;
+    desc.selectable.pressCue = "";
+    std::vector<std::string> shown;
+    for (bool hide : {false, true})
+    {
+        Panel panel;
+        std::unique_ptr<TextBox> owned = kit.Load<TextBox>(desc);
+        ASSERT_NE(owned, nullptr);
+        TextBox* box = owned.get();
+        panel.AddChild(std::move(owned));
+        box->SetFocused(true);
+        panel.SetVisible(!hide);
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            kit.Frame(panel, 0.05f);
+        }
+        panel.SetVisible(true);
+        shown.push_back(box->GetDisplayText());
+        kit.Despawn(panel);
+    }
+    EXPECT_EQ(shown[0], "Play");
+    EXPECT_EQ(shown[1], shown[0]);
 }
 
 } // namespace

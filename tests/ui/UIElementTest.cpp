@@ -1,8 +1,9 @@
 // The element base: placement in the four anchoring modes and inside the
 // safe zone, the world transform and colour, depth order, projection and
 // picking through the UI camera, the render-object life by visibility, the
-// set and focus cues, and clones.
+// walk of hidden subtrees, the set and focus cues, and clones.
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -265,6 +266,254 @@ TEST(UIElementLife, HiddenElementsKeepUpdatingButSendNothingAndReturnWithNewObje
     EXPECT_EQ(back.Sequence(), "SpawnLabel UpdateLabel UpdatePriority");
     EXPECT_NE(std::get<0>(back.Only<SpawnLabelMessage>()), firstId);
     EXPECT_FLOAT_EQ(At(std::get<2>(back.Only<SpawnLabelMessage>()), 3, 0), 77.0f);
+}
+
+// Root { label, panel { label, panel { label, label }, label }, label }:
+// the two inner panels are hidden or not, the rest is the same.
+struct NestedTree
+{
+    explicit NestedTree(bool hide)
+    {
+        root->SetPlacement(UIAnchor::FromStart, 10, 1000, UIAnchor::FromStart, 20, 600);
+        root->AddChild(std::make_unique<Label>());
+        auto outerOwned = std::make_unique<Panel>();
+        outer = outerOwned.get();
+        outer->SetPlacement(UIAnchor::Centred, 500, 400, UIAnchor::FromEnd, 300, 200);
+        auto first = std::make_unique<Label>();
+        firstInside = first.get();
+        firstInside->SetPlacement(UIAnchor::FromStart, 30, 50, UIAnchor::FromStart, 40, 20);
+        outer->AddChild(std::move(first));
+        auto innerOwned = std::make_unique<Panel>();
+        inner = innerOwned.get();
+        inner->AddChild(std::make_unique<Label>());
+        inner->AddChild(std::make_unique<Label>());
+        outer->AddChild(std::move(innerOwned));
+        outer->AddChild(std::make_unique<Label>());
+        root->AddChild(std::move(outerOwned));
+        auto last = std::make_unique<Label>();
+        after = last.get();
+        root->AddChild(std::move(last));
+        outer->SetVisible(!hide);
+        inner->SetVisible(!hide);
+    }
+    void Step(float dt = kStep)
+    {
+        float depth = 0.0f;
+        root->UpdateHierarchy(dt, kAspect, 1.0f, depth);
+    }
+
+    std::unique_ptr<Panel> root = std::make_unique<Panel>();
+    Panel* outer = nullptr;
+    Panel* inner = nullptr;
+    Label* firstInside = nullptr;
+    Label* after = nullptr;
+};
+
+void ExpectSameMatrix(const Matrix& got, const Matrix& want)
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(got.m[i], want.m[i]) << "element " << i;
+    }
+}
+
+TEST(UIElementHiddenWalk, WhatFollowsAHiddenSubtreeAndWhatIsInsideItEndUpAsIfItWereWalked)
+{
+    // Hidden subtrees may be left out of the walk once settled; the tree
+    // with nothing hidden is walked whole every step. Both must agree to the
+    // bit, after the tree or the placement inside the hidden part changed.
+    NestedTree hidden(true);
+    NestedTree shown(false);
+    const std::vector<std::function<void(NestedTree&)>> changes = {
+        [](NestedTree&) {},
+        [](NestedTree&) {},
+        [](NestedTree& t) { t.inner->AddChild(std::make_unique<Label>()); },
+        [](NestedTree&) {},
+        [](NestedTree& t) { t.firstInside->SetX(75.0f); },
+        [](NestedTree&) {},
+        [](NestedTree& t) { t.root->SetWidth(1200.0f); },
+        [](NestedTree&) {},
+    };
+    for (size_t step = 0; step < changes.size(); ++step)
+    {
+        SCOPED_TRACE(step);
+        changes[step](hidden);
+        changes[step](shown);
+        hidden.Step();
+        shown.Step();
+        ExpectSameMatrix(hidden.after->GetWorldMatrix(), shown.after->GetWorldMatrix());
+    }
+    ExpectSameMatrix(hidden.firstInside->GetWorldMatrix(), shown.firstInside->GetWorldMatrix());
+    EXPECT_EQ(hidden.firstInside->GetLayoutX(), shown.firstInside->GetLayoutX());
+    const auto& hiddenLabels = hidden.inner->GetChildren();
+    const auto& shownLabels = shown.inner->GetChildren();
+    ASSERT_EQ(hiddenLabels.size(), 3u);
+    for (size_t i = 0; i < hiddenLabels.size(); ++i)
+    {
+        ExpectSameMatrix(hiddenLabels[i]->GetWorldMatrix(), shownLabels[i]->GetWorldMatrix());
+    }
+}
+
+TEST(UIElementHiddenWalk, AnAnimationStartedInAHiddenSubtreeRunsToItsEnd)
+{
+    UIKit kit;
+    for (UIAnimationSet set : {UIAnimationSet::Show, UIAnimationSet::Hide})
+    {
+        SCOPED_TRACE(static_cast<int>(set));
+        NestedTree t(true);
+        t.firstInside->SetAnimations(set, {kit.library.Find("FadeInFast")});
+        for (int i = 0; i < 3; ++i)
+        {
+            t.Step();
+        }
+        t.root->PlayAnimation(set, true);
+        ASSERT_TRUE(t.root->IsAnimating());
+        for (int i = 0; i < 30; ++i)
+        {
+            t.Step();
+        }
+        EXPECT_FALSE(t.root->IsAnimating());
+        // Turned back, it runs to its start.
+        t.root->ReverseAnimation();
+        EXPECT_TRUE(t.root->IsAnimating());
+        for (int i = 0; i < 30; ++i)
+        {
+            t.Step();
+        }
+        EXPECT_FALSE(t.root->IsAnimating());
+    }
+}
+
+TEST(UIElementHiddenWalk, AnElementShownAfterTheWalkIsDrawnWhereItsParentNowStands)
+{
+    // A label and a clipping panel, hidden, their parent moved and their
+    // width changed after that; shown after the step's walk, they are drawn
+    // as they stand now: spawned by their own sync when the parent was drawn
+    // before, by the parent's spawn when it was not.
+    for (bool drawnBefore : {true, false})
+    {
+        SCOPED_TRACE(drawnBefore);
+        UIKit kit;
+        Family f;
+        auto clipOwned = std::make_unique<Panel>();
+        Panel* clip = clipOwned.get();
+        clip->SetClipping(true);
+        f.parent->AddChild(std::move(clipOwned));
+        const std::vector<UIElement*> shownLate = {f.child, clip};
+        for (UIElement* element : shownLate)
+        {
+            element->SetVisible(false);
+        }
+        const auto step = [&]
+        {
+            if (drawnBefore)
+            {
+                kit.Frame(*f.parent);
+            }
+            else
+            {
+                f.Update(kStep);
+            }
+        };
+        step();
+        step();
+        f.parent->SetX(300.0f);
+        for (UIElement* element : shownLate)
+        {
+            element->SetWidth(150.0f);
+        }
+        step();
+        for (UIElement* element : shownLate)
+        {
+            element->SetVisible(true);
+        }
+        SentCommands shown = kit.Sync(*f.parent);
+        ASSERT_EQ(shown.Count("SpawnLabelMessage"), 1);
+        const auto& label = shown.Only<SpawnLabelMessage>();
+        EXPECT_FLOAT_EQ(At(std::get<2>(label), 3, 0), 300.0f);
+        EXPECT_FLOAT_EQ(std::get<5>(label), 150.0f);
+        const auto scissors = shown.All<SpawnScissorMessage>();
+        ASSERT_EQ(scissors.size(), 2u);
+        for (const auto& scissor : scissors)
+        {
+            EXPECT_FLOAT_EQ(At(std::get<1>(scissor), 3, 0), 300.0f);
+            EXPECT_FLOAT_EQ(std::get<2>(scissor), 150.0f);
+        }
+    }
+}
+
+TEST(UIElementHiddenWalk, AnElementShownBeforeTheNextWalkIsPickedAndCopiedWhereItStandsNow)
+{
+    // Input comes before the step's walk: a button shown by one event is
+    // found by the next where its parent has moved to since it was hidden,
+    // and a copy taken then carries that placement. Each reader comes first
+    // in a tree of its own.
+    const std::vector<std::function<void(Panel&, Button&)>> readers = {
+        [](Panel& parent, Button& button)
+        {
+            Vector3 origin;
+            Vector3 direction;
+            UIElement::ScreenRay(Vector2(350.0f, 50.0f), kAspect, origin, direction);
+            EXPECT_EQ(parent.HitTest(origin, direction), &button);
+        },
+        [](Panel&, Button& button)
+        {
+            const std::optional<Vector2> local =
+                button.ProjectToLocal(Vector2(350.0f, 50.0f), kAspect);
+            ASSERT_TRUE(local.has_value());
+            EXPECT_NEAR(local->x, 50.0f, 0.01);
+        },
+        [](Panel&, Button& button)
+        {
+            const std::unique_ptr<UIElement> copy = button.Clone();
+            EXPECT_FLOAT_EQ(At(copy->GetWorldMatrix(), 3, 0), 300.0f);
+        },
+    };
+    for (size_t reader = 0; reader < readers.size(); ++reader)
+    {
+        SCOPED_TRACE(reader);
+        Family f;
+        auto owned = std::make_unique<Button>();
+        Button* button = owned.get();
+        button->SetPlacement(UIAnchor::FromStart, 0, 200, UIAnchor::FromStart, 0, 100);
+        f.parent->AddChild(std::move(owned));
+        button->SetVisible(false);
+        f.Update(kStep);
+        f.Update(kStep);
+        f.parent->SetX(300.0f);
+        f.Update(kStep);
+        button->SetVisible(true);
+        readers[reader](*f.parent, *button);
+    }
+}
+
+TEST(UIElementHiddenWalk, ASetCueCountsDownInAHiddenSubtreeAndPlaysWhenItIsShown)
+{
+    // The cue's delay runs out while its panel is hidden: it plays at the
+    // first sync after the panel is shown, as it waited for nothing but the
+    // sync.
+    UIKit kit;
+    const uint32_t cue = HashNameNoCase("event:/ui/slide");
+    Panel root;
+    auto holderOwned = std::make_unique<Panel>();
+    Panel* holder = holderOwned.get();
+    auto probeOwned = std::make_unique<Label>();
+    Label* probe = probeOwned.get();
+    probe->SetSetCue(UIAnimationSet::Show, cue, 0.21f);
+    holder->AddChild(std::move(probeOwned));
+    root.AddChild(std::move(holderOwned));
+    holder->SetVisible(false);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        kit.Frame(root);
+    }
+    holder->PlayAnimation(UIAnimationSet::Show, true);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        EXPECT_EQ(kit.Frame(root).Count("SpawnOneOff2DCueMessage"), 0);
+    }
+    holder->SetVisible(true);
+    EXPECT_EQ(kit.Frame(root).Count("SpawnOneOff2DCueMessage"), 1);
 }
 
 TEST(UIElementLife, PrioritiesCountUpAcrossTheTree)

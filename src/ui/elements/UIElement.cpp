@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/BinaryReader.h"
 #include "core/Hash.h"
 #include "core/NameHash.h"
 #include "render/commands/RenderBuffer.h"
+#include "ui/elements/Panel.h"
 #include "ui/elements/UIAnimation.h"
 
 namespace
@@ -66,6 +68,26 @@ Vector3 Row(const Matrix& m, int row)
     return Vector3(m.m[4 * row], m.m[4 * row + 1], m.m[4 * row + 2]);
 }
 
+// Moves on whenever any element's animation starts or turns and whenever a
+// widget with an update of its own is changed from outside it: a hidden
+// subtree found settled stays so while this and the panel tree generation
+// stay the same.
+uint64_t g_uiChangeGeneration = 0;
+
+// What the walk of a hidden subtree found: how many elements it walked and
+// whether all of them were settled. Null outside such a walk.
+struct HiddenWalkTally
+{
+    int32_t count = 0;
+    bool settled = true;
+};
+HiddenWalkTally* g_hiddenWalkTally = nullptr;
+
+// Above zero while a left-out walk is made up: hidden subtrees inside it are
+// walked too. No time passes in it, so no cue timer runs out: a timer that
+// could was running, and its subtree was not settled.
+int g_madeUpWalks = 0;
+
 } // namespace
 
 UIElement::UIElement(UIElementType type) : m_type(type) {}
@@ -106,6 +128,7 @@ UIElement* UIElement::HitTest(const Vector3& rayOrigin, const Vector3& rayDirect
     {
         return nullptr;
     }
+    BringUpToDate();
     const Vector3 c0 = TransformCoord(Vector3(0.0f, 0.0f, 0.0f), m_worldMatrix);
     const Vector3 c1 = TransformCoord(Vector3(m_layoutWidth, 0.0f, 0.0f), m_worldMatrix);
     const Vector3 c2 = TransformCoord(Vector3(m_layoutWidth, m_layoutHeight, 0.0f), m_worldMatrix);
@@ -130,6 +153,7 @@ void UIElement::PlayAnimation(UIAnimationSet set, bool /*recursive*/)
     {
         return;
     }
+    ++g_uiChangeGeneration;
     m_player.reset();
     const auto& animations = m_animationSets[static_cast<size_t>(index)];
     if (!animations.empty())
@@ -153,6 +177,7 @@ void UIElement::ReverseAnimation()
 {
     if (m_player)
     {
+        ++g_uiChangeGeneration;
         m_player->Reverse();
     }
 }
@@ -224,6 +249,115 @@ void UIElement::UpdateLayout(float aspect, float /*safeZone*/)
 
 void UIElement::UpdateHierarchy(float dt, float aspect, float safeZone, float& depthCounter)
 {
+    if (m_visible || g_madeUpWalks > 0)
+    {
+        if (m_visible)
+        {
+            m_hiddenWalkKnown = false;
+        }
+        WalkHierarchy(dt, aspect, safeZone, depthCounter);
+        return;
+    }
+    const uint64_t treeGeneration = Panel::GetTreeGeneration();
+    const float parentWidth = m_parent != nullptr ? m_parent->m_layoutWidth : 0.0f;
+    const float parentHeight = m_parent != nullptr ? m_parent->m_layoutHeight : 0.0f;
+    if (m_hiddenWalkKnown && m_hiddenTreeGeneration == treeGeneration &&
+        m_hiddenChangeGeneration == g_uiChangeGeneration && aspect == m_skippedAspect &&
+        safeZone == m_skippedSafeZone && parentWidth == m_hiddenParentWidth &&
+        parentHeight == m_hiddenParentHeight)
+    {
+        // Nothing below changes but placement, which nobody reads while it
+        // is hidden: note where the walk would have started and take its
+        // depth steps one by one, as the walk would, so that the elements
+        // after it get the same depths to the last bit.
+        m_walkSkipped = true;
+        m_skippedDepth = depthCounter;
+        for (int32_t i = 0; i < m_hiddenWalkCount; ++i)
+        {
+            depthCounter += kDepthStep;
+        }
+        if (g_hiddenWalkTally != nullptr)
+        {
+            g_hiddenWalkTally->count += m_hiddenWalkCount;
+        }
+        return;
+    }
+    HiddenWalkTally tally;
+    HiddenWalkTally* outer = std::exchange(g_hiddenWalkTally, &tally);
+    WalkHierarchy(dt, aspect, safeZone, depthCounter);
+    g_hiddenWalkTally = outer;
+    m_hiddenWalkKnown = tally.settled;
+    m_hiddenWalkCount = tally.count;
+    m_hiddenTreeGeneration = treeGeneration;
+    m_hiddenChangeGeneration = g_uiChangeGeneration;
+    m_skippedAspect = aspect;
+    m_skippedSafeZone = safeZone;
+    m_hiddenParentWidth = parentWidth;
+    m_hiddenParentHeight = parentHeight;
+    if (outer != nullptr)
+    {
+        outer->count += tally.count;
+        outer->settled = outer->settled && tally.settled;
+    }
+}
+
+bool UIElement::IsSettled() const
+{
+    if (!IsUpdateSettled() || (m_player && m_player->IsRunning()))
+    {
+        return false;
+    }
+    for (int i = 0; i < kSetCount; ++i)
+    {
+        const size_t s = static_cast<size_t>(i);
+        if (m_soundTimers[s] <= m_setSoundDelays[s])
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void UIElement::NoteOutsideChange()
+{
+    ++g_uiChangeGeneration;
+}
+
+void UIElement::BringUpToDate() const
+{
+    const UIElement* skipped = nullptr;
+    for (const UIElement* at = this; at != nullptr; at = at->m_parent)
+    {
+        if (at->m_walkSkipped)
+        {
+            skipped = at;
+        }
+    }
+    if (skipped != nullptr)
+    {
+        // Elements are never const objects: the const getters make up the
+        // left-out walk as a cache fills itself.
+        const_cast<UIElement*>(skipped)->CatchUpSkippedWalk();
+    }
+}
+
+void UIElement::CatchUpSkippedWalk()
+{
+    if (!m_walkSkipped)
+    {
+        return;
+    }
+    HiddenWalkTally* outer = std::exchange(g_hiddenWalkTally, nullptr);
+    ++g_madeUpWalks;
+    float depth = m_skippedDepth;
+    WalkHierarchy(0.0f, m_skippedAspect, m_skippedSafeZone, depth);
+    --g_madeUpWalks;
+    g_hiddenWalkTally = outer;
+}
+
+void UIElement::WalkHierarchy(float dt, float aspect, float safeZone, float& depthCounter)
+{
+    m_walkSkipped = false;
     UpdateLayout(aspect, safeZone);
 
     if (m_rotation == Vector3(0.0f, 0.0f, 0.0f))
@@ -277,6 +411,11 @@ void UIElement::UpdateHierarchy(float dt, float aspect, float safeZone, float& d
             }
         }
     }
+    if (g_hiddenWalkTally != nullptr)
+    {
+        ++g_hiddenWalkTally->count;
+        g_hiddenWalkTally->settled = g_hiddenWalkTally->settled && IsSettled();
+    }
 }
 
 void UIElement::PlaySetCues(RenderBuffer& buffer)
@@ -310,6 +449,8 @@ void UIElement::SyncRenderObjects(RenderBuffer& buffer, const StringPool& string
     PlaySetCues(buffer);
     if (IsVisible())
     {
+        // Shown after this step's walk left it out.
+        CatchUpSkippedWalk();
         if (!m_spawned)
         {
             SpawnRenderObjects(buffer);
@@ -328,6 +469,7 @@ void UIElement::SpawnIfVisible(RenderBuffer& buffer)
 {
     if (IsVisible() && !m_spawned)
     {
+        CatchUpSkippedWalk();
         SpawnRenderObjects(buffer);
         m_spawned = true;
     }
@@ -354,6 +496,7 @@ bool UIElement::DispatchInput(const InputEvent& event, UINavigation navigation, 
 
 std::unique_ptr<UIElement> UIElement::Clone() const
 {
+    BringUpToDate();
     std::unique_ptr<UIElement> copy = CreateCopy();
     if (!copy)
     {
@@ -474,6 +617,7 @@ std::optional<Vector2> UIElement::ProjectToLocal(const Vector2& screenPoint, flo
     Vector3 origin;
     Vector3 direction;
     ScreenRay(screenPoint, aspect, origin, direction);
+    BringUpToDate();
     const Vector3 planeOrigin = TranslationOf(m_worldMatrix);
     const Vector3 normal = Row(m_worldMatrix, 2);
     const float along = Dot3(direction, normal);

@@ -4,6 +4,10 @@
 // share:
 // - placement: an anchoring rule per axis, resolved against the parent
 //   every update (UpdateLayout);
+// - the walk of a hidden subtree in which a step changes nothing but
+//   placement (no animation running, no cue waiting, no widget with an update
+//   of its own) is left out until the subtree is read, drawn or shown again;
+//   it still takes its depth steps, so what follows it sits where it did;
 // - the world transform and colour that UpdateHierarchy builds from the
 //   element's rotation, depth, colour and running animation and from its
 //   parent;
@@ -204,10 +208,20 @@ public:
     virtual void UpdateLayout(float aspect, float safeZone);
     // The number of elements FindById can reach from here, self included.
     virtual int32_t CountElements() const { return 1; }
+    // Whether running the widget's Update again, with the same step and
+    // nothing changed from outside, would change nothing. A widget whose
+    // Update does more than walk its children answers for its own state and
+    // calls NoteOutsideChange whenever it is changed from outside; while it
+    // answers false, every hidden subtree holding it is walked each step.
+    virtual bool IsUpdateSettled() const { return true; }
 
     // ---- The tree walk ----
 
-    // The per-step update of the element and its subtree.
+    // The per-step update of the element and its subtree. A hidden subtree
+    // whose step would change nothing but placement is left out while no
+    // panel gains or loses a child and no animation starts or turns; its
+    // placement is brought up to date when it is next read or drawn.
+    // Under an aspect or safe zone that is not a number nothing is left out.
     void UpdateHierarchy(float dt, float aspect, float safeZone, float& depthCounter);
     // Plays pending sound cues, then spawns and updates the render objects
     // when visible, or removes them when hidden.
@@ -264,12 +278,38 @@ public:
     void SetPlacement(UIAnchor horizontalMode, float x, float width, UIAnchor verticalMode, float y,
                       float height);
 
-    float GetLayoutX() const { return m_layoutX; }
-    float GetLayoutY() const { return m_layoutY; }
-    float GetLayoutWidth() const { return m_layoutWidth; }
-    float GetLayoutHeight() const { return m_layoutHeight; }
-    const Matrix& GetWorldMatrix() const { return m_worldMatrix; }
-    const Color& GetWorldColour() const { return m_worldColour; }
+    // The placement of the last walk; a walk left out above the element
+    // (it or an ancestor hidden) is made up first.
+    float GetLayoutX() const
+    {
+        BringUpToDate();
+        return m_layoutX;
+    }
+    float GetLayoutY() const
+    {
+        BringUpToDate();
+        return m_layoutY;
+    }
+    float GetLayoutWidth() const
+    {
+        BringUpToDate();
+        return m_layoutWidth;
+    }
+    float GetLayoutHeight() const
+    {
+        BringUpToDate();
+        return m_layoutHeight;
+    }
+    const Matrix& GetWorldMatrix() const
+    {
+        BringUpToDate();
+        return m_worldMatrix;
+    }
+    const Color& GetWorldColour() const
+    {
+        BringUpToDate();
+        return m_worldColour;
+    }
 
     const Color& GetColour() const { return m_colour; }
     void SetColour(const Color& colour) { m_colour = colour; }
@@ -322,6 +362,10 @@ public:
     void PassButtonGlyphs(ButtonGlyphs glyphs);
 
 protected:
+    // Tells the hidden subtrees found settled to look again: a widget with
+    // an update of its own was changed from outside its Update.
+    static void NoteOutsideChange();
+
     // A text widget rewrites its own text's escapes, a container passes
     // `glyphs` on to its children (PassButtonGlyphs).
     virtual void ApplyButtonGlyphs(ButtonGlyphs /*glyphs*/) {}
@@ -356,6 +400,17 @@ private:
     void LayoutAxis(UIAnchor mode, float value, float size, float parentSize, float& position,
                     float& extent) const;
     void PlaySetCues(RenderBuffer& buffer);
+    // UpdateHierarchy's work on this element and its subtree.
+    void WalkHierarchy(float dt, float aspect, float safeZone, float& depthCounter);
+    // Whether a step's walk of this element, just walked, changes nothing
+    // but its placement: no running animation, no cue timer waiting for its
+    // delay, the widget's own update settled.
+    bool IsSettled() const;
+    // Makes up a walk left out at this element or above it.
+    void BringUpToDate() const;
+    // Walks the subtree left out at this element as the step would have,
+    // with no time passing: a settled subtree does not depend on it.
+    void CatchUpSkippedWalk();
 
     UIAnchor m_horizontalMode = UIAnchor::FromStart;
     float m_x = 0.0f;
@@ -381,6 +436,13 @@ private:
     bool m_visible = true;
     bool m_enabled = true;
     bool m_focused = false;
+    // This hidden subtree was settled when last walked, with
+    // m_hiddenWalkCount elements, under the tree and change generations, the
+    // aspect and safe zone and the parent's size noted: while they hold, its
+    // walk is left out.
+    bool m_hiddenWalkKnown = false;
+    // The walk was left out here; m_skipped* are what it was given.
+    bool m_walkSkipped = false;
     int32_t m_style = 0;
     std::unique_ptr<UIAnimationPlayer> m_player;
     bool m_soundsEnabled = true;
@@ -391,4 +453,12 @@ private:
     // Cues of sets 0, 1, 2 and the focus cue, to play at the next sync.
     std::array<bool, kSetCount + 1> m_soundPending{};
     float m_soundStrength = 1.0f;
+    int32_t m_hiddenWalkCount = 0;
+    uint64_t m_hiddenTreeGeneration = 0;
+    uint64_t m_hiddenChangeGeneration = 0;
+    float m_hiddenParentWidth = 0.0f;
+    float m_hiddenParentHeight = 0.0f;
+    float m_skippedDepth = 0.0f;
+    float m_skippedAspect = 0.0f;
+    float m_skippedSafeZone = 1.0f;
 };

@@ -46,6 +46,7 @@ public:
     void SpawnRenderObjects(RenderBuffer& buffer) override;
     // The caret blink.
     void Update(float dt, float aspect, float safeZone, float& depthCounter) override;
+    bool IsUpdateSettled() const override { return false; }
     void UpdateRenderObjects(RenderBuffer& buffer, const StringPool& strings,
                              int32_t& priorityCounter) override;
     void RemoveRenderObjects(RenderBuffer& buffer) override;

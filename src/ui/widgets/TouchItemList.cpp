@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "core/BinaryReader.h"
 #include "render/commands/RenderBuffer.h"
@@ -81,6 +82,7 @@ bool TouchItemList::InGrid(int32_t column, int32_t row) const
 
 bool TouchItemList::SetGridSize(int32_t columns, int32_t rows)
 {
+    NoteOutsideChange();
     if (!IsValidGrid(columns, rows))
     {
         return false;
@@ -114,6 +116,7 @@ void TouchItemList::Drop(std::unique_ptr<UIElement> element)
 void TouchItemList::SetItem(int32_t column, int32_t row, std::unique_ptr<UIElement> element,
                             int32_t value)
 {
+    NoteOutsideChange();
     if (!InGrid(column, row))
     {
         return;
@@ -141,6 +144,7 @@ void TouchItemList::SetItem(int32_t column, int32_t row, std::unique_ptr<UIEleme
 
 void TouchItemList::Clear()
 {
+    NoteOutsideChange();
     for (Cell& cell : m_cells)
     {
         Drop(std::move(cell.element));
@@ -179,6 +183,7 @@ int32_t TouchItemList::GetSelectedValue() const
 
 void TouchItemList::SetSelectedCell(int32_t column, int32_t row, bool scrollToIt)
 {
+    NoteOutsideChange();
     m_selectedColumn = ClampIndex(column, m_columns);
     m_selectedRow = ClampIndex(row, m_rows);
     if (scrollToIt)
@@ -189,6 +194,7 @@ void TouchItemList::SetSelectedCell(int32_t column, int32_t row, bool scrollToIt
 
 void TouchItemList::ScrollToSelection()
 {
+    NoteOutsideChange();
     const Vector2 cell(static_cast<float>(m_selectedColumn) * m_cellWidth,
                        static_cast<float>(m_selectedRow) * m_cellHeight);
     if (m_snapToCells)
@@ -200,6 +206,7 @@ void TouchItemList::ScrollToSelection()
 
 bool TouchItemList::SelectNext()
 {
+    NoteOutsideChange();
     const int64_t index = static_cast<int64_t>(m_selectedRow) * m_columns + m_selectedColumn;
     if (m_columns <= 0 || index + 1 >= static_cast<int64_t>(m_columns) * m_rows)
     {
@@ -212,6 +219,7 @@ bool TouchItemList::SelectNext()
 
 bool TouchItemList::SelectPrevious()
 {
+    NoteOutsideChange();
     const int64_t index = static_cast<int64_t>(m_selectedRow) * m_columns + m_selectedColumn;
     if (m_columns <= 0 || index <= 0)
     {
@@ -224,6 +232,7 @@ bool TouchItemList::SelectPrevious()
 
 void TouchItemList::SetHighlight(std::unique_ptr<UIElement> element)
 {
+    NoteOutsideChange();
     Drop(std::move(m_highlight));
     m_highlight = std::move(element);
     if (m_highlight)
@@ -251,6 +260,7 @@ void TouchItemList::ApplyButtonGlyphs(ButtonGlyphs glyphs)
 
 bool TouchItemList::TakeHighlight(UIElement* element)
 {
+    NoteOutsideChange();
     Panel* holder = element != nullptr ? AsPanel(element->GetParent()) : nullptr;
     if (holder == nullptr)
     {
@@ -267,6 +277,7 @@ bool TouchItemList::TakeHighlight(UIElement* element)
 
 void TouchItemList::SetHighlightVisible(bool visible)
 {
+    NoteOutsideChange();
     if (m_highlight)
     {
         m_highlight->SetVisible(visible);
@@ -281,6 +292,7 @@ void TouchItemList::CellAt(const Vector2& local, int32_t& column, int32_t& row) 
 
 void TouchItemList::Select(int32_t column, int32_t row)
 {
+    NoteOutsideChange();
     m_selectedColumn = column;
     m_selectedRow = row;
 }
@@ -347,6 +359,15 @@ void TouchItemList::SnapAxis(float& scroll, float& velocity, float lastDirection
 
 void TouchItemList::Update(float dt, float aspect, float safeZone, float& depthCounter)
 {
+    // What the update moves, to tell whether it moved anything.
+    const auto moving = [this]
+    {
+        return std::make_tuple(m_scroll.x, m_scroll.y, m_velocity.x, m_velocity.y,
+                               m_lastDragDirection.x, m_lastDragDirection.y, m_previousTouchPos.x,
+                               m_previousTouchPos.y, m_snappingX, m_snappingY, m_selectedColumn,
+                               m_selectedRow, m_tapCandidate, m_highlightPos.x, m_highlightPos.y);
+    };
+    const auto before = moving();
     if (m_touchId != 0)
     {
         m_velocity = m_previousTouchPos - m_touchPos;
@@ -423,10 +444,12 @@ void TouchItemList::Update(float dt, float aspect, float safeZone, float& depthC
         m_verticalBar->SetRange(BarFraction(m_scroll.y, contentHeight),
                                 BarFraction(m_layoutHeight + m_scroll.y, contentHeight));
     }
+    m_updateSettled = m_touchId == 0 && moving() == before;
 }
 
 void TouchItemList::EndDrag(std::vector<UIEvent>& pending)
 {
+    NoteOutsideChange();
     m_touchId = 0;
     const float held = m_touchTimer.Elapsed();
     if (held >= kMinTapTime && held <= kMaxTapTime && m_tapCandidate)
@@ -455,6 +478,7 @@ void TouchItemList::EndDrag(std::vector<UIEvent>& pending)
 
 void TouchItemList::TouchDrag(const InputEvent& event, float aspect, std::vector<UIEvent>& pending)
 {
+    NoteOutsideChange();
     if (m_touchId == 0)
     {
         Vector2 local;
@@ -559,6 +583,7 @@ bool TouchItemList::HandleInput(const InputEvent& event, UINavigation navigation
         return true;
     }
     case InputEventType::MouseWheel:
+        NoteOutsideChange();
         m_velocity = Vector2();
         if (m_verticalBar != nullptr)
         {
@@ -607,6 +632,7 @@ bool TouchItemList::HandleInput(const InputEvent& event, UINavigation navigation
 
 void TouchItemList::AttachToScreen(UIScreen* screen)
 {
+    NoteOutsideChange();
     if (screen == nullptr)
     {
         return;
@@ -741,6 +767,7 @@ void TouchItemList::RemoveRenderObjects(RenderBuffer& buffer)
 bool TouchItemList::LoadTypeSpecific(BinaryReader& reader, UIAnimationLibrary& /*library*/,
                                      const StringPool& /*strings*/, int32_t version)
 {
+    NoteOutsideChange();
     const int32_t columns = reader.ReadInt32();
     const int32_t rows = reader.ReadInt32();
     m_cellWidth = CellSizeOrDefault(reader.ReadSingle());

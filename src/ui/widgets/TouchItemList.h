@@ -82,7 +82,11 @@ public:
     bool TakeHighlight(UIElement* element);
     void SetHighlightVisible(bool visible);
     // The vertical bar, set by the owner instead of by id.
-    void SetVerticalBar(ScrollBar* bar) { m_verticalBar = bar; }
+    void SetVerticalBar(ScrollBar* bar)
+    {
+        NoteOutsideChange();
+        m_verticalBar = bar;
+    }
 
     int32_t GetColumns() const { return m_columns; }
     int32_t GetRows() const { return m_rows; }
@@ -97,7 +101,11 @@ public:
     int32_t GetSelectedColumn() const { return m_selectedColumn; }
     int32_t GetSelectedRow() const { return m_selectedRow; }
     const Vector2& GetScroll() const { return m_scroll; }
-    void SetScroll(const Vector2& scroll) { m_scroll = scroll; }
+    void SetScroll(const Vector2& scroll)
+    {
+        NoteOutsideChange();
+        m_scroll = scroll;
+    }
     const Vector2& GetVelocity() const { return m_velocity; }
     int32_t GetTouchId() const { return m_touchId; }
     bool IsSnappingX() const { return m_snappingX; }
@@ -118,6 +126,9 @@ public:
     std::unique_ptr<UIElement> CreateCopy() const override;
     void SpawnRenderObjects(RenderBuffer& buffer) override;
     void Update(float dt, float aspect, float safeZone, float& depthCounter) override;
+    // Settled once an update with no touch held moved nothing: no scroll,
+    // no coasting or snapping, the highlight where it stays.
+    bool IsUpdateSettled() const override { return m_updateSettled; }
     void UpdateRenderObjects(RenderBuffer& buffer, const StringPool& strings,
                              int32_t& priorityCounter) override;
     void RemoveRenderObjects(RenderBuffer& buffer) override;
@@ -181,6 +192,7 @@ private:
     ScrollBar* m_horizontalBar = nullptr;
     ScrollBar* m_verticalBar = nullptr;
     std::vector<std::unique_ptr<UIElement>> m_pendingRemoval;
+    bool m_updateSettled = false;
 };
 
 // The whole part of a non-negative grid coordinate, -1 for anything else

@@ -65,6 +65,7 @@ public:
     std::unique_ptr<UIElement> CreateCopy() const override;
     void SpawnRenderObjects(RenderBuffer& buffer) override;
     void Update(float dt, float aspect, float safeZone, float& depthCounter) override;
+    bool IsUpdateSettled() const override { return false; }
     void UpdateRenderObjects(RenderBuffer& buffer, const StringPool& strings,
                              int32_t& priorityCounter) override;
     void RemoveRenderObjects(RenderBuffer& buffer) override;
