@@ -168,6 +168,34 @@ protected:
         return entered;
     }
 
+    // The host sails on to the home destination; true once every machine
+    // plays it in a new simulation.
+    bool SailEveryoneHome()
+    {
+        Machine& host = *players[0]->machine;
+        const uint16_t before = host.online->GetVoyage().GetSimulationId();
+        host.InStep(
+            [&]
+            {
+                host.online->SetNextDestination(
+                    players[0]->loader->GetTemplate(TemplateType::Destination, IdOf(kHome)));
+                host.online->ChangeSubState(SessionSubState::InGame);
+            });
+        return RunUntil(
+            [&]
+            {
+                return std::all_of(players.begin(), players.end(),
+                                   [&](const auto& player)
+                                   {
+                                       Simulation* sim = player->State().GetSimulation();
+                                       return sim != nullptr && sim->GetSimulationId() != before &&
+                                              player->State().GetCurrentSubStateId() ==
+                                                  InGameSubStateId::Main;
+                                   });
+            },
+            600);
+    }
+
     // True once every machine sees every slot's player entity.
     bool EveryEntitySeen()
     {
@@ -289,28 +317,7 @@ TEST_F(InGameHubTest, ClientsFollowTheHostsDeathScreenAndReenterForItsNextDestin
 
     // The host moves on to another destination: every client enters the
     // state afresh for it.
-    Machine& hostMachine = *players[0]->machine;
-    const uint16_t before = hostMachine.online->GetVoyage().GetSimulationId();
-    hostMachine.InStep(
-        [&]
-        {
-            hostMachine.online->SetNextDestination(
-                players[0]->loader->GetTemplate(TemplateType::Destination, IdOf(kHome)));
-            hostMachine.online->ChangeSubState(SessionSubState::InGame);
-        });
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            return std::all_of(players.begin(), players.end(),
-                               [&](const auto& player)
-                               {
-                                   Simulation* sim = player->State().GetSimulation();
-                                   return sim != nullptr && sim->GetSimulationId() != before &&
-                                          player->State().GetCurrentSubStateId() ==
-                                              InGameSubStateId::Main;
-                               });
-        },
-        600));
+    ASSERT_TRUE(SailEveryoneHome());
     for (auto& player : players)
     {
         EXPECT_EQ(player->State().GetDestinationTemplate(),
@@ -391,28 +398,7 @@ TEST_F(InGameHubTest, EveryMachineSeesEveryPlayersStatsFollowTheirWeapon)
 
     // The next destination's entities are new ones: they have the weapons
     // too, on every machine.
-    Machine& host = *players[0]->machine;
-    const uint16_t before = host.online->GetVoyage().GetSimulationId();
-    host.InStep(
-        [&]
-        {
-            host.online->SetNextDestination(
-                players[0]->loader->GetTemplate(TemplateType::Destination, IdOf(kHome)));
-            host.online->ChangeSubState(SessionSubState::InGame);
-        });
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            return std::all_of(players.begin(), players.end(),
-                               [&](const auto& player)
-                               {
-                                   Simulation* sim = player->State().GetSimulation();
-                                   return sim != nullptr && sim->GetSimulationId() != before &&
-                                          player->State().GetCurrentSubStateId() ==
-                                              InGameSubStateId::Main;
-                               });
-        },
-        600));
+    ASSERT_TRUE(SailEveryoneHome());
     ASSERT_TRUE(EveryEntitySeen());
     EXPECT_TRUE(RunUntil([&] { return seen() == wanted; }, 300))
         << ::testing::PrintToString(seen());
