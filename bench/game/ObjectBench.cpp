@@ -178,6 +178,9 @@ void BM_CoinShowerStep(benchmark::State& state)
     double baselineSeconds = 0.0;
     int64_t steps = 0;
     int64_t coinsTaken = 0;
+    // The objects each timed step carried: the count at the end depends on
+    // where the run stopped (taken coins linger until they are removed).
+    int64_t objectsStepped = 0;
     bool baselineFirst = false;
     const auto timed = [](Camp& which)
     {
@@ -192,6 +195,7 @@ void BM_CoinShowerStep(benchmark::State& state)
         {
             baselineEach.push_back(timed(baseline));
         }
+        objectsStepped += camp.simulation->GetEntityManager().GetEntityCount() - kObjectPlayers;
         state.ResumeTiming();
         campEach.push_back(timed(camp));
         state.PauseTiming();
@@ -217,10 +221,10 @@ void BM_CoinShowerStep(benchmark::State& state)
     state.counters["median_per_floor"] = campMedian / std::max(baselineMedian, 1e-12);
     // What each object adds to a step, against the entity manager's own
     // per-entity cost in BM_EntityManagerStep.
-    const int32_t objectsNow =
-        camp.simulation->GetEntityManager().GetEntityCount() - kObjectPlayers;
+    const double objectsPerStep = static_cast<double>(objectsStepped) * perStep;
+    state.counters["objects_per_step"] = objectsPerStep;
     state.counters["per_object_ns"] =
-        (campMedian - baselineMedian) * 1e9 / static_cast<double>(std::max(objectsNow, 1));
+        (campMedian - baselineMedian) * 1e9 / std::max(objectsPerStep, 1.0);
     state.counters["coins_taken_per_step"] = static_cast<double>(coinsTaken) * perStep;
     state.counters["entities"] =
         static_cast<double>(camp.simulation->GetEntityManager().GetEntityCount());
@@ -243,6 +247,7 @@ void BM_CoinShowerStep(benchmark::State& state)
     }
     state.counters["coins_asleep"] = asleep;
 }
-BENCHMARK(BM_CoinShowerStep)->Unit(benchmark::kMicrosecond);
+// A fixed number of steps, so that every run times the same ones.
+BENCHMARK(BM_CoinShowerStep)->Unit(benchmark::kMicrosecond)->Iterations(10000);
 
 } // namespace

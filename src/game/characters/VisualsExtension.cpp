@@ -627,8 +627,11 @@ void VisualsExtension::UpdateFrozenEffects()
     // Neither frozen (by the state the owner is in or the one a peer sent)
     // nor thawing: nothing to show, and nothing the owner would change (the
     // escape count is read only while frozen).
-    if (!m_frozen && !entity->GetStateMachine().IsInState(kFrozenStateId) &&
-        m_shownEscapeCount == 0 && !events.IsEventRunning(kFrozenEvent, 0))
+    // The entity's own fields first; a player with nothing running holds no
+    // frozen loop either.
+    if (!m_frozen && m_shownEscapeCount == 0 &&
+        !entity->GetStateMachine().IsInState(kFrozenStateId) &&
+        (events.GetRunningCount() == 0 || !events.IsEventRunning(kFrozenEvent, 0)))
     {
         return;
     }

@@ -1220,12 +1220,48 @@ TEST_F(VisualsExtensionTest, FrozenEffectsLoopBurstPerStruggleAndBreakOnce)
     Step(2);
     EXPECT_EQ(cues(struggle), 2);
 
+    // Another peer's copy shows what the owner sends: frozen with no
+    // struggle to show, then thawed. Its loop ends with the thaw all the same.
+    uint16_t copyId = 0;
+    Entity* copy = nullptr;
+    ASSERT_TRUE(
+        simulation->SpawnEntityGet(copyId, entityTemplate.get(), Vector3(24.0f, 2.0f, 0.0f), copy));
+    copy->SetOwner(2, 5);
+    ASSERT_FALSE(copy->IsLocallyOwned());
+    VisualsExtension* copyVisuals = VisualsOf(copy);
+    auto transfer = [&]
+    {
+        std::vector<uint8_t> bytes(256);
+        MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BitStreamWriter writer(out);
+        visuals->WriteNetState(writer);
+        writer.Flush();
+        MemoryStream in(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BitStreamReader reader(in);
+        copyVisuals->ReadNetState(reader);
+        EXPECT_FALSE(reader.Failed());
+    };
+    frozen->escapes = 16;
+    Step(1);
+    transfer();
+    Step(2);
+    EXPECT_TRUE(copyVisuals->IsFrozen());
+    EXPECT_TRUE(copy->GetEventPlayer().IsEventRunning(55, 0));
+    EXPECT_EQ(cues(loop), 2);
+
     entity->RequestState(EntityStateId::kIdle, 0.0f);
     Step(3);
     EXPECT_FALSE(visuals->IsFrozen());
     EXPECT_EQ(cues(shatter), 1);
     EXPECT_FALSE(entity->GetEventPlayer().IsEventRunning(55, 0));
-    EXPECT_EQ(cues(loop), 1);
+    EXPECT_EQ(cues(loop), 2);
+    transfer();
+    Step(2);
+    EXPECT_FALSE(copyVisuals->IsFrozen());
+    EXPECT_FALSE(copy->GetEventPlayer().IsEventRunning(55, 0));
+    EXPECT_EQ(cues(shatter), 2);
+    // A copy is not this peer's to remove; it goes as a peer's removal would.
+    simulation->GetEntityManager().RemoveEntityNow(copyId);
     simulation->RemoveEntity(id);
     Step(1);
 }
