@@ -37,12 +37,14 @@
 #include "session/dialogs/OptionsCategories.h"
 #include "session/dialogs/OptionsV2Dialog.h"
 #include "session/players/PlayerSlots.h"
+#include "session/states/InitialState.h"
 #include "session/states/OnlineState.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
 #include "ui/elements/SelectionBox.h"
 #include "ui/elements/UIScreen.h"
 #include "ui/frontend/FrontEnd.h"
+#include "ui/frontend/LoadingState.h"
 #include "ui/frontend/ScreenManager.h"
 #include "ui/widgets/Label.h"
 
@@ -204,6 +206,68 @@ TEST(CrashReportDeathTest, AFatalSignalWhileTheLogWritesALineIsStillReported)
     window::UninstallCrashHandler();
 }
 
+// The program waits on its loader threads: the title's resources and the
+// whole archive while the intro plays, and what the next front-end state
+// needs on the loading screen. They work in real time while the scripted
+// frames below run on the test clock as fast as the machine allows, so on a
+// busy machine a load can take thousands of frames. A script's time-out
+// counts only the frames it did not spend waiting on a loader; one wait
+// longer than kLimitSeconds of real time is a hang, and ends the run.
+class LoaderWait
+{
+public:
+    static constexpr double kLimitSeconds = 120.0;
+
+    // Call once a frame, with the front end once there is one. True when
+    // the frame waits on a loader; such a frame hands the loader a moment
+    // of real time.
+    bool Frame(FrontEnd* frontEnd)
+    {
+        if (frontEnd == nullptr || !WaitsOnLoaders(*frontEnd))
+        {
+            m_waiting = false;
+            ++m_scriptFrames;
+            return false;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        m_since = m_waiting ? m_since : now;
+        m_waiting = true;
+        m_hung = m_hung || std::chrono::duration<double>(now - m_since).count() > kLimitSeconds;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    }
+    // The frames run outside a wait, this one included.
+    int32_t ScriptFrames() const { return m_scriptFrames; }
+    // Whether one wait outlasted kLimitSeconds.
+    bool Hung() const { return m_hung; }
+
+private:
+    static bool WaitsOnLoaders(FrontEnd& frontEnd)
+    {
+        if (frontEnd.IsCurrentState(Fjellbrand::StateId::Initial))
+        {
+            auto* initial =
+                dynamic_cast<InitialState*>(frontEnd.GetState(Fjellbrand::StateId::Initial));
+            return initial != nullptr && (initial->GetPhase() == 1 || initial->GetPhase() == 3);
+        }
+        auto* loading = dynamic_cast<LoadingState*>(frontEnd.GetState(LoadingState::kStateId));
+        return loading != nullptr && frontEnd.IsCurrentState(LoadingState::kStateId) &&
+               loading->GetPhase() != LoadingState::Phase::Done;
+    }
+
+    std::chrono::steady_clock::time_point m_since;
+    bool m_waiting = false;
+    bool m_hung = false;
+    int32_t m_scriptFrames = 0;
+};
+
+void PushQuit()
+{
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
 // Runs the program in process: headless drivers, a preference folder of its
 // own, the recording backend and the sample data.
 class ProgramRunTest : public ::testing::Test
@@ -338,6 +402,7 @@ struct Tour
     };
 
     fjtest::TestClock* clock = nullptr;
+    LoaderWait loader;
     Phase phase = Phase::WaitForMenu;
     int32_t mainMenuAt = -1;
     int32_t optionsAt = -1;
@@ -391,6 +456,13 @@ void RunTour(Platform& platform, int32_t frame, void* context)
     tour.clock->AdvanceSeconds(1.0 / 60.0);
     auto* game = dynamic_cast<App*>(platform.GetGame());
     FrontEnd* frontEnd = game ? game->GetFrontEnd() : nullptr;
+    tour.loader.Frame(frontEnd);
+    // A safety net: a tour that goes astray still ends, and says so.
+    if (!tour.forcedQuit && (tour.loader.ScriptFrames() > 90 * 60 || tour.loader.Hung()))
+    {
+        tour.forcedQuit = true;
+        PushQuit();
+    }
     if (frontEnd == nullptr)
     {
         return;
@@ -511,14 +583,6 @@ void RunTour(Platform& platform, int32_t frame, void* context)
     case Phase::Leaving:
         break;
     }
-    // A safety net: a tour that goes astray still ends, and says so.
-    if (frame == 90 * 60)
-    {
-        tour.forcedQuit = true;
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
-    }
 }
 
 void TourSetup(Platform& platform, void* context)
@@ -532,6 +596,7 @@ TEST_F(ProgramRunTest, AKeyboardPlayerVisitsCharacterSelectBacksOutAndLeavesThro
     Tour tour;
     tour.clock = &clock;
     EXPECT_EQ(Run({"-gpu", "recording", "-loglevel", "1"}, TourSetup, &tour), 0);
+    EXPECT_FALSE(tour.loader.Hung()) << "a load never finished";
     EXPECT_FALSE(tour.forcedQuit) << "the tour never left by itself";
     // The intro plays its 7.5 s before the main menu comes.
     EXPECT_GE(tour.mainMenuAt, 450);
@@ -566,6 +631,7 @@ TEST_F(ProgramRunTest, AKeyboardPlayerVisitsCharacterSelectBacksOutAndLeavesThro
 struct OptionsVisit
 {
     fjtest::TestClock* clock = nullptr;
+    LoaderWait loader;
     bool shown = false;
     bool quitSent = false;
     std::vector<int32_t> keysSent;
@@ -598,17 +664,20 @@ void RunOptionsVisit(Platform& platform, int32_t frame, void* context)
     visit.clock->AdvanceSeconds(1.0 / 60.0);
     auto* game = dynamic_cast<App*>(platform.GetGame());
     FrontEnd* frontEnd = game ? game->GetFrontEnd() : nullptr;
+    visit.loader.Frame(frontEnd);
+    auto quit = [&]
+    {
+        visit.quitSent = true;
+        PushQuit();
+    };
+    if (!visit.quitSent && (visit.loader.ScriptFrames() > 60 * 60 || visit.loader.Hung()))
+    {
+        quit();
+    }
     if (frontEnd == nullptr || visit.quitSent)
     {
         return;
     }
-    auto quit = [&]
-    {
-        visit.quitSent = true;
-        SDL_Event event{};
-        event.type = SDL_QUIT;
-        SDL_PushEvent(&event);
-    };
     const int32_t beat = frame % 20;
     if (beat == 10 && visit.held != SDL_SCANCODE_UNKNOWN)
     {
@@ -654,10 +723,6 @@ void RunOptionsVisit(Platform& platform, int32_t frame, void* context)
         visit.held = code;
         visit.keysSent.push_back(code == SDL_SCANCODE_DOWN ? 40 : 13);
     }
-    if (frame == 60 * 60)
-    {
-        quit();
-    }
 }
 
 void OptionsVisitSetup(Platform& platform, void* context)
@@ -671,6 +736,7 @@ TEST_F(ProgramRunTest, TheOptionsOfferTheRenderSidesModesAndAHeadlessWindowStays
     OptionsVisit visit;
     visit.clock = &clock;
     EXPECT_EQ(Run({"-gpu", "recording", "-loglevel", "1"}, OptionsVisitSetup, &visit), 0);
+    EXPECT_FALSE(visit.loader.Hung()) << "a load never finished";
     ASSERT_TRUE(visit.shown) << "the options never opened";
     EXPECT_EQ(visit.enteredOn, (std::vector<std::string>{"ButtonOptions"}));
 
@@ -947,6 +1013,8 @@ TEST_F(ProgramRunTest, ALanguageTheGameLacksAndAnUnreadableLobbyIdAreSaidOnce)
 struct NoticeWatch
 {
     fjtest::TestClock* clock = nullptr;
+    LoaderWait loader;
+    bool quitSent = false;
     int32_t shownAt = -1;
     std::string text;
 };
@@ -957,14 +1025,18 @@ void WatchForNotice(Platform& platform, int32_t frame, void* context)
     watch.clock->AdvanceSeconds(1.0 / 60.0);
     auto* game = dynamic_cast<App*>(platform.GetGame());
     FrontEnd* frontEnd = game ? game->GetFrontEnd() : nullptr;
-    if (frontEnd == nullptr || watch.shownAt >= 0)
+    watch.loader.Frame(frontEnd);
+    const bool outOfTime = watch.loader.ScriptFrames() > 60 * 60 || watch.loader.Hung();
+    if (watch.quitSent || (frontEnd == nullptr && !outOfTime))
     {
         return;
     }
-    auto* general = frontEnd->GetDialogs().Get<GeneralDialog>(DialogId::General);
+    auto* general =
+        frontEnd ? frontEnd->GetDialogs().Get<GeneralDialog>(DialogId::General) : nullptr;
     const bool shown = general != nullptr && general->IsShown();
-    if (shown || frame == 60 * 60)
+    if (shown || outOfTime)
     {
+        watch.quitSent = true;
         if (shown)
         {
             watch.shownAt = frame;
@@ -972,9 +1044,7 @@ void WatchForNotice(Platform& platform, int32_t frame, void* context)
                 frontEnd->GetScreenIndex("GeneralDialog"), "LabelText"));
             watch.text = label ? label->GetText() : "(no label)";
         }
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
+        PushQuit();
     }
 }
 
@@ -994,6 +1064,7 @@ TEST_F(ProgramRunTest, ADamagedSaveIsSetAsideAndThePlayerIsTold)
     watch.clock = &clock;
     EXPECT_EQ(Run({"-gpu", "recording"}, NoticeWatchSetup, &watch), 0);
     unsetenv("FJ_ONLINE_USER_ID");
+    EXPECT_FALSE(watch.loader.Hung()) << "a load never finished";
     EXPECT_GE(watch.shownAt, 0) << "the player was never told";
     EXPECT_EQ(watch.text, "Your saved game could not be read. It was set aside, and the game "
                           "starts afresh.");
