@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Formats every C++ file git tracks (or the files named) with the one style in .clang-format.
 # Needs clang-format 16 or later (InsertBraces); installs Debian's clang-format-16 when missing.
-#   scripts/format.sh            format the whole tree
-#   scripts/format.sh --check    list the files that are not formatted, exit 1 if any
+#   scripts/format.sh                    format the whole tree
+#   scripts/format.sh FILE...            format only the files named
+#   scripts/format.sh --check [FILE...]  list the files (of the tree, or those named) that are
+#                                        not formatted, exit 1 if any
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
 tool=$(command -v clang-format-16 || true)
 if [[ -z "$tool" ]]; then
   SUDO=""
@@ -13,8 +14,30 @@ if [[ -z "$tool" ]]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends clang-format-16
   tool=clang-format-16
 fi
-mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+check=0
 if [[ "${1:-}" == "--check" ]]; then
+  check=1
+  shift
+fi
+for f in "$@"; do
+  # Anything else that looks like an option (--help among them) is a mistake,
+  # never a reason to format the whole tree.
+  if [[ "$f" == -* ]]; then
+    sed -n '2,7s/^# \{0,1\}//p' "$0" >&2
+    exit 2
+  fi
+  if [[ ! -f "$f" ]]; then
+    echo "format.sh: no such file: $f" >&2
+    exit 2
+  fi
+done
+if [[ $# -gt 0 ]]; then
+  files=("$@")
+else
+  cd "$root"
+  mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+fi
+if [[ $check -eq 1 ]]; then
   bad=0
   for f in "${files[@]}"; do
     if ! "$tool" --dry-run --Werror "$f" >/dev/null 2>&1; then
