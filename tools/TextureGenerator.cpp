@@ -264,6 +264,12 @@ void PaintParticle(RgbaImage& image, const sample::TextureEntry& e)
             case sample::TexturePattern::Glow:
                 alpha = std::pow(std::max(0.0f, 1.0f - r), 2.0f);
                 break;
+            case sample::TexturePattern::GlowBand:
+                // Only the distance from the middle row counts: no column
+                // differs from another, so a ring of it is as bright all
+                // round as the glow is across its middle.
+                alpha = std::pow(std::max(0.0f, 1.0f - std::fabs(v)), 2.0f);
+                break;
             case sample::TexturePattern::Spark:
                 alpha =
                     std::max(0.0f, 1.0f - r) *
@@ -278,11 +284,12 @@ void PaintParticle(RgbaImage& image, const sample::TextureEntry& e)
             }
             // Texels at the rim are fully transparent, so the quad's edge
             // never shows.
-            if (r >= 1.0f)
+            const float rim = e.pattern == sample::TexturePattern::GlowBand ? std::fabs(v) : r;
+            if (rim >= 1.0f)
             {
                 alpha = 0.0f;
             }
-            Rgba c = Mix(outer, inner, 1.0f - r);
+            Rgba c = Mix(outer, inner, 1.0f - rim);
             c.a = alpha * outer.a;
             Put(image, x, y, c);
         }
@@ -528,6 +535,7 @@ RgbaImage PaintTexture(const sample::TextureEntry& entry)
         PaintPortrait(image, entry);
         break;
     case P::Glow:
+    case P::GlowBand:
     case P::Spark:
     case P::Smoke:
         PaintParticle(image, entry);

@@ -601,6 +601,66 @@ TEST(SamplePuppetArcsTest, EverySolidArcWrapsAnOpaquePicture)
     EXPECT_GT(solidArcs, 0u);
 }
 
+// An arc that is not drawn solid (added to what is behind, or tinted
+// translucent) is a ring of light or haze, seen through: wrapped round the
+// ring, each column of its picture lights one stretch of it. A picture
+// whose columns differ, as a round puff's do (clear at its left and right
+// edges), draws a crescent or a broken ring; every such arc wraps a picture
+// whose rows are even from end to end.
+TEST(SamplePuppetArcsTest, EveryArcOfLightWrapsAPictureEvenRoundTheRing)
+{
+    std::map<std::string, sample::TextureEntry> textures;
+    for (const sample::TextureEntry& entry : sample::Textures())
+    {
+        textures.emplace(tools::NormalisedPath(entry.path), entry);
+    }
+    std::vector<sample::PuppetEntry> puppets;
+    ASSERT_EQ(tools::SamplePuppets(puppets), "");
+    std::map<std::string, std::string> uneven; // by texture path: the first uneven row, or ""
+    size_t lightArcs = 0;
+    for (const sample::PuppetEntry& puppet : puppets)
+    {
+        for (const sample::PartEntry& part : puppet.parts)
+        {
+            if (part.kind != sample::PartKind::Arc ||
+                (part.blend == 0 && (part.colour >> 24) == 0xFF))
+            {
+                continue;
+            }
+            ++lightArcs;
+            const std::string path = tools::NormalisedPath(part.resource);
+            auto texture = textures.find(path);
+            ASSERT_NE(texture, textures.end()) << puppet.path << " " << part.name;
+            auto known = uneven.find(path);
+            if (known == uneven.end())
+            {
+                const tools::RgbaImage image = tools::PaintTexture(texture->second);
+                std::string first;
+                for (uint32_t y = 0; y < image.height && first.empty(); ++y)
+                {
+                    const uint8_t* row = &image.rgba[size_t(y) * image.width * 4];
+                    for (uint32_t x = 1; x < image.width && first.empty(); ++x)
+                    {
+                        for (uint32_t c = 0; c < 4; ++c)
+                        {
+                            if (std::abs(int(row[x * 4 + c]) - int(row[c])) > 2)
+                            {
+                                first = "row " + std::to_string(y) + " column " + std::to_string(x);
+                                break;
+                            }
+                        }
+                    }
+                }
+                known = uneven.emplace(path, first).first;
+            }
+            EXPECT_EQ(known->second, "") << puppet.path << ": arc '" << part.name << "' wraps "
+                                         << part.resource << ", uneven along its rows";
+        }
+    }
+    // The little king's shield.
+    EXPECT_GT(lightArcs, 0u);
+}
+
 // The collector on a small made-up source: the constants a function plays,
 // literals hashed on an animation line, a class's defaults, and nothing from
 // the definitions themselves or from hashes that name no animation.

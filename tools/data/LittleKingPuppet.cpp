@@ -38,7 +38,7 @@ PuppetEntry LittleKing()
         ImagePart("Sceptre", "Arm", sceptre, 0.3f, 0, 90, 0.7f),
         Shown(LightPart("SceptreGlow", "Arm", 0.6f, 0, 0xFFC080FF, 0.5f, 0.04f)),
         // The shield it raises: a ring of light around it.
-        Hidden(Blended(Tinted(ArcPart("Shield", "", kGlow, 0, 0, 0.75f, 0.95f, 32), 0xC080C0FF),
+        Hidden(Blended(Tinted(ArcPart("Shield", "", kGlowBand, 0, 0, 0.75f, 0.95f, 32), 0xC080C0FF),
                        kAdditive)),
         SoundPart("ShieldSound", "", "event:/players/shared/pl_shared_block"),
     };

@@ -13,6 +13,8 @@ namespace tools::sample::puppets
 
 inline constexpr const char* kWhite = "DATA:UI\\Textures\\White.png";
 inline constexpr const char* kGlow = "DATA:Textures\\Particles\\glow.png";
+// For arcs of light: an arc wraps kGlow's round puff into a crescent.
+inline constexpr const char* kGlowBand = "DATA:Textures\\Particles\\glow_band.png";
 inline constexpr const char* kSpark = "DATA:Textures\\Particles\\spark.png";
 inline constexpr uint8_t kAdditive = 2;
 

@@ -129,6 +129,8 @@ enum class TexturePattern
     Glow,       // a soft round particle
     Spark,      // a four-pointed star particle
     Smoke,      // a noisy soft puff
+    GlowBand,   // a soft band of light along the picture, clear at the top and bottom rows and
+                // the same in every column: an arc wraps it into an even ring
     Sky,        // a vertical gradient with hills, opaque
     Ground,     // a tiling noisy ground, opaque
     Flagstones, // tiling slabs in staggered rows, joints in the accent, opaque

@@ -90,6 +90,8 @@ const TextureEntry kTextures[] = {
 
     // Particles.
     {"DATA:Textures\\Particles\\glow.png", P::Glow, 64, 64, 0xFFFFFFFF, 0xFFFFFFFF, 70, E::Bc3, true},
+    // The glow's middle drawn out along a band, for rings of light.
+    {"DATA:Textures\\Particles\\glow_band.png", P::GlowBand, 64, 32, 0xFFFFFFFF, 0xFFFFFFFF, 193, E::Bc3, true},
     {"DATA:Textures\\Particles\\spark.png", P::Spark, 64, 64, 0xFFFFF0C0, 0xFFFFFFFF, 71, E::Bc3, true},
     {"DATA:Textures\\Particles\\smoke.png", P::Smoke, 64, 64, 0xFFC0C0C0, 0xFF808080, 72, E::Bc3, true},
     {"DATA:Textures\\Particles\\ember.png", P::Glow, 32, 32, 0xFFFF8020, 0xFFFFE080, 73, E::Bc3, true},
