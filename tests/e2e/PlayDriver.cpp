@@ -42,6 +42,7 @@
 #include "session/players/PlayerSlots.h"
 #include "session/states/InitialState.h"
 #include "session/states/OnlineState.h"
+#include "support/LoaderWaits.h"
 #include "support/TempDir.h"
 #include "ui/elements/UIElement.h"
 #include "ui/elements/UIScreen.h"
@@ -773,18 +774,6 @@ struct Run
     // the program's frames run as fast as the machine allows, so how many
     // frames a load takes says nothing of the game; the script waits, as a
     // player waits out a loading screen, and its time-outs stand still.
-    static bool WaitsOnLoaders(FrontEnd& frontEnd)
-    {
-        if (frontEnd.IsCurrentState(Fjellbrand::StateId::Initial))
-        {
-            auto* initial =
-                dynamic_cast<InitialState*>(frontEnd.GetState(Fjellbrand::StateId::Initial));
-            return initial != nullptr && (initial->GetPhase() == 1 || initial->GetPhase() == 3);
-        }
-        auto* loading = dynamic_cast<LoadingState*>(frontEnd.GetState(LoadingState::kStateId));
-        return loading != nullptr && frontEnd.IsCurrentState(LoadingState::kStateId) &&
-               loading->GetPhase() != LoadingState::Phase::Done;
-    }
     std::chrono::steady_clock::time_point loadingSince;
     bool wasLoading = false;
     // The frames the script has run in (those not spent loading).
@@ -819,7 +808,7 @@ struct Run
         {
             return;
         }
-        const bool loading = WaitsOnLoaders(*frontEnd);
+        const bool loading = fjtest::WaitsOnLoaders(*frontEnd);
         if (loading)
         {
             const auto now = std::chrono::steady_clock::now();

@@ -39,6 +39,7 @@
 #include "session/players/PlayerSlots.h"
 #include "session/states/InitialState.h"
 #include "session/states/OnlineState.h"
+#include "support/LoaderWaits.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
 #include "ui/elements/SelectionBox.h"
@@ -223,7 +224,7 @@ public:
     // of real time.
     bool Frame(FrontEnd* frontEnd)
     {
-        if (frontEnd == nullptr || !WaitsOnLoaders(*frontEnd))
+        if (frontEnd == nullptr || !fjtest::WaitsOnLoaders(*frontEnd))
         {
             m_waiting = false;
             ++m_scriptFrames;
@@ -242,19 +243,6 @@ public:
     bool Hung() const { return m_hung; }
 
 private:
-    static bool WaitsOnLoaders(FrontEnd& frontEnd)
-    {
-        if (frontEnd.IsCurrentState(Fjellbrand::StateId::Initial))
-        {
-            auto* initial =
-                dynamic_cast<InitialState*>(frontEnd.GetState(Fjellbrand::StateId::Initial));
-            return initial != nullptr && (initial->GetPhase() == 1 || initial->GetPhase() == 3);
-        }
-        auto* loading = dynamic_cast<LoadingState*>(frontEnd.GetState(LoadingState::kStateId));
-        return loading != nullptr && frontEnd.IsCurrentState(LoadingState::kStateId) &&
-               loading->GetPhase() != LoadingState::Phase::Done;
-    }
-
     std::chrono::steady_clock::time_point m_since;
     bool m_waiting = false;
     bool m_hung = false;
