@@ -284,9 +284,7 @@ void ContextTargetExtension::UpdatePrompt(ObjectId scene, RenderBuffer& buffer,
     const Vector3& at = GetEntity()->GetPosition();
     const Vector3 position(at.x + kPromptShift, at.y + m_template->promptDepthOffset,
                            at.z + m_template->promptHeight + kPromptLift);
-    const GlobalSettingsTemplate* settings = GetGlobalSettings();
-    const float pitch =
-        settings != nullptr ? settings->cameraPitch : GlobalSettingsTemplate().cameraPitch;
+    const float pitch = GlobalSettingsTemplate::OrDefaults(GetGlobalSettings()).cameraPitch;
     Matrix transform;
     ComputeVisualTransform(transform, view != nullptr ? &view->GetRecord() : nullptr, position,
                            Vector3(0.0f, 0.0f, 1.0f), 1.0f, false, pitch, 0.0f, 0.0f);

@@ -34,9 +34,7 @@ BatAIHooks* BatOf(const Entity& entity)
 // The world matrix of an upright visual at `position`, without a view.
 Matrix VisualAt(const Entity& entity, const Vector3& position)
 {
-    const GlobalSettingsTemplate* settings = entity.GetGlobalSettings();
-    const float pitch =
-        settings != nullptr ? settings->cameraPitch : GlobalSettingsTemplate().cameraPitch;
+    const float pitch = GlobalSettingsTemplate::OrDefaults(entity.GetGlobalSettings()).cameraPitch;
     Matrix out;
     return ComputeVisualTransform(out, nullptr, position, Vector3(0.0f, 0.0f, 1.0f), 1.0f, false,
                                   pitch, 0.0f, 0.0f);

@@ -88,8 +88,7 @@ bool HasMeleeAI(const Entity& entity)
 
 float ViewWidth(const Simulation& simulation)
 {
-    const GlobalSettingsTemplate* settings = simulation.GetSettings();
-    return settings != nullptr ? settings->viewWidth : GlobalSettingsTemplate().viewWidth;
+    return simulation.GetSettingsOrDefaults().viewWidth;
 }
 
 // Lanes 0..3 from a draw: a signed remainder made non-negative.

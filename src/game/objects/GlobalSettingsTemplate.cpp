@@ -187,3 +187,10 @@ void GlobalSettingsTemplate::LoadLateFields(BinaryReader& reader, int32_t versio
         regenerationDelayFactor = reader.ReadSingle();
     }
 }
+
+const GlobalSettingsTemplate&
+GlobalSettingsTemplate::OrDefaults(const GlobalSettingsTemplate* settings)
+{
+    static const GlobalSettingsTemplate defaults;
+    return settings != nullptr ? *settings : defaults;
+}

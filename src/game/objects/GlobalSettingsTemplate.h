@@ -52,6 +52,9 @@ public:
     static constexpr const char* kDefaultPath = "DATA:GlobalSettings\\Default.globalsettings";
 
     int32_t GetType() const override { return TemplateType::GlobalSettings; }
+    // `settings`, or every default when there are none (built once: the
+    // camera, the view bounds and the music ask every step).
+    static const GlobalSettingsTemplate& OrDefaults(const GlobalSettingsTemplate* settings);
     // The record (see the .cpp for its layout). A version outside 26-32 keeps
     // every default. A nested upgrade track or modifier that is refused ends
     // the read there, keeping what was read, with one log line: nothing after

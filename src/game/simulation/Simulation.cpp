@@ -708,9 +708,7 @@ void Simulation::GetThreatSummary(int32_t& class1, int32_t& class2, int32_t& cla
 
 const GlobalSettingsTemplate& Simulation::GetSettingsOrDefaults() const
 {
-    // Built once: the camera and the view bounds ask every step.
-    static const GlobalSettingsTemplate defaults;
-    return m_settings != nullptr ? *m_settings : defaults;
+    return GlobalSettingsTemplate::OrDefaults(m_settings);
 }
 
 void Simulation::BuildNavGraph(const Entity& mover, float margin, float targetX, NavGraph& graph)

@@ -842,10 +842,7 @@ void InGameState::UpdateMusicParameters(PooledRenderBuffer&)
         frontEnd.SetMusicParameter(kBossHealth, bossFraction);
     }
 
-    const GlobalSettingsTemplate* settings = Settings();
-    // Built once: the music follows the fight every step.
-    static const GlobalSettingsTemplate defaults;
-    const GlobalSettingsTemplate& global = settings != nullptr ? *settings : defaults;
+    const GlobalSettingsTemplate& global = GlobalSettingsTemplate::OrDefaults(Settings());
     float target = 0.0f;
     if (class3 > 0)
     {
