@@ -756,8 +756,11 @@ void HealthExtension::BarTransforms(const GameCamera* view, Matrix& bar, Matrix&
     const Entity& entity = *GetEntity();
     const Vector3& at = entity.GetPosition();
     const float z = at.z + m_height + 0.5f;
-    bar = EntityVisualTransform(entity, m_visuals, view, Vector3(at.x, at.y - 0.104f, z));
-    background = EntityVisualTransform(entity, m_visuals, view, Vector3(at.x, at.y - 0.098f, z));
+    // Never mirrored with the owner's facing: the fill is anchored at the
+    // bar's left, so every foe's bar drains the same way and stays put when
+    // its owner turns.
+    bar = UprightVisualTransform(entity, view, Vector3(at.x, at.y - 0.104f, z), false);
+    background = UprightVisualTransform(entity, view, Vector3(at.x, at.y - 0.098f, z), false);
 }
 
 void HealthExtension::SpawnHealthBar(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)

@@ -612,6 +612,64 @@ TEST_F(HealthExtensionTest, AWoundedEnemyShowsItsHealthBarUntilItDies)
     }
 }
 
+// Two wounded foes side by side, one facing each way: both bars stand the
+// same way round as a foe's facing right (their fill anchored on the left),
+// and neither turns when its foe does, so every bar drains from right to
+// left.
+TEST_F(HealthExtensionTest, AFoesBarDrainsTheSameWayWhicheverWayItFaces)
+{
+    Entity& attacker = Standing(kHero, 18.0f, 2.0f);
+    Entity& first = Standing(kFoe, 20.0f);
+    Entity& second = Standing(kFoe, 23.0f);
+    const auto face = [&](bool firstLeft)
+    {
+        VisualsOf(first)->SetFacingLeft(firstLeft);
+        VisualsOf(second)->SetFacingLeft(!firstLeft);
+    };
+    sim.buffer.Clear();
+    HitWith(first, attacker, Strike(0.5f), true);
+    HitWith(second, attacker, Strike(0.5f), true);
+    sim.Step(2);
+    const uint32_t barPuppet = HealthExtensionTemplate::GetHealthBarPuppetId();
+    const uint32_t backgroundPuppet = HealthExtensionTemplate::GetHealthBarBackgroundPuppetId();
+    std::vector<ObjectId> bars;
+    for (const RecordedCommand& spawn : sim.buffer.Named("SpawnPuppetMessage"))
+    {
+        if (spawn.resource == barPuppet || spawn.resource == backgroundPuppet)
+        {
+            bars.push_back(spawn.id);
+        }
+    }
+    ASSERT_EQ(bars.size(), 4u) << "each foe shows a bar and its background";
+    // Each bar's axis along its fill, where the last command of that name
+    // placed it: to the right along the level.
+    const auto expectAlongTheLevel = [&](const char* name)
+    {
+        for (ObjectId bar : bars)
+        {
+            int32_t placed = 0;
+            for (const RecordedCommand& sent : sim.buffer.Named(name))
+            {
+                if (sent.id == bar)
+                {
+                    ++placed;
+                    EXPECT_GT(sent.transform.m[0], 0.5f) << name;
+                }
+            }
+            EXPECT_GT(placed, 0) << name;
+        }
+    };
+    expectAlongTheLevel("SpawnPuppetMessage");
+    // The two face apart, then each turns round.
+    for (bool firstLeft : {true, false})
+    {
+        sim.buffer.Clear();
+        face(firstLeft);
+        sim.Step();
+        expectAlongTheLevel("UpdatePuppetMessage");
+    }
+}
+
 TEST_F(HealthExtensionTest, ALifetimeKillsTheEntityWhenItRunsOut)
 {
     Entity& fleeting = Standing(kFleeting, 20.0f);
