@@ -92,6 +92,12 @@ vColor = COLOR0;
 vParams = COLOR2;
 )GLSL";
 
+// The colour shaders also take the quad's add colour (a puppet node's flash,
+// glow or overlay), which is added to what the quad draws where it draws:
+// it brightens the texels the quad covers and leaves its clear ones clear.
+const char* const kQuadAddVertexBody = "vAdd = COLOR1;\n";
+const char* const kQuadAdd = "color.rgb = min(color.rgb + vAdd.rgb, vec3(1.0));\n";
+
 // The quad's colour with straight alpha: the texture times the vertex
 // colour; for distance-field text (SDFMixRatio 1) the vertex colour with the
 // coverage of the field in the texture's alpha, whose edge is params.y,
@@ -122,17 +128,17 @@ ShaderDescription QuadBatchShader()
     ShaderDescription d;
     d.name = "QuadBatchShader";
     d.state = kQuadState;
-    d.inputs = QuadVertex({"POSITION0", "TEXCOORD0", "COLOR0", "COLOR2"});
-    d.varyings = {{"vec2", "vUv"}, {"vec4", "vColor"}, {"vec4", "vParams"}};
+    d.inputs = QuadVertex({"POSITION0", "TEXCOORD0", "COLOR0", "COLOR1", "COLOR2"});
+    d.varyings = {{"vec2", "vUv"}, {"vec4", "vColor"}, {"vec4", "vAdd"}, {"vec4", "vParams"}};
     d.blocks = {
         {Stage::Vertex, 0, {{"wvp", BatchShadersT::Mat4}}},
         {Stage::Pixel,
          0,
          {{"interpolationColor", BatchShadersT::Vec4}, {"SDFMixRatio", BatchShadersT::Float}}}};
     d.textures = {{"TextureMap", Stage::Pixel, 0, 0}};
-    d.vertexBody = kQuadVertexBody;
+    d.vertexBody = std::string(kQuadVertexBody) + kQuadAddVertexBody;
     d.pixelFunctions = kQuadColor;
-    d.pixelBody = std::string("vec4 color = QuadColor();\n") + kQuadOutput;
+    d.pixelBody = std::string("vec4 color = QuadColor();\n") + kQuadAdd + kQuadOutput;
     return d;
 }
 
@@ -140,7 +146,7 @@ ShaderDescription QuadBatchShaderWithLighting()
 {
     ShaderDescription d = QuadBatchShader();
     d.name = "QuadBatchShaderWithLighting";
-    d.inputs = QuadVertex({"POSITION0", "NORMAL0", "TEXCOORD0", "COLOR0", "COLOR2"});
+    d.inputs = QuadVertex({"POSITION0", "NORMAL0", "TEXCOORD0", "COLOR0", "COLOR1", "COLOR2"});
     d.varyings.push_back({"vec3", "vWorld"});
     d.varyings.push_back({"vec3", "vNormal"});
     d.blocks[0].values.push_back({"world", BatchShadersT::Mat4});
@@ -156,7 +162,7 @@ ShaderDescription QuadBatchShaderWithLighting()
                               "vec3 normal = length(vNormal) > 0.0 ? normalize(vNormal) : "
                               "vec3(0.0, 0.0, -1.0);\n"
                               "color.rgb *= Lighting(vWorld, normal);\n") +
-                  kQuadOutput;
+                  kQuadAdd + kQuadOutput;
     return d;
 }
 

@@ -296,6 +296,34 @@ void PaintParticle(RgbaImage& image, const sample::TextureEntry& e)
     }
 }
 
+// A ring as wide as the picture: a band of the colour, edged on both sides
+// by a thin line of the accent and clear inside, so that it reads on light
+// ground and on dark alike and leaves what stands in it to be seen.
+void PaintRing(RgbaImage& image, const sample::TextureEntry& e)
+{
+    const Rgba band = FromArgb(e.colour);
+    const Rgba edge = FromArgb(e.accent);
+    const float size = float(std::min(e.width, e.height));
+    const float outer = size * 0.5f - 1.0f;
+    const float width = size * 0.14f;
+    const float line = std::max(1.5f, size * 0.035f);
+    for (uint32_t y = 0; y < e.height; ++y)
+    {
+        for (uint32_t x = 0; x < e.width; ++x)
+        {
+            const float px = float(x) + 0.5f - float(e.width) * 0.5f;
+            const float py = float(y) + 0.5f - float(e.height) * 0.5f;
+            const float r = Length(px, py);
+            // Pixels from the band's middle line; the band with its edges
+            // ends `width` / 2 + `line` either side of it.
+            const float fromMiddle = std::fabs(r - (outer - width * 0.5f - line));
+            Rgba c = Mix(edge, band, width * 0.5f - fromMiddle + 0.5f);
+            c.a = Coverage(fromMiddle - width * 0.5f - line);
+            Put(image, x, y, c);
+        }
+    }
+}
+
 void PaintSky(RgbaImage& image, const sample::TextureEntry& e)
 {
     const Rgba sky = FromArgb(e.colour);
@@ -311,14 +339,12 @@ void PaintSky(RgbaImage& image, const sample::TextureEntry& e)
         {
             const float v = (float(y) + 0.5f) / h;
             Rgba c = Mix(sky, Scaled(sky, 2.2f), v * 1.2f);
-            if (v > far)
-            {
-                c = Mix(Scaled(land, 1.4f), c, 0.35f);
-            }
-            if (v > near)
-            {
-                c = Scaled(land, 0.9f + 0.2f * Noise(u * 20.0f, v * 20.0f, e.seed + 2));
-            }
+            // Each ridge covers the texel it crosses by how much of it lies
+            // below the ridge, so that a picture stretched over a screen
+            // shows a smooth skyline rather than steps a texel high.
+            c = Mix(c, Mix(Scaled(land, 1.4f), c, 0.35f), (v - far) * h + 0.5f);
+            c = Mix(c, Scaled(land, 0.9f + 0.2f * Noise(u * 20.0f, v * 20.0f, e.seed + 2)),
+                    (v - near) * h + 0.5f);
             c.a = 1.0f;
             Put(image, x, y, c);
         }
@@ -533,6 +559,9 @@ RgbaImage PaintTexture(const sample::TextureEntry& entry)
         break;
     case P::Portrait:
         PaintPortrait(image, entry);
+        break;
+    case P::Ring:
+        PaintRing(image, entry);
         break;
     case P::Glow:
     case P::GlowBand:

@@ -26,6 +26,7 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/Stats.h"
+#include "sample/SampleBossScripts.h"
 #include "sample/SampleWorld.h"
 #include "tools/data/SampleTemplates.h"
 
@@ -36,17 +37,11 @@ namespace sample = tools::sample;
 using namespace sampletest;
 
 constexpr int32_t kBossStepsPerSecond = 60;
-constexpr int32_t kSampleBossPatternsDamageEdge = 10;
 // The king's states when its shield breaks and while it lies dazed.
 constexpr int32_t kStateShieldBroken = 20;
 constexpr int32_t kStateStunned = 21;
 
 using SampleBossPatternsTest = SampleDataTest;
-
-void Hit(Entity& target, float amount)
-{
-    HitBody(target, 1, amount, kSampleBossPatternsDamageEdge);
-}
 
 LittleKingBossExtension* KingOf(Entity& entity)
 {
@@ -66,64 +61,6 @@ float LowestHealth(SampleWorld& world, const std::vector<uint16_t>& warriors, fl
     }
     return lowest;
 }
-
-// Scripted hits on the king and its draugar, one Drive before each step: the
-// shield is struck only once a volley has fallen since it rose (or after a
-// long wait, should the warriors be down), so that the king flies its round;
-// while its shield is down it is struck every quarter of a second. Its
-// draugar are struck down a second after they appear.
-class KingScript
-{
-public:
-    explicit KingScript(Simulation& simulation) : m_simulation(simulation) {}
-
-    void Drive(Entity& entity, LittleKingBossExtension& king)
-    {
-        const uint32_t patterns = PatternsStarted();
-        if (king.IsShieldUp() && !m_wasShieldUp)
-        {
-            m_patternsAtShield = patterns;
-            m_shieldSteps = 0;
-        }
-        m_wasShieldUp = king.IsShieldUp();
-        ++m_shieldSteps;
-        if (!entity.IsDead() && king.IsActive() && ++m_steps % 15 == 0)
-        {
-            // The shield burst is one pattern; a volley is the next.
-            const bool volleyed = patterns > m_patternsAtShield + 1;
-            if (!king.IsShieldUp() || volleyed || m_shieldSteps > 20 * kBossStepsPerSecond)
-            {
-                Hit(entity, 1.0f);
-            }
-        }
-        minionsStanding = 0;
-        for (uint16_t id : king.GetMinions())
-        {
-            Entity* minion = m_simulation.GetEntity(id);
-            if (minion == nullptr || minion->IsDead())
-            {
-                continue;
-            }
-            ++minionsStanding;
-            if (++m_minionAges[id] > kBossStepsPerSecond)
-            {
-                Hit(*minion, 100.0f);
-            }
-        }
-    }
-
-    uint32_t PatternsStarted() const { return sampletest::PatternsStarted(m_simulation); }
-
-    size_t minionsStanding = 0;
-
-private:
-    Simulation& m_simulation;
-    bool m_wasShieldUp = false;
-    uint32_t m_patternsAtShield = 0;
-    int32_t m_shieldSteps = 0;
-    int32_t m_steps = 0;
-    std::map<uint16_t, int32_t> m_minionAges;
-};
 
 // What the king's record and code name is in the archive: its puppet, its
 // two patterns, the draugar and triggers by the names the code asks for.

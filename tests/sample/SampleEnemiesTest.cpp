@@ -17,6 +17,7 @@
 #include "core/Rng.h"
 #include "game/characters/ComboExtension.h"
 #include "game/characters/ComboState.h"
+#include "game/characters/VisualsExtension.h"
 #include "game/enemies/CrabBossExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
@@ -25,6 +26,7 @@
 #include "game/objects/Stats.h"
 #include "sample/SampleWorld.h"
 #include "tools/data/SampleTemplates.h"
+#include "tools/data/VoyageData.h"
 
 namespace
 {
@@ -241,6 +243,56 @@ TEST_F(SampleEnemiesTest, TheCrabRisesTakesABlowGoesThroughItsPhasesAndLeaves)
     EXPECT_EQ(mostBlockers, 2u) << "each wave drops two blockers";
     // Dead, it played its death and removed itself.
     EXPECT_EQ(world->GetEntity(crabId), nullptr);
+}
+
+// Whatever is struck, a fighter or a foe, flashes white for a moment and
+// takes on no colour: a struck raider is never mistaken for the red axe
+// fighter, nor a struck fighter for another. Every puppet update of its
+// figure in the second after the blow keeps an even tint, and one lays the
+// white overlay over it.
+TEST_F(SampleEnemiesTest, AStruckFighterOrFoeFlashesWhiteAndTakesOnNoColour)
+{
+    for (const char* path :
+         {"DATA:Entities\\Players\\Rundak01_Axe.Entity",
+          "DATA:Entities\\Players\\Rundak01_Shield.Entity", sample::GruntPath(),
+          sample::BrutePath(), sample::ArcherPath(), sample::LittleKingFootmanPath(),
+          sample::kRuinBatPath, sample::kShamanPath})
+    {
+        SCOPED_TRACE(path);
+        SampleWorld world;
+        world.keepCommands = true;
+        Entity* struck = world.Spawn(path, Vector3(20.0f, 2.0f, 1.0f));
+        ASSERT_NE(struck, nullptr);
+        world.Step(kSampleEnemiesStepsPerSecond);
+        const auto* visuals =
+            dynamic_cast<const VisualsExtension*>(struck->GetExtension(ExtensionType::Visuals));
+        ASSERT_NE(visuals, nullptr);
+        const ObjectId figure = visuals->GetPuppetId();
+        world.buffer.Clear();
+        HitBody(*struck, 1, 0.1f, kSampleEnemiesDamageEdge);
+        world.Step(kSampleEnemiesStepsPerSecond);
+        int32_t flashes = 0;
+        int32_t updates = 0;
+        for (const fjtest::RecordedCommand& sent : world.buffer.Named("UpdatePuppetMessage"))
+        {
+            if (sent.id != figure)
+            {
+                continue;
+            }
+            ++updates;
+            const Color& tint = sent.color;
+            EXPECT_NEAR(tint.r, tint.g, 0.02f);
+            EXPECT_NEAR(tint.g, tint.b, 0.02f);
+            const Color& overlay = sent.color2;
+            if (overlay.a > 0.3f)
+            {
+                ++flashes;
+                EXPECT_GT(std::min({overlay.r, overlay.g, overlay.b}), 0.95f) << "not white";
+            }
+        }
+        EXPECT_GT(updates, 0) << "the figure never moved";
+        EXPECT_GT(flashes, 0) << "no flash";
+    }
 }
 
 // Every class's own blow hurts a boss: the bosses shrug off blunt blows (the

@@ -36,6 +36,7 @@
 #include "game/levels/VoyageDescription.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
+#include "sample/SampleBossScripts.h"
 #include "sample/SampleWorld.h"
 #include "session/players/OverworldMapState.h"
 #include "tools/data/VoyageData.h"
@@ -47,9 +48,6 @@ namespace sample = tools::sample;
 using namespace sampletest;
 
 constexpr int32_t kSampleFjordStepsPerSecond = 60;
-constexpr int32_t kSampleFjordDamageEdge = 10;
-// The yeti's hit tags: its hands, then its head.
-constexpr int32_t kYetiHead = 3;
 // The warrior's buttons: A (use, climb on and off), X (strike, or throw what
 // is carried) and the right trigger (take hold).
 constexpr float kColumn = 2.0f;
@@ -89,53 +87,6 @@ std::vector<uint16_t> SampleFjordIdsOf(Simulation& simulation, const char* path)
     }
     return ids;
 }
-
-// Scripted hits on the yeti, one Drive before each step: a hand that is out
-// is struck every half second, the open head every quarter; the grunts it
-// calls are struck down a second after they come.
-class YetiScript
-{
-public:
-    explicit YetiScript(Simulation& simulation) : m_simulation(simulation) {}
-
-    void Drive(Entity& entity, YetiBossExtension& yeti)
-    {
-        ++m_steps;
-        if (!entity.IsDead() && yeti.IsReportingHealth())
-        {
-            if (yeti.IsHeadOpen() && m_steps % 15 == 0)
-            {
-                HitBody(entity, kYetiHead, 1.0f, kSampleFjordDamageEdge);
-                ++headHits;
-            }
-            for (int32_t hand = 0; hand < 2; ++hand)
-            {
-                if (yeti.GetHand(hand).IsBusy() && yeti.GetHitsLeft(hand) > 0 && m_steps % 30 == 0)
-                {
-                    HitBody(entity, hand + 1, 1.0f, kSampleFjordDamageEdge);
-                }
-            }
-        }
-        for (uint16_t id : yeti.GetMinions())
-        {
-            Entity* minion = m_simulation.GetEntity(id);
-            if (minion != nullptr && !minion->IsDead() &&
-                ++m_minionAges[id] > kSampleFjordStepsPerSecond)
-            {
-                HitBody(*minion, 1, 100.0f, kSampleFjordDamageEdge);
-                minions.insert(id);
-            }
-        }
-    }
-
-    int32_t headHits = 0;
-    std::set<uint16_t> minions;
-
-private:
-    Simulation& m_simulation;
-    int32_t m_steps = 0;
-    std::map<uint16_t, int32_t> m_minionAges;
-};
 
 // The session's side for the levels of these tests.
 class FjordListener : public SampleListener
@@ -198,15 +149,7 @@ public:
         EXPECT_NE(warrior, nullptr);
         listener.slots[warriorId] = 0;
     }
-    ~ChunkLevel()
-    {
-        if (simulation)
-        {
-            simulation->End(ObjectId(1), buffer);
-            simulation.reset();
-        }
-        SetSimulationLevelFactory(nullptr);
-    }
+    ~ChunkLevel() { EndHostedLevel(simulation, buffer); }
     void Step()
     {
         buffer.Clear();

@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/loc/Localization.h"
 #include "game/characters/ComboExtension.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/enemies/CrabBossExtension.h"
 #include "game/enemies/GrabObjectExtension.h"
 #include "game/enemies/TreasureDisplays.h"
-#include "game/enemies/YetiBossExtension.h"
-#include "game/enemies/YetiBossHand.h"
+#include "game/levels/Chunk.h"
 #include "game/levels/ChunkTemplate.h"
 #include "game/levels/Destination.h"
 #include "game/levels/DestinationTemplate.h"
@@ -29,8 +29,11 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/Stats.h"
 #include "game/simulation/LaneFloor.h"
+#include "sample/SampleBossScripts.h"
+#include "sample/SampleFraming.h"
 #include "sample/SampleWorld.h"
 #include "support/TestClock.h"
+#include "tools/data/Models.h"
 #include "tools/data/SampleTemplates.h"
 #include "tools/data/VoyageData.h"
 
@@ -41,38 +44,10 @@ namespace sample = tools::sample;
 using namespace sampletest;
 
 constexpr int32_t kSampleLevelsStepsPerSecond = 60;
-constexpr int32_t kSampleLevelsDamageEdge = 10;
 // Held to pick up and carry; let go to set the load down.
 constexpr int32_t kButtonGrab = 14;
 
 using SampleLevelsTest = SampleDataTest;
-
-// What the level camera shows of a box of the world: the screen box, in UI
-// units, around the projections of its eight corners.
-struct ScreenRect
-{
-    float left = 1e9f;
-    float top = 1e9f;
-    float right = -1e9f;
-    float bottom = -1e9f;
-};
-
-ScreenRect SampleLevelsProject(const Simulation& simulation, const Vector3& low,
-                               const Vector3& high)
-{
-    ScreenRect rect;
-    for (int i = 0; i < 8; ++i)
-    {
-        const Vector3 corner((i & 1) != 0 ? high.x : low.x, (i & 2) != 0 ? high.y : low.y,
-                             (i & 4) != 0 ? high.z : low.z);
-        const Vector2 ui = simulation.ProjectToUI(corner);
-        rect.left = std::min(rect.left, ui.x);
-        rect.right = std::max(rect.right, ui.x);
-        rect.top = std::min(rect.top, ui.y);
-        rect.bottom = std::max(rect.bottom, ui.y);
-    }
-    return rect;
-}
 
 // A warrior as the player must see them: a little either side of where
 // they stand, from the ground under their feet to some head room above
@@ -80,58 +55,6 @@ ScreenRect SampleLevelsProject(const Simulation& simulation, const Vector3& low,
 constexpr float kWarriorHalfWidth = 0.5f;
 constexpr float kWarriorHeight = 2.2f;
 constexpr float kGroundShown = 0.3f;
-// The crab's shell, legs and claws around where it stands.
-constexpr float kCrabHalfWidth = 2.0f;
-constexpr float kCrabHeight = 3.2f;
-// The yeti's head and fists around where their bodies are: what the crew
-// strikes at, and above which the yeti has nothing.
-const Vector3 kYetiHeadHalf(1.2f, 0.5f, 1.5f);
-const Vector3 kYetiFistHalf(1.0f, 0.5f, 1.0f);
-// Nothing of the crew may lie in the outer tenth of the screen, where a
-// television's safe zone of 0.9 cuts (a zone of 1.0 shows more).
-constexpr float kSafeZone = 0.9f;
-
-// Empty when the box lies inside the safe zone of a screen of that aspect;
-// else what lies outside.
-std::string OutsideTheView(const ScreenRect& rect, float aspect)
-{
-    const float width = 1080.0f * aspect;
-    const float marginX = width * (1.0f - kSafeZone) * 0.5f;
-    const float marginY = 1080.0f * (1.0f - kSafeZone) * 0.5f;
-    std::string out;
-    auto side = [&out](bool outside, const char* name, float value)
-    {
-        if (outside)
-        {
-            out += std::string(" ") + name + " at " + std::to_string(static_cast<int>(value));
-        }
-    };
-    side(rect.left < marginX, "left", rect.left);
-    side(rect.right > width - marginX, "right", rect.right);
-    side(rect.top < marginY, "top", rect.top);
-    side(rect.bottom > 1080.0f - marginY, "bottom", rect.bottom);
-    return out;
-}
-
-// The boxes of the world a boss must show in: the crab around where it
-// stands; the yeti's head and both fists where they are now.
-std::vector<std::pair<Vector3, Vector3>> BossBoxes(Entity& boss)
-{
-    const Vector3& p = boss.GetPosition();
-    if (auto* yeti = dynamic_cast<YetiBossExtension*>(boss.GetExtension(YetiBossExtension::kType)))
-    {
-        std::vector<std::pair<Vector3, Vector3>> boxes = {
-            {yeti->GetHeadPosition() - kYetiHeadHalf, yeti->GetHeadPosition() + kYetiHeadHalf}};
-        for (int32_t hand = 0; hand < 2; ++hand)
-        {
-            const Vector3& fist = yeti->GetHand(hand).GetPosition();
-            boxes.emplace_back(fist - kYetiFistHalf, fist + kYetiFistHalf);
-        }
-        return boxes;
-    }
-    return {
-        {p + Vector3(-kCrabHalfWidth, 0.0f, 0.0f), p + Vector3(kCrabHalfWidth, 0.0f, kCrabHeight)}};
-}
 
 // One machine playing one destination of the sample voyage.
 class Level
@@ -154,15 +77,7 @@ public:
                                                   loader.GetGlobalSettings());
         simulation->Begin(ObjectId(1), buffer, aspect);
     }
-    ~Level()
-    {
-        if (simulation)
-        {
-            simulation->End(ObjectId(1), buffer);
-            simulation.reset();
-        }
-        SetSimulationLevelFactory(nullptr);
-    }
+    ~Level() { EndHostedLevel(simulation, buffer); }
 
     const Destination* Built() const
     {
@@ -262,9 +177,8 @@ public:
             }
             const Vector3& p = warrior->GetPosition();
             const std::string outside = OutsideTheView(
-                SampleLevelsProject(*simulation,
-                                    p + Vector3(-kWarriorHalfWidth, 0.0f, -kGroundShown),
-                                    p + Vector3(kWarriorHalfWidth, 0.0f, kWarriorHeight)),
+                ProjectBox(*simulation, p + Vector3(-kWarriorHalfWidth, 0.0f, -kGroundShown),
+                           p + Vector3(kWarriorHalfWidth, 0.0f, kWarriorHeight)),
                 aspect);
             if (!outside.empty())
             {
@@ -278,7 +192,7 @@ public:
             for (const auto& [low, high] : BossBoxes(*boss))
             {
                 const std::string outside =
-                    OutsideTheView(SampleLevelsProject(*simulation, low, high), aspect);
+                    OutsideTheView(ProjectBox(*simulation, low, high), aspect);
                 if (!outside.empty())
                 {
                     out += "the boss at x " + std::to_string(static_cast<int>(low.x)) + " to " +
@@ -299,7 +213,7 @@ public:
     // the limit; the result.
     int32_t Play(int32_t seconds)
     {
-        int32_t sinceHit = 0;
+        CrabScript blows;
         for (int32_t step = 0; step < seconds * kSampleLevelsStepsPerSecond; ++step)
         {
             std::vector<uint16_t> soldiers;
@@ -323,18 +237,14 @@ public:
             if (boss != nullptr)
             {
                 sawBoss = true;
-                auto* crab =
-                    dynamic_cast<CrabBossExtension*>(boss->GetExtension(CrabBossExtension::kType));
-                if (crab->GetState() == 3 && ++sinceHit >= kSampleLevelsStepsPerSecond / 2)
-                {
-                    sinceHit = 0;
-                    HitBody(*boss, 1, 1.0f, kSampleLevelsDamageEdge);
-                }
+                blows.Drive(*boss, *dynamic_cast<CrabBossExtension*>(
+                                       boss->GetExtension(CrabBossExtension::kType)));
             }
             mostSoldiers = std::max(mostSoldiers, soldiers.size());
             // Twice a second, once the camera has caught up with the start.
             // (This script keeps the crew well clear of the crab, further
-            // than players who fight it stand; the crab is framed below.)
+            // than players who fight it stand; the crab's fight is framed in
+            // SampleBossFramingTest.)
             if (step >= kSampleLevelsStepsPerSecond &&
                 step % (kSampleLevelsStepsPerSecond / 2) == 0)
             {
@@ -426,10 +336,14 @@ TEST_F(SampleLevelsTest, EveryDestinationLaysItsSectionsWithFloorUnderItsStarts)
         else
         {
             // The warriors come in on floor, in the first section, and the
-            // camera is bounded at the left.
+            // camera is bounded at the left: at the level's left end, or
+            // further in where the ground goes on past it, but short of
+            // where the warriors come in.
             std::vector<Entity*> starts;
             level.simulation->FindEntitiesWithExtension(ExtensionType::Startpoint, starts);
             EXPECT_EQ(starts.size(), 3u);
+            const float bound = level.simulation->GetCameraBound(1);
+            EXPECT_GE(bound, -built->GetHalfWidth() - 1.0f - 1e-3f);
             for (const Entity* start : starts)
             {
                 const Vector3& at = start->GetPosition();
@@ -437,8 +351,8 @@ TEST_F(SampleLevelsTest, EveryDestinationLaysItsSectionsWithFloorUnderItsStarts)
                     << "no floor under the start at x " << at.x;
                 EXPECT_LT(at.x,
                           -built->GetHalfWidth() + 2.0f * level.voyage.GetSections()[0]->width);
+                EXPECT_LT(bound, at.x);
             }
-            EXPECT_NEAR(level.simulation->GetCameraBound(1), -built->GetHalfWidth() - 1.0f, 1e-3f);
         }
         // The water lies under the bay, the shore and the fjord, lava under
         // the ruin.
@@ -454,126 +368,39 @@ TEST_F(SampleLevelsTest, EveryDestinationLaysItsSectionsWithFloorUnderItsStarts)
     }
 }
 
-// The crab in its arena, where it rises at the shore's right end, with the
-// crew come up to fight it (as players do, up to its shell) on the front,
-// middle and back lanes: on a wide and a square screen the camera frames
-// the crab and the crew, as it rises and while they fight.
-TEST_F(SampleLevelsTest, TheCrabAndTheCrewFightingItStayInView)
+// The tutorial's first minute teaches the controls: as a warrior walks in
+// from where it comes in, past the dummy, towards the fight, it is shown,
+// once each and in that order, how to walk and jump, how to strike and how
+// to block and drink, every one naming its buttons by the escapes its
+// player's panel draws as that player's own buttons.
+TEST_F(SampleLevelsTest, TheTutorialTeachesTheControlsAsAWarriorWalksIn)
 {
-    for (float aspect : {16.0f / 9.0f, 4.0f / 3.0f})
+    // The game's strings, for the level to show.
+    ASSERT_TRUE(Localization::Create(0));
+    struct Strings
     {
-        SCOPED_TRACE("aspect " + std::to_string(aspect));
-        Level level(sample::kShoreDestination, aspect);
-        ASSERT_NE(level.Built(), nullptr);
-        // The crab stands 6 m in from the arena's end, the camera's right
-        // bound.
-        const float crabX = level.simulation->GetCameraBound(2) - 6.0f;
-        uint16_t crabId = 0;
-        Entity* crab = nullptr;
-        level.simulation->SpawnEntityGet(crabId,
-                                         SampleData::EntityTemplateOf(sample::CrabBossPath()),
-                                         Vector3(crabX, 3.0f, 0.0f), crab);
-        ASSERT_NE(crab, nullptr);
-        const std::vector<std::string> fighters = {
-            "DATA:Entities\\Players\\Rundak01_Axe.Entity",
-            "DATA:Entities\\Players\\Rundak01_Hammer.Entity",
-            "DATA:Entities\\Players\\Rundak01_Shield.Entity"};
-        const float lanes[] = {0.0f, 1.0f, 3.0f};
-        for (size_t i = 0; i < fighters.size(); ++i)
-        {
-            const Vector3 at(crabX - 3.5f - static_cast<float>(i),
-                             LaneFloor::kLaneSpacing * lanes[i], 1.0f);
-            uint16_t id = 0;
-            Entity* warrior = nullptr;
-            level.simulation->SpawnEntityGet(id, SampleData::EntityTemplateOf(fighters[i]), at,
-                                             warrior);
-            ASSERT_NE(warrior, nullptr) << fighters[i];
-            level.listener.slots[id] = static_cast<int32_t>(i);
-            level.warriors.push_back(id);
-        }
-        std::string outside;
-        for (int32_t step = 0; step < 6 * kSampleLevelsStepsPerSecond; ++step)
-        {
-            level.Step();
-            if (step >= 2 * kSampleLevelsStepsPerSecond &&
-                step % (kSampleLevelsStepsPerSecond / 2) == 0)
-            {
-                outside += level.Framing(crab->IsDead() ? nullptr : crab);
-            }
-        }
-        EXPECT_EQ(outside, "");
-    }
-}
-
-// The yeti's cave at the fjord's end, with the crew come in on the front,
-// middle and back lanes: the camera swings over to the ice wall behind the
-// back lane and back, the yeti breaks out of it, and the crew walks up to
-// fight under its fists. On a wide and a square screen the yeti's head and
-// fists stay in view from its breaking out on while the crew fights it, and
-// the crew stays in view but while the camera swings.
-TEST_F(SampleLevelsTest, TheYetiAndTheCrewFightingItStayInView)
-{
-    for (float aspect : {16.0f / 9.0f, 4.0f / 3.0f})
+        ~Strings() { Localization::Destroy(); }
+    } strings;
+    Level level(sample::kTutorialDestination);
+    ASSERT_NE(level.Built(), nullptr);
+    level.SpawnWarriors({"DATA:Entities\\Players\\Rundak01_Axe.Entity"});
+    ASSERT_FALSE(HasFatalFailure());
+    for (int32_t step = 0; step < 12 * kSampleLevelsStepsPerSecond; ++step)
     {
-        SCOPED_TRACE("aspect " + std::to_string(aspect));
-        Level level(sample::kFjordDestination, aspect);
-        ASSERT_NE(level.Built(), nullptr);
-        level.SpawnWarriors({"DATA:Entities\\Players\\Rundak01_Axe.Entity",
-                             "DATA:Entities\\Players\\Rundak01_Hammer.Entity",
-                             "DATA:Entities\\Players\\Rundak01_Shield.Entity"});
-        ASSERT_FALSE(HasFatalFailure());
-        // The camera's right bound lies 1 m short of the cave's end.
-        const float cave = level.simulation->GetCameraBound(2) + 1.0f -
-                           LaneFloor::kLaneSpacing * static_cast<float>(sample::kFjordCaveWidth);
-        const float yetiX = cave + sample::kFjordYetiX;
-        const float lanes[] = {0.0f, 1.0f, 3.0f};
-        // Where each stands to fight: under the fists, either side of the
-        // yeti and before it.
-        const float stands[] = {yetiX - 3.5f, yetiX - 1.0f, yetiX + 1.0f};
-        for (size_t i = 0; i < level.warriors.size(); ++i)
-        {
-            Entity* warrior = level.simulation->GetEntity(level.warriors[i]);
-            ASSERT_NE(warrior, nullptr);
-            const Vector3 at(cave + static_cast<float>(i), LaneFloor::kLaneSpacing * lanes[i],
-                             0.0f);
-            const float floor =
-                level.simulation->GetLanes().FloorHeight(Entity::LaneFromPosition(at), at.x);
-            ASSERT_GT(floor, -1.0f) << "no floor at the cave's start";
-            warrior->SetPosition(Vector3(at.x, at.y, floor + 0.5f));
-        }
-        int32_t withYeti = 0;
-        bool swung = false;
-        for (int32_t step = 0; step < 20 * kSampleLevelsStepsPerSecond; ++step)
-        {
-            for (size_t i = 0; i < level.scripts.size(); ++i)
-            {
-                level.scripts[i].WalkTo(stands[i]);
-            }
-            std::vector<Entity*> found;
-            level.simulation->FindEntitiesWithExtension(YetiBossExtension::kType, found);
-            Entity* yeti = found.empty() || found[0]->IsDead() ? nullptr : found[0];
-            // Twice a second once the camera has caught up with the crew,
-            // but while the camera swings over to the wall and back.
-            if (step >= 2 * kSampleLevelsStepsPerSecond &&
-                step % (kSampleLevelsStepsPerSecond / 2) == 0 &&
-                level.sincePan >= kSampleLevelsStepsPerSecond)
-            {
-                withYeti += yeti != nullptr ? 1 : 0;
-                const std::string outside = level.Framing(yeti);
-                if (!outside.empty())
-                {
-                    level.framing += "at " + std::to_string(step / kSampleLevelsStepsPerSecond) +
-                                     " s: " + outside;
-                }
-            }
-            level.Step();
-            swung = swung || level.simulation->GetPanWeight() > 0.0f;
-            level.sincePan = level.simulation->GetPanWeight() > 0.0f ? 0 : level.sincePan + 1;
-        }
-        EXPECT_TRUE(swung) << "the camera never swung over to the yeti's wall";
-        EXPECT_GE(withYeti, 10) << "the yeti never broke out";
-        EXPECT_EQ(level.framing, "");
+        level.scripts[0].WalkTo(1000.0f);
+        level.Step();
     }
+    std::vector<std::string> expected;
+    for (int32_t prompt = 0; prompt < sample::kTutorialPrompts; ++prompt)
+    {
+        const GameTemplate* area = SampleData::EntityTemplateOf(sample::TutorialPromptPath(prompt));
+        ASSERT_NE(area, nullptr) << sample::TutorialPromptPath(prompt);
+        expected.push_back(
+            Localization::Instance()->GetString(sample::kTutorialPromptTexts[prompt]));
+        EXPECT_NE(expected.back().find("\\b"), std::string::npos)
+            << "the prompt names no button: " << expected.back();
+    }
+    EXPECT_EQ(level.listener.notifications, expected);
 }
 
 TEST_F(SampleLevelsTest, TheTutorialsGruntsFallAndItsEndFires)
@@ -677,6 +504,98 @@ TEST_F(SampleLevelsTest, EveryDestinationFramesThreeWarriorsAtTheStartsAndFarApa
                 EXPECT_EQ(level.Framing(nullptr), "");
             }
         }
+    }
+}
+
+// The crew sails in to the shore on the longboat. On a wide and a square
+// screen, while it sails and once it has moored, the whole boat is in the
+// picture, its stern post and the serpent on its prow inside the safe zone,
+// wherever on deck the crew stands; and it moors against the landing's first
+// floor, its deck over none of the landing's floor (the stage's neither), so
+// that no lane of the landing shows inside its hull.
+TEST_F(SampleLevelsTest, TheLongboatSailsInWholeInThePictureAndMoorsAgainstTheLanding)
+{
+    // The posts at either end of the hull, and the serpent's head ahead of
+    // the bow, in the boat's own frame (from its first column's middle).
+    struct Post
+    {
+        const char* name;
+        Vector3 low;
+        Vector3 high;
+    };
+    const Post posts[] = {
+        {"the stern post", Vector3(sample::kLongboatStern - 0.3f, 3.0f, -0.2f),
+         Vector3(sample::kLongboatStern + 0.3f, 3.0f, 1.7f)},
+        {"the serpent's head", Vector3(sample::kLongboatProw - 0.4f, 3.0f, 1.5f),
+         Vector3(sample::kLongboatProw, 3.0f, 2.5f)},
+    };
+    for (float aspect : {16.0f / 9.0f, 4.0f / 3.0f})
+    {
+        SCOPED_TRACE("aspect " + std::to_string(aspect));
+        Level level(sample::kShoreDestination, aspect);
+        ASSERT_NE(level.Built(), nullptr);
+        level.SpawnWarriors({"DATA:Entities\\Players\\Rundak01_Axe.Entity",
+                             "DATA:Entities\\Players\\Rundak01_Hammer.Entity",
+                             "DATA:Entities\\Players\\Rundak01_Shield.Entity"});
+        ASSERT_FALSE(HasFatalFailure());
+        const Destination& destination = *level.Built();
+        const int32_t boat = level.simulation->GetStartChunk();
+        ASSERT_GE(boat, 0);
+        std::string outside;
+        for (int32_t step = 0; step < 8 * kSampleLevelsStepsPerSecond; ++step)
+        {
+            level.Step();
+            if (step < kSampleLevelsStepsPerSecond / 2 ||
+                step % (kSampleLevelsStepsPerSecond / 2) != 0)
+            {
+                continue;
+            }
+            // The chunk's x is its left edge, a column's half before its
+            // frame's origin.
+            const Vector3 origin(destination.GetChunk(boat)->GetX() + 1.0f, 0.0f, 0.0f);
+            for (const Post& post : posts)
+            {
+                const std::string off = OutsideTheView(
+                    ProjectBox(*level.simulation, origin + post.low, origin + post.high), aspect);
+                if (!off.empty())
+                {
+                    outside += "at " + std::to_string(step / kSampleLevelsStepsPerSecond) + " s " +
+                               post.name + ":" + off + "\n";
+                }
+            }
+        }
+        EXPECT_EQ(outside, "");
+        // Moored against the landing: its deck's columns hold no floor of the
+        // level, and no other chunk lies under it.
+        const Chunk& moored = *destination.GetChunk(boat);
+        EXPECT_GT(moored.GetX(), moored.GetStartX() + 2.0f) << "the longboat never sailed";
+        const float left = moored.GetX();
+        const float right = moored.GetX() + 2.0f * moored.GetHalfWidth();
+        for (int32_t i = 0; i < destination.GetChunkCount(); ++i)
+        {
+            const Chunk* other = destination.GetChunk(i);
+            if (i != boat && other != nullptr)
+            {
+                EXPECT_FALSE(other->GetX() < right - 0.01f &&
+                             other->GetX() + 2.0f * other->GetHalfWidth() > left + 0.01f)
+                    << "the longboat lies over chunk " << i;
+            }
+        }
+        const float half = destination.GetHalfWidth();
+        for (int32_t lane = 0; lane < 4; ++lane)
+        {
+            for (float x = left + 1.0f; x < right; x += 2.0f)
+            {
+                EXPECT_FALSE(destination.IsWalkable(
+                    lane, static_cast<int32_t>(std::floor((x + half) / 2.0f))))
+                    << "the longboat's deck lies over the landing's lane " << lane << " at x " << x;
+            }
+        }
+        // It moored right against it: the landing's floor starts where its
+        // deck ends.
+        EXPECT_TRUE(destination.IsWalkable(
+            1, static_cast<int32_t>(std::floor((right + 1.0f + half) / 2.0f))))
+            << "the longboat moored short of the landing";
     }
 }
 

@@ -7,7 +7,9 @@
 // warriors' capes and of the mooring line move on their own as the real
 // puppets are stepped.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +28,7 @@
 #include "game/procedural/ProceduralResultObject.h"
 #include "game/procedural/SceneElement.h"
 #include "platform/gpu/RecordingBackend.h"
+#include "platform/gpu/RecordingObjects.h"
 #include "render/RenderInterface.h"
 #include "render/RenderPlatform.h"
 #include "resources/GameResourceManager.h"
@@ -212,6 +215,149 @@ TEST_F(SampleModelsTest, EveryTextureADestinationsSceneryNamesLoadsWithNothingLo
     EXPECT_EQ(log.Text(), "");
 }
 
+// The hull as the model file holds it, read back from the device's vertex
+// and index buffers: its triangles as corner positions.
+std::vector<std::array<Vector3, 3>> HullTriangles(ModelResource& model)
+{
+    std::vector<std::array<Vector3, 3>> triangles;
+    auto* vertices = dynamic_cast<gpu::RecordingBuffer*>(model.GetVertexBuffer());
+    auto* indices = dynamic_cast<gpu::RecordingBuffer*>(model.GetIndexBuffer());
+    if (vertices == nullptr || indices == nullptr)
+    {
+        ADD_FAILURE() << "the hull's buffers are not the recording device's";
+        return triangles;
+    }
+    const size_t stride = static_cast<size_t>(model.GetVertexStride());
+    const auto corner = [&](size_t index)
+    {
+        float xyz[3] = {0.0f, 0.0f, 0.0f};
+        if ((index + 1) * stride <= vertices->bytes.size())
+        {
+            std::memcpy(xyz, vertices->bytes.data() + index * stride, sizeof(xyz));
+        }
+        return Vector3(xyz[0], xyz[1], xyz[2]);
+    };
+    // Fewer than 65536 vertices: 16-bit indices.
+    const size_t count = indices->bytes.size() / 2;
+    for (size_t i = 0; i + 2 < count; i += 3)
+    {
+        uint16_t at[3];
+        std::memcpy(at, indices->bytes.data() + i * 2, sizeof(at));
+        triangles.push_back({corner(at[0]), corner(at[1]), corner(at[2])});
+    }
+    return triangles;
+}
+
+// Whether a triangle, seen from above, covers the point (one seen edge on
+// covers nothing).
+bool CoversFromAbove(const std::array<Vector3, 3>& t, float x, float y)
+{
+    const float area =
+        (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x);
+    if (std::fabs(area) < 1e-6f)
+    {
+        return false;
+    }
+    const auto side = [&](const Vector3& a, const Vector3& b)
+    { return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x); };
+    const float d0 = side(t[0], t[1]);
+    const float d1 = side(t[1], t[2]);
+    const float d2 = side(t[2], t[0]);
+    return (d0 >= 0.0f && d1 >= 0.0f && d2 >= 0.0f) || (d0 <= 0.0f && d1 <= 0.0f && d2 <= 0.0f);
+}
+
+// The hull is whole: looked down into from above, everything its rails
+// enclose, from the stern post to the bow post, is planked (a deck or its
+// bottom), so that no sea shows through it where the lanes' deck ends short
+// of its ends; the lanes' deck lies within its sides; and its shields, as
+// the longboat's dressing hangs them, each hang against its near side, none
+// out in the air beyond where the hull narrows towards its posts.
+TEST_F(SampleModelsTest, TheLongboatsHullIsWholeAndItsShieldsHangOnIt)
+{
+    auto* model = static_cast<ModelResource*>(
+        manager->GetResource(ResourceType::Model, SampleData::IdOf(sample::kLongboatModel)));
+    ASSERT_NE(model, nullptr);
+    Settle(model);
+    ASSERT_EQ(model->GetLoadState(), ResourceLoadState::Ready);
+    const std::vector<std::array<Vector3, 3>> triangles = HullTriangles(*model);
+    ASSERT_FALSE(triangles.empty());
+    // The hull's near and far rails at `x`: the outermost corners there.
+    const auto rails = [&](float x, float& nearY, float& farY)
+    {
+        nearY = 1e9f;
+        farY = -1e9f;
+        for (const auto& t : triangles)
+        {
+            for (const Vector3& p : t)
+            {
+                if (std::fabs(p.x - x) < 0.3f)
+                {
+                    nearY = std::min(nearY, p.y);
+                    farY = std::max(farY, p.y);
+                }
+            }
+        }
+    };
+    std::string holes;
+    for (float x = sample::kLongboatStern + 0.5f; x < sample::kLongboatBow - 0.5f; x += 0.25f)
+    {
+        float nearY = 0.0f;
+        float farY = 0.0f;
+        rails(x, nearY, farY);
+        ASSERT_LT(nearY, farY) << "no hull at x " << x;
+        for (float y = nearY + 0.3f; y < farY - 0.3f; y += 0.2f)
+        {
+            const bool covered =
+                std::any_of(triangles.begin(), triangles.end(),
+                            [&](const auto& t) { return CoversFromAbove(t, x, y); });
+            if (!covered)
+            {
+                holes += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+        }
+    }
+    EXPECT_EQ(holes, "") << "the sea shows through the hull at";
+    // The lanes' deck, from -1 to 9 along it and across its four lanes (a
+    // metre either side of lanes 0 and 3), lies within its sides.
+    for (float x = -1.0f; x <= 9.0f; x += 0.5f)
+    {
+        float nearY = 0.0f;
+        float farY = 0.0f;
+        rails(x, nearY, farY);
+        EXPECT_LE(nearY, -1.0f) << "the deck pokes out of the near side at x " << x;
+        EXPECT_GE(farY, 7.0f) << "the deck pokes out of the far side at x " << x;
+    }
+
+    // The shields as the dressing places them, in the boat's own frame.
+    const std::vector<uint8_t> bytes = sample::LongboatSceneTree();
+    std::unique_ptr<SceneElementTree> tree = fjtest::LoadSceneTree(bytes, SampleData::Loader());
+    ASSERT_NE(tree, nullptr);
+    ProceduralResultObject result(0.0f, 10.0f, 11.0f, 6, 1);
+    fjtest::RecordingRenderBuffer buffer;
+    SceneSpawnContext context(7);
+    result.Spawn(ObjectId(3), buffer);
+    tree->Spawn(context, result);
+    result.Build();
+    int32_t shields = 0;
+    for (const fjtest::RecordedCommand& command : buffer.Named("SpawnModelMessage"))
+    {
+        if (command.resource != SampleData::IdOf(sample::kShieldModel))
+        {
+            continue;
+        }
+        ++shields;
+        const float x = command.transform.m[12];
+        const float y = command.transform.m[13];
+        float nearY = 0.0f;
+        float farY = 0.0f;
+        rails(x, nearY, farY);
+        // Outside the hull, a shield's depth at most from its side.
+        EXPECT_LE(y, nearY) << "a shield inside the hull at x " << x;
+        EXPECT_LT(nearY - y, 0.4f) << "a shield hangs in the air at x " << x;
+    }
+    EXPECT_GT(shields, 4);
+}
+
 TEST_F(SampleModelsTest, TheLongboatSpawnsItsModelsAndLineAndCarriesThemAsItSails)
 {
     fjtest::LogCapture log;
@@ -240,8 +386,9 @@ TEST_F(SampleModelsTest, TheLongboatSpawnsItsModelsAndLineAndCarriesThemAsItSail
     }
     EXPECT_EQ(spawned[SampleData::IdOf(sample::kLongboatModel)], 1);
     EXPECT_EQ(spawned[SampleData::IdOf(sample::kSerpentModel)], 1);
-    // A shield a metre along the rail, from one end of its nine to the other.
-    EXPECT_EQ(spawned[SampleData::IdOf(sample::kShieldModel)], 10);
+    // A shield about a metre along the rail, from one end of its straight
+    // middle to the other.
+    EXPECT_EQ(spawned[SampleData::IdOf(sample::kShieldModel)], 9);
     EXPECT_EQ(spawned.size(), 3u);
     const int models = buffer.Count("SpawnModelMessage");
     // Every model is shown in the lanes' layer.
@@ -269,10 +416,10 @@ TEST_F(SampleModelsTest, TheLongboatSpawnsItsModelsAndLineAndCarriesThemAsItSail
         }
     }
     std::sort(along.begin(), along.end());
-    ASSERT_EQ(along.size(), 10u);
+    ASSERT_EQ(along.size(), 9u);
     for (size_t i = 0; i < along.size(); ++i)
     {
-        EXPECT_NEAR(along[i], -1.0f + static_cast<float>(i), 1e-3f);
+        EXPECT_NEAR(along[i], -0.2f + static_cast<float>(i) * 8.2f / 8.0f, 1e-3f);
     }
 
     // The boat sails: everything it shows goes with it.

@@ -32,6 +32,7 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/Stats.h"
+#include "sample/SampleBossScripts.h"
 #include "sample/SampleWorld.h"
 #include "session/players/OverworldMapState.h"
 #include "tools/data/VoyageData.h"
@@ -45,9 +46,6 @@ using namespace sampletest;
 constexpr int32_t kSampleRuinStepsPerSecond = 60;
 constexpr int32_t kSampleRuinDamageEdge = 10;
 constexpr int32_t kSampleRuinButtonUse = 3; // A
-// The sentinel's hit tags: its body (the cannon) and its two feet.
-constexpr int32_t kSentinelBody = 1;
-constexpr int32_t kSentinelFoot = 2;
 
 using SampleRuinTest = SampleDataTest;
 
@@ -108,43 +106,6 @@ public:
 
 private:
     uint32_t m_counter = 0;
-};
-
-// Scripted hits on the sentinel, one Drive before each step: a foot is
-// struck every half second, from its second phase on the lowered body (its
-// cannon) every
-// tenth; so that its fight goes on long enough to be seen, each blow is
-// small.
-class SentinelScript
-{
-public:
-    void Drive(Entity& entity, const SentinelBossExtension& sentinel)
-    {
-        // Not in its intro: from its first step on.
-        if (entity.IsDead() || !sentinel.IsActive() ||
-            sentinel.GetState() < SentinelBossExtension::Ready)
-        {
-            return;
-        }
-        ++m_steps;
-        // Its first beams are let be; from its second phase on its lowered
-        // body is struck until its cannon breaks.
-        if (sentinel.GetState() == SentinelBossExtension::Lowered && sentinel.GetPhase() >= 1 &&
-            m_steps % 6 == 0)
-        {
-            HitBody(entity, kSentinelBody, 0.5f, kSampleRuinDamageEdge);
-            ++cannonHits;
-        }
-        else if (m_steps % 30 == 0)
-        {
-            HitBody(entity, kSentinelFoot, 1.0f, kSampleRuinDamageEdge);
-        }
-    }
-
-    int32_t cannonHits = 0;
-
-private:
-    int32_t m_steps = 0;
 };
 
 // The session's side for the levels of these tests: it remembers what the
@@ -210,15 +171,7 @@ public:
         EXPECT_NE(warrior, nullptr);
         listener.slots[warriorId] = 0;
     }
-    ~SampleRuinChunkLevel()
-    {
-        if (simulation)
-        {
-            simulation->End(ObjectId(1), buffer);
-            simulation.reset();
-        }
-        SetSimulationLevelFactory(nullptr);
-    }
+    ~SampleRuinChunkLevel() { EndHostedLevel(simulation, buffer); }
     void Step()
     {
         buffer.Clear();

@@ -114,9 +114,9 @@ TEST_F(SampleSceneryTest, EachRimTilesItsStretchPutsCairnsAtItsEndsAndPicksByThe
 {
     const std::vector<RimCase> cases = {
         {sample::kFjordStrandChunk, "DATA:Textures\\Ground\\rock.png",
-         "DATA:Textures\\Ground\\tuft.png", "DATA:Textures\\Ground\\cliff.png"},
+         "DATA:Textures\\Ground\\tuft.png", "DATA:Textures\\Ground\\pebble.png"},
         {sample::kRuinGateChunk, "DATA:Textures\\Ground\\cliff.png",
-         "DATA:Textures\\Particles\\ember.png", "DATA:Textures\\Ground\\rock.png"},
+         "DATA:Textures\\Particles\\ember.png", "DATA:Textures\\Ground\\pebble.png"},
     };
     const float tile = sample::kRimTileSize * sample::kRimTileAspect;
     for (const RimCase& rimCase : cases)

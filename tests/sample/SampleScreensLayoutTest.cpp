@@ -31,15 +31,13 @@
 
 #include "app/loc/Localization.h"
 #include "app/loc/StringPool.h"
-#include "core/BinaryReader.h"
-#include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
-#include "core/MemoryStream.h"
 #include "game/characters/ContextActionExtension.h"
 #include "game/characters/PlayableCharacterExtension.h"
 #include "game/enemies/GrabObjectExtension.h"
 #include "game/enemies/MountableObjectExtension.h"
 #include "resources/FontResource.h"
+#include "sample/SampleFraming.h"
 #include "sample/SampleWorld.h"
 #include "session/ingame/InGameSubStates.h"
 #include "tools/data/SampleData.h"
@@ -250,20 +248,9 @@ protected:
         s_library = std::make_unique<UIAnimationLibrary>();
         for (const sample::ScreenEntry& entry : sample::Screens())
         {
-            const std::string path = "DATA:UI\\Screens\\" + entry.name + ".screen";
-            FileData data;
-            ASSERT_TRUE(GetFileSystem()->ReadFile(IdOf(path), data)) << path;
-            MemoryStream stream(data.data, static_cast<int32_t>(data.size));
-            BinaryReader reader(stream);
-            auto screen = std::make_unique<UIScreen>();
-            const bool loaded = reader.ReadUInt32() == UIScreen::kMagic &&
-                                screen->Load(reader, *s_library, *s_strings, path.c_str());
-            if (data.owned)
-            {
-                delete[] data.data;
-            }
-            ASSERT_TRUE(loaded) << path;
-            screen->SetName(entry.name);
+            std::unique_ptr<UIScreen> screen =
+                sampletest::LoadSampleScreen(entry.name, *s_library, *s_strings);
+            ASSERT_NE(screen, nullptr) << entry.name;
             s_screens.push_back(std::move(screen));
             NameElements(entry.elements);
         }

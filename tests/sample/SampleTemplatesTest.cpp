@@ -96,6 +96,13 @@ void CollectAnimations(const ComboNode& node, std::set<uint32_t>& out)
 // The entities that only mark a place for the level and show nothing.
 bool IsMarker(const std::string& path)
 {
+    for (int32_t prompt = 0; prompt < sample::kTutorialPrompts; ++prompt)
+    {
+        if (path == sample::TutorialPromptPath(prompt))
+        {
+            return true;
+        }
+    }
     return path == sample::PlayerStartPath() || path == sample::BossTriggerPath() ||
            path == sample::BossTriggerSkipPath();
 }
@@ -236,8 +243,8 @@ TEST_F(SampleTemplatesTest, EveryAnimationAMoveNamesIsInThePuppetItsEntityShows)
     }
     for (const sample::EntityEntry& entity : sample::PropEntities())
     {
-        // The player start and the boss triggers are markers and show
-        // nothing.
+        // The player start, the boss triggers and the tutorial's prompts
+        // are markers and show nothing.
         if (!IsMarker(entity.path))
         {
             paths.push_back(entity.path);

@@ -413,6 +413,16 @@ void ScriptedWarrior::WalkTo(float x)
         Vector2(std::fabs(dx) < 0.5f ? 0.0f : (dx > 0.0f ? 1.0f : -1.0f), 0.0f));
 }
 
+void EndHostedLevel(std::unique_ptr<Simulation>& simulation, fjtest::RecordingRenderBuffer& buffer)
+{
+    if (simulation)
+    {
+        simulation->End(ObjectId(1), buffer);
+        simulation.reset();
+    }
+    SetSimulationLevelFactory(nullptr);
+}
+
 void HitBody(Entity& target, int32_t bodyId, float amount, int32_t kind)
 {
     fjtest::HitBoss(target, bodyId, amount, kind);

@@ -113,7 +113,10 @@ public:
     void ChangeVoyageProgress(int32_t) override {}
     int32_t GetTier() override { return 1; }
     int32_t ToggleTier() override { return 1; }
-    void ShowPlayerNotification(uint16_t, const std::string&, int32_t, float) override {}
+    void ShowPlayerNotification(uint16_t, const std::string& text, int32_t, float) override
+    {
+        notifications.push_back(text);
+    }
     void ShowGoAhead() override {}
     bool IsAwardShowing() override { return false; }
 
@@ -134,6 +137,8 @@ public:
     float bossMaximum = -1.0f;
     // The music track the level flow asked for; 0 for the destination's own.
     uint32_t music = 0;
+    // The texts shown in the players' panels, in order.
+    std::vector<std::string> notifications;
 };
 
 class SampleVoyage : public IVoyageDescription
@@ -181,6 +186,10 @@ private:
     std::unique_ptr<Simulation> m_simulation;
     std::vector<uint16_t> m_players;
 };
+
+// Ends a level hosted by a test: the simulation ends (its render objects
+// removed through the buffer) and goes, and the level factory is unset.
+void EndHostedLevel(std::unique_ptr<Simulation>& simulation, fjtest::RecordingRenderBuffer& buffer);
 
 // The level every simulation of this folder plays: the flat lanes above,
 // with the level code's attack patterns. Set it before a simulation is

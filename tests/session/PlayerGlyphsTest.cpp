@@ -170,11 +170,13 @@ TEST_F(PlayerGlyphsTest, TheLowHealthWarningNamesTheWoundedPlayersFlaskButton)
     EnterMixedLevel();
     Separate();
     const uint32_t flask = GetFlaskConsumable();
+    // The flask is drunk with the left shoulder button, a key on the
+    // keyboard.
     ASSERT_EQ(LocalizedString(HealthExtension::kStringLowHealthFlask),
-              "Low health! \\bX drink a flask");
+              "Low health! \\bs drink a flask");
     for (const auto& [slot, expected] :
-         {std::pair<uint32_t, std::string>{0, "Low health! \\bc drink a flask"},
-          {1, "Low health! \\bX drink a flask"}})
+         {std::pair<uint32_t, std::string>{0, "Low health! \\bj drink a flask"},
+          {1, "Low health! \\bs drink a flask"}})
     {
         SCOPED_TRACE(slot);
         const uint16_t player = m->slots().GetEntityId(slot);

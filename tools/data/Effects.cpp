@@ -686,7 +686,7 @@ formats::BackgroundLayerRecord EffectLayer(const char* name, const char* effect,
     layer.transform = MatrixTranslation(0.0f, depth, height);
     layer.parallax = Vector3(parallax, 0.0f, 0.0f);
     layer.flagsSwitch = 1;
-    layer.tint = 0xFFFFFFFF;
+    layer.tint = 0;
     layer.scene = formats::BuildSceneTree(tree);
     layer.group = 0;
     return layer;

@@ -138,8 +138,8 @@ formats::Bytes EnemyHealth(const SoldierTuning& s)
 formats::Bytes EnemyEvents()
 {
     formats::EventContainerWriter events(6);
-    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"),
-                               Flash(1.0f, 0.5f, 0.5f, 0.15f), EffectOnce(kFxHitSplash)});
+    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"), HitFlash(),
+                               EffectOnce(kFxHitSplash)});
     events.Event(Event::Blocked,
                  {Sound3D("event:/players/shared/pl_shared_block"), EffectOnce(kFxHitSparks)});
     events.Event(Event::LandHard, {Sound3D("event:/players/shared/pl_shared_land_hard"),
@@ -445,8 +445,8 @@ formats::EntityRecord CrabBoss()
     crab.limbRecoveryTime = 2.5f;
 
     formats::EventContainerWriter events(6);
-    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"),
-                               Flash(1.0f, 0.6f, 0.4f, 0.15f), EffectOnce(kFxHitSplash)});
+    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"), HitFlash(),
+                               EffectOnce(kFxHitSplash)});
 
     return BossEntity({kCrabBoss, formats::BuildCrabBossRecord(crab)}, events.Build());
 }

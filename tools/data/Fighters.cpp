@@ -507,9 +507,11 @@ formats::Bytes PlayerRecordOf(const ClassTuning& c)
     player.colour[1] = float((argb >> 8) & 0xFF) / 255.0f;
     player.colour[2] = float(argb & 0xFF) / 255.0f;
     player.colour[3] = 1.0f;
+    // A round ring on the floor, a little wider than the warrior's stance;
+    // seen from the camera's pitch it lies as a flat oval round the feet.
     player.markerSprite = c.marker;
-    player.markerSize = 1.1f;
-    player.markerAspect = 7.848485f;
+    player.markerSize = 1.3f;
+    player.markerAspect = 2.0f;
     return formats::BuildPlayableCharacterRecord(player);
 }
 
@@ -523,8 +525,8 @@ formats::Bytes FighterEvents()
                  {Sound3D("event:/players/shared/pl_shared_land"), EffectOnce(kFxLandingDust)});
     events.Event(Event::Blocked,
                  {Sound3D("event:/players/shared/pl_shared_block"), EffectOnce(kFxHitSparks)});
-    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"),
-                               Flash(1.0f, 0.4f, 0.4f, 0.2f), EffectOnce(kFxHitSplash)});
+    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"), HitFlash(),
+                               EffectOnce(kFxHitSplash)});
     events.Event(Event::Exhausted, {TintWhileRunning(0.75f, 0.8f, 1.0f)});
     events.Event(Event::Flung,
                  {Sound3D("event:/players/shared/pl_shared_hurt"), EffectOnce(kFxHardLandingDust)});

@@ -181,8 +181,7 @@ std::vector<FigureMotion> Motions()
          S,
          0,
          {{0, "Stand"}, {0.08f, "Recoil"}, {0.4f, "Stand"}},
-         {Track("Body", Channel::Colour, L, {K(0, 1, 0.55f, 0.55f, 1), K(0.3f, 1, 1, 1, 1)}),
-          FigureAnimationsFlash(0.6f, 0.12f)}},
+         {FigureAnimationsFlash(0.6f, 0.12f)}},
         {"KnockDown", true, S, 0, {{0, "Recoil"}, {0.15f, "Flung"}, {0.4f, "OnBack"}}, {}},
         // Lying still: the cape lies with the body instead of hanging.
         {"KnockDownLay",

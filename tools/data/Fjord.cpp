@@ -194,8 +194,7 @@ formats::EntityRecord Yeti()
     yeti.minionSpacing = 12.0f;
     yeti.minionsPerPlayer = 1;
     yeti.headEntryTime = 2.0f;
-    return BossEntity({kYetiBoss, formats::BuildYetiBossRecord(yeti)},
-                      CreatureHurtEvents(0.7f, 0.8f, 1.0f));
+    return BossEntity({kYetiBoss, formats::BuildYetiBossRecord(yeti)}, CreatureHurtEvents());
 }
 
 // ---- The creatures and objects of the fjord ------------------------------------------
@@ -223,7 +222,7 @@ formats::EntityRecord Goat()
                     {Ext::Health, CreatureHealth(2.0f, false, false)},
                     {kGoatAI, formats::BuildGoatAIRecord(goat)}},
                    50);
-    record.events = CreatureHurtEvents(1.0f, 1.0f, 1.0f);
+    record.events = CreatureHurtEvents();
     return record;
 }
 
@@ -426,9 +425,12 @@ formats::ChunkFileRecord Floes()
 // the camera stands back and higher over the cave than over the crew
 // elsewhere, and its swing over to the yeti does too, so that the yeti's
 // head and fists stay in the picture with the crew's feet.
-constexpr float kCaveCameraZoom = 0.8f;
-constexpr float kCaveCameraHeight = 2.5f;
+constexpr float kCaveCameraZoom = 0.53f;
+constexpr float kCaveCameraHeight = 4.3f;
 constexpr float kYetiPanHeight = 3.5f;
+// The ice goes on past where the camera stops, out of reach, so that the
+// camera standing back at the cave's end shows ice, not the world's edge.
+constexpr int32_t kCaveRunOut = 8;
 
 formats::ChunkFileRecord Cave()
 {
@@ -445,9 +447,13 @@ formats::ChunkFileRecord Cave()
     Placed placed;
     placed.emplace_back(BossTriggerPath(), Vector3(kFjordYetiX, 2.0f, 0.0f));
     formats::ChunkFileRecord cave = Stretch(
-        width, kIceLane, placed,
+        width + kCaveRunOut, kIceLane, placed,
         {formats::TriggerEvent(4.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
         kCaveLighting);
+    // The yeti waits behind the back lane, out of the crew's reach: a shelf
+    // of ice (a lane no warrior walks) runs there for it to stand on, where
+    // the sea would show dark between the lanes and the snowfields.
+    cave.FillLanes(4, 4, 0);
     cave.cameraZoom = kCaveCameraZoom;
     cave.cameraHeight = kCaveCameraHeight;
     return cave;

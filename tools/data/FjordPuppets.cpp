@@ -100,15 +100,17 @@ PuppetEntry YetiPart(const char* path, std::vector<PartEntry> parts, std::vector
 
 // Shaded a little toward blue, so that the pale fur stands out against the
 // snowfields behind it, and edged in a dark ring behind each piece, so that
-// the body keeps its outline against snow as pale as itself.
+// the body keeps its outline against snow as pale as itself. The body sits
+// on the ice where the yeti stands: its round bottom at the puppet's
+// origin, none of it under the floor, which would hide it.
 PuppetEntry YetiBody()
 {
     return YetiPart(
         kYetiBodyPuppet,
         {BonePart("Torso", "", 0, 0, 90, 3.0f),
-         Tinted(ArcPart("FurEdge", "Torso", kWhite, 1.6f, 0, 0, 2.5f, 28), kYetiEdge),
-         Tinted(Repeated(ArcPart("Fur", "Torso", kFur, 1.6f, 0, 0, 2.4f, 28), 7), 0xFFA8B8D0),
-         Tinted(ImagePart("Ice", "Torso", kFjordPuppetsCracks, 0.8f, 0.5f, 0, 2.0f), 0xC0A0C8FF)},
+         Tinted(ArcPart("FurEdge", "Torso", kWhite, 2.05f, 0, 0, 2.05f, 28), kYetiEdge),
+         Tinted(Repeated(ArcPart("Fur", "Torso", kFur, 2.05f, 0, 0, 1.95f, 28), 7), 0xFFA8B8D0),
+         Tinted(ImagePart("Ice", "Torso", kFjordPuppetsCracks, 1.4f, 0.4f, 0, 1.7f), 0xC0A0C8FF)},
         {"FurEdge", "Fur", "Ice"}, "Torso");
 }
 
@@ -175,35 +177,78 @@ PuppetEntry SnowBurst()
     return p;
 }
 
-// A four-legged beast on the ice: a goat, or the bigger ram.
+// A four-legged beast on the ice: a goat, or the bigger ram. Its body is
+// long, a chest, a belly and a rump of fur run together, on four dark legs
+// with pale hooves; its head juts forward on its neck with a muzzle, an eye,
+// a beard and its horns, and a short tail stands up behind.
 PuppetEntry Beast(const char* path, uint32_t role, float size, uint32_t tint)
 {
+    const char* horns = "DATA:Textures\\Puppets\\Helmets\\HornedHelmet.png";
+    const uint32_t legs = 0xFF403830;
+    const uint32_t hooves = 0xFFC8B898;
     PuppetEntry p;
     p.path = path;
     p.roles = role;
+    const auto leg = [&](const char* name, float x, float y)
+    {
+        return std::vector<PartEntry>{
+            BonePart(name, "Body", x, y, -90, size * 0.4f),
+            Tinted(ImagePart(std::string(name) + "Image", name, kFjordPuppetsPlanks, size * 0.2f, 0,
+                             0, size * 0.1f, 4.0f),
+                   legs),
+            Tinted(ArcPart(std::string(name) + "Hoof", name, kWhite, size * 0.42f, 0, 0,
+                           size * 0.06f, 8),
+                   hooves)};
+    };
+    // Rounded stones' shape, drawn long and tinted as fur: an oval body, a
+    // neck and a long head, each edged in a darker rim.
+    const char* oval = "DATA:Textures\\Ground\\pebble.png";
     p.parts = {
         BonePart("Body", "", 0, size * 0.6f, 0, size * 0.8f),
-        Tinted(ArcPart("Coat", "Body", kFur, 0, 0, 0, size * 0.45f, 20), tint),
-        BonePart("Neck", "Body", size * 0.4f, size * 0.2f, 40, size * 0.3f),
-        Tinted(ArcPart("HeadImage", "Neck", kFur, size * 0.3f, 0, 0, size * 0.2f, 16), tint),
-        Tinted(ImagePart("Horns", "Neck", "DATA:Textures\\Puppets\\Helmets\\HornedHelmet.png",
-                         size * 0.35f, 0, -90, size * 0.3f),
+        Tinted(ImagePart("Coat", "Body", oval, 0, 0, 0, size * 0.5f, 1.9f), tint),
+        Tinted(ArcPart("Tail", "Body", kWhite, -size * 0.47f, size * 0.18f, 0, size * 0.07f, 10),
+               tint),
+        BonePart("Neck", "Body", size * 0.36f, size * 0.12f, 40, size * 0.3f),
+        Tinted(ImagePart("NeckImage", "Neck", oval, size * 0.12f, 0, 0, size * 0.2f, 1.8f), tint),
+        Tinted(ImagePart("HeadImage", "Neck", oval, size * 0.32f, -size * 0.03f, -35, size * 0.2f,
+                         1.6f),
+               tint),
+        Tinted(ArcPart("Beard", "Neck", kWhite, size * 0.34f, -size * 0.16f, 0, size * 0.05f, 8),
+               0xFF807868),
+        Tinted(ImagePart("Eye", "Neck", kEye, size * 0.34f, size * 0.04f, 0, size * 0.06f),
+               0xFF302820),
+        Tinted(ImagePart("Horns", "Neck", horns, size * 0.28f, size * 0.12f, -90, size * 0.28f),
                0xFFD0C0A0),
-        BonePart("LegFront", "Body", size * 0.3f, -size * 0.2f, -90, size * 0.4f),
-        Tinted(ImagePart("LegFrontImage", "LegFront", kFjordPuppetsPlanks, size * 0.2f, 0, 0,
-                         size * 0.08f, 5.0f),
-               0xFF403830),
-        BonePart("LegBack", "Body", -size * 0.3f, -size * 0.2f, -90, size * 0.4f),
-        Tinted(ImagePart("LegBackImage", "LegBack", kFjordPuppetsPlanks, size * 0.2f, 0, 0,
-                         size * 0.08f, 5.0f),
-               0xFF403830),
     };
-    p.drawOrder = {"LegBackImage", "Coat", "LegFrontImage", "HeadImage", "Horns"};
+    for (auto part : {leg("LegBack", -size * 0.32f, -size * 0.15f),
+                      leg("LegBackFar", -size * 0.22f, -size * 0.1f),
+                      leg("LegFront", size * 0.3f, -size * 0.15f),
+                      leg("LegFrontFar", size * 0.2f, -size * 0.1f)})
+    {
+        p.parts.insert(p.parts.end(), part.begin(), part.end());
+    }
+    p.drawOrder = {"LegBackFarImage",
+                   "LegFrontFarImage",
+                   "LegBackFarHoof",
+                   "LegFrontFarHoof",
+                   "Tail",
+                   "NeckImage",
+                   "Coat",
+                   "LegBackImage",
+                   "LegFrontImage",
+                   "LegBackHoof",
+                   "LegFrontHoof",
+                   "HeadImage",
+                   "Beard",
+                   "Eye",
+                   "Horns"};
     auto trot = [](float beat)
     {
         return std::vector<TrackEntry>{
             Track("LegFront", Channel::Turn, S, {K(0, -20), K(beat, 20), K(beat * 2, -20)}),
-            Track("LegBack", Channel::Turn, S, {K(0, 20), K(beat, -20), K(beat * 2, 20)})};
+            Track("LegFrontFar", Channel::Turn, S, {K(0, 20), K(beat, -20), K(beat * 2, 20)}),
+            Track("LegBack", Channel::Turn, S, {K(0, 20), K(beat, -20), K(beat * 2, 20)}),
+            Track("LegBackFar", Channel::Turn, S, {K(0, -20), K(beat, 20), K(beat * 2, -20)})};
     };
     const TrackEntry flash =
         Track("Body", Channel::AddColour, L, {K(0, 0.8f, 0.8f, 0.8f, 0), K(0.2f, 0, 0, 0, 0)});
@@ -263,6 +308,26 @@ PuppetEntry Carried(const char* path, const char* texture, float height, float a
     return p;
 }
 
+// The fish a warrior may lay before the god: a silver body tapering into a
+// forked tail, with an eye and a fin, held as the spear is.
+PuppetEntry FishFigure()
+{
+    PuppetEntry p = Carried(kFishPuppet, "DATA:Textures\\Ground\\pebble.png", 0.2f, 0, 0xFFB8D0E0);
+    // The body is a long oval: the pebble drawn twice as wide as it is high.
+    p.parts[1] = Tinted(
+        ImagePart("FishBody", "Item", "DATA:Textures\\Ground\\pebble.png", 0, 0, 0, 0.2f, 2.4f),
+        0xFFB8D0E0);
+    p.parts.push_back(
+        Tinted(ImagePart("Tail", "Item", "DATA:UI\\Textures\\arrow_right.png", -0.28f, 0, 0, 0.2f),
+               0xFF8098B0));
+    p.parts.push_back(Tinted(
+        ImagePart("Fin", "Item", "DATA:UI\\Textures\\arrow_right.png", -0.02f, 0.08f, 90, 0.09f),
+        0xFF8098B0));
+    p.parts.push_back(Tinted(ImagePart("Eye", "Item", kEye, 0.16f, 0.02f, 0, 0.05f), 0xFF202830));
+    p.drawOrder = {"Tail", "Fin", "FishBody", "Eye"};
+    return p;
+}
+
 // The god's shrine: a standing stone with a rune that lights when the god
 // answers.
 PuppetEntry FjordPuppetsShrine()
@@ -309,7 +374,7 @@ std::vector<PuppetEntry> FjordPuppets()
         Beast(kGoatPuppet, kRoleGoat, 1.0f, 0xFFE8E0D0),
         Beast(kRamPuppet, kRoleMount, 1.5f, 0xFFC8B8A0),
         Carried(kSpearPuppet, "DATA:Textures\\Puppets\\Weapons\\Sword.png", 1.4f, -90, 0xFFC0A080),
-        Carried(kFishPuppet, "DATA:UI\\Textures\\Icons\\icon_treasure.png", 0.4f, 0, 0xFF80A0C0),
+        FishFigure(),
         FjordPuppetsShrine()};
 }
 

@@ -231,13 +231,25 @@ formats::ChunkFileRecord HomeBay()
 
 // ---- Tutorial -----------------------------------------------------------------
 
+// The meadow goes on a few columns left of where the camera stops, so that
+// the first picture of the game shows meadow from edge to edge rather than
+// the world's end; the warriors come in just right of the stop.
+constexpr int32_t kMeadowRunIn = 4;
+
 formats::ChunkFileRecord MeadowStart()
 {
-    std::vector<std::pair<std::string, Vector3>> placed = LevelsStarts(3.0f);
-    // Something to practise on before the fight.
-    placed.push_back({TrainingDummyPath(), Vector3(12.0f, 2.0f, 0.0f)});
-    return LevelsStretch(12, "DATA:Lanes\\Ground.lane", placed,
-                         {formats::CameraBoundEvent(-1.0f, kLevelsCameraLeft)},
+    const float in = kLevelsColumn * static_cast<float>(kMeadowRunIn);
+    std::vector<std::pair<std::string, Vector3>> placed = LevelsStarts(in + 3.0f);
+    // Something to practise on before the fight, in the first picture.
+    placed.push_back({TrainingDummyPath(), Vector3(in + 9.0f, 2.0f, 0.0f)});
+    // What the first minute teaches, each where the crew comes by it: how to
+    // walk and jump where it comes in, how to strike before the dummy, how
+    // to block and drink before the fight.
+    placed.push_back({TutorialPromptPath(0), Vector3(in + 2.5f, 2.0f, 0.0f)});
+    placed.push_back({TutorialPromptPath(1), Vector3(in + 6.5f, 2.0f, 0.0f)});
+    placed.push_back({TutorialPromptPath(2), Vector3(in + 19.0f, 2.0f, 0.0f)});
+    return LevelsStretch(12 + kMeadowRunIn, "DATA:Lanes\\Ground.lane", placed,
+                         {formats::CameraBoundEvent(in - 1.0f, kLevelsCameraLeft)},
                          "DATA:LightingSetups\\Day.lightingsetup");
 }
 
@@ -276,14 +288,24 @@ formats::ChunkFileRecord LevelsLongboat()
     boat.maxSpeed = 3.0f;
     boat.accelerationTime = 1.0f;
     boat.decelerationTime = 1.0f;
+    // While it sails the camera keeps the whole boat in the picture, from
+    // the stern post to the serpent's head, wherever its crew stands on it
+    // (the chunk's x is its left edge, a column's half before the stern's
+    // reckoning starts).
+    boat.cameraAnchor = 1;
+    boat.cameraAnchorXOffset = 0.5f * kLevelsColumn + 0.5f * (kLongboatStern + kLongboatProw);
+    boat.cameraAnchorDepth = 2.0f;
     return boat;
 }
 
-// The landing stage: the first columns of the landing, where the longboat
+// The landing stage, a column into the landing, beside where the longboat
 // moors. The voyage ends on the shore and going home starts a new one, so
-// the shore's treasure counts only when it is set down here.
+// the shore's treasure counts only when it is set down here. The longboat
+// moors against the landing's first column: the stage, a chunk of its own,
+// is not floor it sails up to, and on the first column it would sail over
+// it and moor with the landing's lanes inside its hull.
 constexpr const char* kShoreHoardChunk = "DATA:Chunks\\Shore\\LandingStage.chunk";
-constexpr int32_t kShoreHoardColumn = 0;
+constexpr int32_t kShoreHoardColumn = 1;
 constexpr int32_t kShoreHoardWidth = 2;
 
 formats::ChunkFileRecord ShoreHoard()
@@ -351,6 +373,12 @@ formats::ChunkFileRecord ShoreRaid()
                          "DATA:LightingSetups\\Dusk.lightingsetup");
 }
 
+constexpr float kArenaCameraZoom = 0.7f;
+// The shore goes on past where the camera stops, out of reach, so that the
+// camera standing back at the arena's end shows sand, not the world's edge.
+constexpr int32_t kArenaRunOut = 6;
+constexpr float kArenaCameraHeight = 2.6f;
+
 formats::ChunkFileRecord ShoreArena()
 {
     const int32_t width = 16;
@@ -365,15 +393,16 @@ formats::ChunkFileRecord ShoreArena()
     crab.placeholder = "";
     crab.boss = CrabBossPath();
     // While it rises (its intro and then its legs, five seconds) the
-    // camera swings over to it, a little wider, and its card and name show;
-    // then the camera goes back to the crew.
+    // camera swings over to it, standing as far back and looking as high as
+    // over the fight, and its card and name show; then the camera goes back
+    // to the crew.
     formats::CameraPanBody pan;
     pan.panInTime = 1.0f;
     pan.panBackTime = 1.0f;
     pan.holdTime = 4.0f;
     pan.busy = 1;
-    pan.target = Vector3(end - 7.0f, 3.0f, 1.5f);
-    pan.zoom = 1.15f;
+    pan.target = Vector3(end - 7.0f, 3.0f, 0.75f + kArenaCameraHeight);
+    pan.zoom = kArenaCameraZoom;
     pan.bossIntro = "DATA:Puppets\\UI\\BossIntro_Crab.puppet";
     pan.bossIntroValue = kCrabNameText;
     pan.bossIntroDelay = 1.0f;
@@ -384,10 +413,17 @@ formats::ChunkFileRecord ShoreArena()
             end - 14.0f, end,
             {formats::Node(NodeKind::Boss, formats::BuildBossBody(crab), {LevelsEndLevel()}),
              formats::Node(NodeKind::CameraCinematicPan, formats::BuildCameraPanBody(pan), {})})});
-    return LevelsStretch(width, "DATA:Lanes\\Shore.lane", {},
-                         {formats::TriggerEvent(end - 12.0f, {fight}),
-                          formats::CameraBoundEvent(end, kLevelsCameraRight)},
-                         "DATA:LightingSetups\\Dusk.lightingsetup");
+    formats::ChunkFileRecord arena =
+        LevelsStretch(width + kArenaRunOut, "DATA:Lanes\\Shore.lane", {},
+                      {formats::TriggerEvent(end - 12.0f, {fight}),
+                       formats::CameraBoundEvent(end, kLevelsCameraRight)},
+                      "DATA:LightingSetups\\Dusk.lightingsetup");
+    // Over the arena the camera stands back and looks higher, so that the
+    // crab's shell and raised claws keep below the players' panels and the
+    // crew's feet above its bar.
+    arena.cameraZoom = kArenaCameraZoom;
+    arena.cameraHeight = kArenaCameraHeight;
+    return arena;
 }
 
 // The little king's hall: the warriors come in on the left; walking in
@@ -494,10 +530,14 @@ std::vector<DestinationEntry> Destinations()
 
 std::vector<StringEntry> LevelStrings()
 {
-    std::vector<StringEntry> out = {{kShoreNameText, "The Crab Shore"},
-                                    {kShoreArrivalText, "Something stirs under the sand."},
-                                    {kShoreMapTitleText, "The Crab Shore"},
-                                    {kCrabNameText, "The Shore Crab"}};
+    std::vector<StringEntry> out = {
+        {kTutorialPromptTexts[0], "Walk on to the dummy. \\bA jumps."},
+        {kTutorialPromptTexts[1], "Strike it with \\bX, strike hard with \\bY."},
+        {kTutorialPromptTexts[2], "Hold \\bt to block a blow. \\bs drinks a flask."},
+        {kShoreNameText, "The Crab Shore"},
+        {kShoreArrivalText, "Something stirs under the sand."},
+        {kShoreMapTitleText, "The Crab Shore"},
+        {kCrabNameText, "The Shore Crab"}};
     for (StringEntry& entry : VoyageStrings())
     {
         out.push_back(std::move(entry));

@@ -123,8 +123,7 @@ formats::EntityRecord LittleKingRecord()
     king.shieldHitSound = "event:/players/shared/pl_shared_block";
 
     formats::EventContainerWriter events(6);
-    events.Event(Event::Hurt,
-                 {Sound3D("event:/players/shared/pl_shared_hurt"), Flash(1.0f, 0.7f, 1.0f, 0.15f)});
+    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"), HitFlash()});
 
     return BossEntity({kLittleKingBoss, formats::BuildLittleKingBossRecord(king)}, events.Build());
 }

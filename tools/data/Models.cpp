@@ -138,12 +138,17 @@ void ComputeNormals(Mesh& mesh, const Vector3& inside, const Vector3& axisMask)
 
 // ---- The hull -----------------------------------------------------------------
 
-constexpr float kHullStern = -3.0f;
-constexpr float kHullBow = 9.5f;
+constexpr float kHullStern = kLongboatStern;
+constexpr float kHullBow = kLongboatBow;
 constexpr float kHullMiddleDepth = 3.0f;
 constexpr float kHullBeam = 4.3f;
 constexpr int32_t kHullStations = 29;
 constexpr int32_t kHullRows = 6;
+// The hull's own deck, a hand under the lanes' deck (at height 0).
+constexpr float kHullDeckHeight = -0.05f;
+// Where the row of shields along the near rail begins and ends.
+constexpr float kShieldsFirst = -0.2f;
+constexpr float kShieldsLast = 8.0f;
 
 // Where the hull's skin lies at `t` along it (-1 stern, 1 bow) and `s` up
 // its side (0 keel, 1 gunwale), on the near side (-1) or the far one (1).
@@ -151,10 +156,11 @@ Vector3 HullPoint(float t, float s, float side)
 {
     const float x = 0.5f * (kHullStern + kHullBow) + t * 0.5f * (kHullBow - kHullStern);
     const float t8 = std::pow(t, 8.0f);
-    // Bow and stern rise into tall posts; the sides close in towards them.
+    // Bow and stern rise into tall posts; the sides run straight along the
+    // deck and close in towards the posts only beyond it.
     const float keel = -1.5f + 1.3f * t8;
     const float gunwale = 0.1f + 1.6f * t8;
-    const float beam = kHullBeam * std::sqrt(std::max(0.0f, 1.0f - std::pow(t, 6.0f)));
+    const float beam = kHullBeam * std::sqrt(std::max(0.0f, 1.0f - std::pow(t, 12.0f)));
     const float width = beam * (0.55f + 0.45f * std::sin(s * kPi * 0.5f));
     return Vector3(x, kHullMiddleDepth + side * width, keel + (gunwale - keel) * s);
 }
@@ -204,9 +210,38 @@ std::vector<uint8_t> Longboat()
     ComputeNormals(mesh, Vector3(0.0f, kHullMiddleDepth, -1.5f), Vector3(0.0f, 1.0f, 0.2f));
     const uint32_t planking = static_cast<uint32_t>(2 * (kHullStations - 1) * (kHullRows - 2) * 6);
     const uint32_t band = static_cast<uint32_t>(mesh.indices.size()) - planking;
+    // The deck: planks laid across from side to side, a hand below the
+    // lanes' deck, from the stern post to the bow's. Where the lanes' deck
+    // ends short of the hull's ends it is what the crew looks down on, not
+    // the sea through the hull's open keel.
+    std::vector<uint32_t> across[2];
+    for (int32_t i = 0; i < kHullStations; ++i)
+    {
+        const float t = -1.0f + 2.0f * static_cast<float>(i) / (kHullStations - 1);
+        const float keel = HullPoint(t, 0.0f, 1.0f).z;
+        const float gunwale = HullPoint(t, 1.0f, 1.0f).z;
+        const float s = std::clamp((kHullDeckHeight - keel) / (gunwale - keel), 0.0f, 1.0f);
+        for (int32_t side = 0; side < 2; ++side)
+        {
+            Vertex vertex;
+            vertex.position = HullPoint(t, s, side == 0 ? -1.0f : 1.0f);
+            vertex.position.z = std::max(vertex.position.z, kHullDeckHeight);
+            vertex.normal = Vector3(0.0f, 0.0f, 1.0f);
+            vertex.u = (vertex.position.x - kHullStern) * 0.5f;
+            vertex.v = (vertex.position.y - kHullMiddleDepth) * 0.5f;
+            across[side].push_back(mesh.Add(vertex));
+        }
+    }
+    const uint32_t deckStart = static_cast<uint32_t>(mesh.indices.size());
+    for (int32_t i = 0; i + 1 < kHullStations; ++i)
+    {
+        mesh.Quad(across[0][i], across[0][i + 1], across[1][i + 1], across[1][i]);
+    }
+    const uint32_t deck = static_cast<uint32_t>(mesh.indices.size()) - deckStart;
     const char* planks = "DATA:Textures\\Ground\\planks.png";
     return WriteModel(mesh, {Part(mesh, 0, planking, Material(planks, 0.95f, 0.8f, 0.65f)),
-                             Part(mesh, planking, band, Material(planks, 0.75f, 0.2f, 0.15f))});
+                             Part(mesh, planking, band, Material(planks, 0.75f, 0.2f, 0.15f)),
+                             Part(mesh, deckStart, deck, Material(planks, 0.7f, 0.55f, 0.4f))});
 }
 
 // ---- The shield -----------------------------------------------------------------
@@ -392,12 +427,13 @@ formats::ProceduralFileRecord LongboatShields()
 
 std::vector<formats::SceneElementRecord> LongboatScenery()
 {
-    // The shields hang outside the near rail, from the stern's end of the
-    // deck to the bow's.
+    // The shields hang outside the near rail along its straight middle,
+    // where the hull is as wide as they stand out: towards the posts it
+    // narrows away from them.
     formats::SceneProceduralBody shields;
     shields.version = 3;
     shields.procedural = kLongboatShields;
-    shields.endPosition = Vector3(9.0f, 0.0f, 0.0f);
+    shields.endPosition = Vector3(kShieldsLast - kShieldsFirst, 0.0f, 0.0f);
     shields.endRotation = Vector3();
     formats::SceneElementRecord line = formats::SceneRecord(
         formats::SceneKind::Puppet, {}, Vector3(kHullStern + 0.35f, kHullMiddleDepth, 1.25f));
@@ -413,7 +449,7 @@ std::vector<formats::SceneElementRecord> LongboatScenery()
         SceneModel(kSerpentModel, Vector3(kHullBow - 0.1f, kHullMiddleDepth, 1.55f)),
         formats::SceneRecord(formats::SceneKind::Procedural,
                              formats::BuildSceneProceduralBody(shields),
-                             Vector3(-1.0f, kHullMiddleDepth - kHullBeam - 0.12f, -0.12f)),
+                             Vector3(kShieldsFirst, kHullMiddleDepth - kHullBeam - 0.12f, -0.12f)),
         line,
     };
 }

@@ -34,6 +34,14 @@ inline constexpr const char* kSerpentModel = "DATA:Models\\Serpent.model";
 inline constexpr const char* kLongboatShields = "DATA:Procedural\\LongboatShields.procedural";
 inline constexpr const char* kMooringLinePuppet = "DATA:Puppets\\Scenes\\MooringLine.puppet";
 
+// Where the longboat reaches along its chunk, from the middle of its first
+// column: the hull from its stern post to its bow post, and the serpent's
+// head curling out ahead of the bow. The deck its lanes lay, from -1 to 9
+// and eight metres across, lies within the hull's sides.
+inline constexpr float kLongboatStern = -2.0f;
+inline constexpr float kLongboatBow = 10.0f;
+inline constexpr float kLongboatProw = 11.2f;
+
 // The serpent's bones.
 inline constexpr const char* kSerpentNeckBone = "Neck";
 inline constexpr const char* kSerpentHeadBone = "Head";

@@ -7,6 +7,13 @@
 // blows, for the tutorial to practise on (and the tests to hit). It has an
 // enemy's health and reactions but no mind and no attacks, and it is light
 // enough to be knocked down.
+//
+// The tutorial's prompts: places along the meadow that each tell every
+// warrior who comes by, once, how to walk and jump, strike, and block and
+// drink, with that player's own buttons.
+#include <algorithm>
+
+#include "formats/ObjectWriters.h"
 #include "tools/data/TemplateMakers.h"
 
 namespace tools::sample
@@ -80,6 +87,24 @@ formats::EntityRecord PlayerStart()
     return LocalObject({{Ext::Startpoint, VersionByte(0)}});
 }
 
+// A prompt of the tutorial: a place that, once, shows each warrior who comes
+// within a few steps of it its text in that player's panel, where the
+// buttons it names are drawn as that player's controller or keys show them.
+// It shows for a while and goes (style 0): the warrior plays on meanwhile,
+// trying what it says, rather than stopping until it is answered.
+formats::EntityRecord TutorialPrompt(int32_t text)
+{
+    formats::NotificationAreaRecord area;
+    area.version = 2;
+    area.xRange = 2.5f;
+    area.laneRange = 4.0f;
+    area.style = 0;
+    area.duration = 6.0f;
+    area.text = text;
+    area.condition = 0;
+    return LocalObject({{kNotificationArea, formats::BuildNotificationAreaRecord(area)}});
+}
+
 } // namespace
 
 const char* PlayerStartPath()
@@ -92,10 +117,23 @@ const char* TrainingDummyPath()
     return "DATA:Entities\\Props\\TrainingDummy.entity";
 }
 
+const char* TutorialPromptPath(int32_t prompt)
+{
+    static const char* const paths[kTutorialPrompts] = {
+        "DATA:Entities\\LevelFlow\\TutorialWalk.entity",
+        "DATA:Entities\\LevelFlow\\TutorialStrike.entity",
+        "DATA:Entities\\LevelFlow\\TutorialBlock.entity"};
+    return paths[std::clamp(prompt, 0, kTutorialPrompts - 1)];
+}
+
 std::vector<EntityEntry> PropEntities()
 {
     std::vector<EntityEntry> out = {{TrainingDummyPath(), TrainingDummy()},
                                     {PlayerStartPath(), PlayerStart()}};
+    for (int32_t prompt = 0; prompt < kTutorialPrompts; ++prompt)
+    {
+        out.push_back({TutorialPromptPath(prompt), TutorialPrompt(kTutorialPromptTexts[prompt])});
+    }
     for (EntityEntry& entry : BossTriggers())
     {
         out.push_back(std::move(entry));

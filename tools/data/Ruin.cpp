@@ -49,7 +49,6 @@ constexpr uint8_t kSentinelBoss = 221;
 constexpr uint8_t kRuinSpearItem = 201;
 constexpr uint8_t kTurretAI = 213;
 constexpr uint8_t kBatAI = 217;
-constexpr uint8_t kNotificationArea = 104;
 constexpr uint8_t kMovingChunkActivator = 105;
 constexpr uint8_t kRuinContextTarget = 103;
 constexpr uint8_t kPatternRunner = 110;
@@ -281,7 +280,7 @@ formats::EntityRecord Sentinel()
     sentinel.shockAttack.stopAtBlockers = false;
     sentinel.lateRagePattern = kSentinelLateRagePath;
     return BossEntity({kSentinelBoss, formats::BuildSentinelBossRecord(sentinel)},
-                      CreatureHurtEvents(1.0f, 0.6f, 0.3f));
+                      CreatureHurtEvents());
 }
 
 // What falls on a warrior: it strikes where it lands.
@@ -320,7 +319,7 @@ formats::EntityRecord RuinBat()
         {Ext::Health, CreatureHealth(0.8f, true, true)},
         {kBatAI, formats::BuildBatAIRecord(bat)},
     };
-    record.events = CreatureHurtEvents(1.0f, 0.5f, 0.5f);
+    record.events = CreatureHurtEvents();
     record.kind = kKindEnemy;
     record.threatClass = 1;
     record.threatWeight = 1;
@@ -349,7 +348,7 @@ formats::EntityRecord RuinTurret()
         {Ext::Health, CreatureHealth(3.0f, true, true)},
         {kTurretAI, formats::BuildTurretAIRecord(turret)},
     };
-    record.events = CreatureHurtEvents(1.0f, 0.7f, 0.4f);
+    record.events = CreatureHurtEvents();
     record.kind = kKindEnemy;
     record.threatClass = 1;
     record.threatWeight = 1;
@@ -455,6 +454,12 @@ formats::ChunkFileRecord RuinRaft()
                    {{kRaftLeverPath, Vector3(-0.5f, 2.0f, 0.0f)}});
 }
 
+constexpr float kCourtCameraZoom = 0.77f;
+constexpr float kCourtCameraHeight = 2.0f;
+// The court goes on past where the camera stops, out of reach, so that the
+// camera standing back at its end shows flagstones, not the world's edge.
+constexpr int32_t kCourtRunOut = 6;
+
 formats::ChunkFileRecord Crossing()
 {
     const int32_t width = 18;
@@ -463,6 +468,10 @@ formats::ChunkFileRecord Crossing()
         width, kStoneLane, {{kLavaWarningPath, Vector3(4.0f, 2.0f, 0.0f)}}, {}, kRuinLighting);
     CutGap(crossing, kRuinGapColumn, kRuinGapWidth);
     Place(crossing, kRuinGapColumn, kRuinRaftChunk);
+    // The sentinel may walk the crew back over the far bank: the camera
+    // stands as over the court.
+    crossing.cameraZoom = kCourtCameraZoom;
+    crossing.cameraHeight = kCourtCameraHeight;
     // A warrior who falls into the lava comes back on the near bank.
     const float bank = kColumn * static_cast<float>(kRuinGapColumn) - 3.0f;
     crossing.events = {
@@ -487,10 +496,15 @@ formats::ChunkFileRecord Court()
     Placed placed;
     placed.emplace_back(BossTriggerPath(), Vector3(kRuinSentinelX - 4.0f, 2.0f, 0.0f));
     formats::ChunkFileRecord court = Stretch(
-        width, kStoneLane, placed,
+        width + kCourtRunOut, kStoneLane, placed,
         {formats::TriggerEvent(6.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
         kRuinLighting);
-    court.scene = SceneOf(placed, RuinCourtScenery(kColumn * width));
+    court.scene = SceneOf(placed, RuinCourtScenery(kColumn * (width + kCourtRunOut)));
+    // Over the court the camera stands back and looks higher, so that the
+    // sentinel's drum keeps below the players' panels and the crew's feet
+    // above its bar.
+    court.cameraZoom = kCourtCameraZoom;
+    court.cameraHeight = kCourtCameraHeight;
     return court;
 }
 

@@ -312,6 +312,10 @@ std::vector<BackgroundEntry> RuinBackgrounds()
                       5.0f, 10.0f, 0.7f, 0xFFFFFFFF),
         // The ash hills' foot, down under the lava.
         BackdropFoot(0xFF3C1C14),
+        // The dark rock under the lava, close before the lanes' faces and
+        // just under its surface: where a camera that stands back sees past
+        // the lava's ends, looks down meet it.
+        BackdropWall("Depths", -1.5f, -1.6f, 1.0f, 0xFF24100C),
     };
     b.lightingSetup = "DATA:LightingSetups\\Ruin.lightingsetup";
     // The lava under the field.
@@ -320,7 +324,7 @@ std::vector<BackgroundEntry> RuinBackgrounds()
     b.waterFadeColor = 0xFF183848;
     b.waterTexture = "DATA:Textures\\Water\\water.png";
     b.foamTexture = "DATA:Textures\\Water\\foam.png";
-    b.lavaTexture = "DATA:Textures\\Ground\\rock.png";
+    b.lavaTexture = "DATA:Textures\\Ground\\lava.png";
     b.lavaHeight = -1.5f;
     b.lavaExtent = 14.0f;
     b.lavaFadeStartDistance = 6.0f;

@@ -127,6 +127,7 @@ enum class TexturePattern
     ArrowRight, // the same pointing right
     Portrait,   // a framed head-and-shoulders silhouette
     Glow,       // a soft round particle
+    Ring,       // a bright ring edged in the accent inside and out, clear in the middle
     Spark,      // a four-pointed star particle
     Smoke,      // a noisy soft puff
     GlowBand,   // a soft band of light along the picture, clear at the top and bottom rows and

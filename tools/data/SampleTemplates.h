@@ -139,6 +139,12 @@ std::vector<EntityEntry> PropEntities();
 const char* TrainingDummyPath();
 // Where the warriors come in.
 const char* PlayerStartPath();
+// The tutorial's prompts, each shown once to every warrior who comes by, in
+// that player's own panel with that player's own buttons: how to walk and
+// jump, how to strike, how to block and drink.
+const char* TutorialPromptPath(int32_t prompt);
+inline constexpr int32_t kTutorialPrompts = 3;
+inline constexpr int32_t kTutorialPromptTexts[kTutorialPrompts] = {3396, 3397, 3398};
 
 // ---- Objects.cpp -----------------------------------------------------------
 

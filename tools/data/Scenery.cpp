@@ -163,7 +163,8 @@ formats::BackgroundLayerRecord CliffFace(float faceHeight)
     image.aspect = 1.0f;
     image.widthScale = 1.0f;
     image.blendMode = 0;
-    image.color = 0xFFFFFFFF;
+    // A shade darker than the lanes' faces: the rock lies in their shadow.
+    image.color = 0xFFB8B0A8;
     image.columns = kColumns;
     image.rows = kRows;
     formats::SceneElementRecord picture =
@@ -181,8 +182,7 @@ formats::BackgroundLayerRecord CliffFace(float faceHeight)
         MatrixTranslation(0.0f, -1.05f, -faceHeight - kTile * static_cast<float>(kRows));
     layer.parallax = Vector3(0.0f, 0.0f, 0.0f);
     layer.flagsSwitch = 1;
-    // A shade darker than the lanes' faces: the rock lies in their shadow.
-    layer.tint = 0xFFB8B0A8;
+    layer.tint = 0;
     layer.scene = formats::BuildSceneTree(
         formats::SceneRecord(formats::SceneKind::Folder, formats::BuildSceneFolderBody(folder), {},
                              {std::move(picture)}));

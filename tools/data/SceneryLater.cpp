@@ -40,6 +40,7 @@ using namespace puppets;
 constexpr const char* kRock = "DATA:Textures\\Ground\\rock.png";
 constexpr const char* kSceneryLaterCliff = "DATA:Textures\\Ground\\cliff.png";
 constexpr const char* kTuft = "DATA:Textures\\Ground\\tuft.png";
+constexpr const char* kPebble = "DATA:Textures\\Ground\\pebble.png";
 constexpr const char* kSceneryLaterSmoke = "DATA:Textures\\Particles\\smoke.png";
 constexpr const char* kEmberTexture = "DATA:Textures\\Particles\\ember.png";
 constexpr const char* kSceneryLaterPlanks = "DATA:Textures\\Ground\\planks.png";
@@ -374,12 +375,13 @@ PuppetEntry CairnFigure()
 {
     PuppetEntry p;
     p.path = kCairnPuppet;
+    // Three rounded stones, each smaller than the one it rests on, so that
+    // the pile reads as stones laid by hand even where the light is dim.
     p.parts = {
         FolderPart("Stones", ""),
-        Tinted(ImagePart("Base", "Stones", kRock, 0, 0.2f, 0, 0.4f, 1.6f), 0xFFA0A0A8),
-        Tinted(ImagePart("Middle", "Stones", kSceneryLaterCliff, 0.05f, 0.55f, 8, 0.3f, 1.4f),
-               0xFFB0B0B8),
-        Tinted(ImagePart("Top", "Stones", kRock, -0.02f, 0.8f, -5, 0.22f, 1.2f), 0xFFC0C0C8),
+        Tinted(ImagePart("Base", "Stones", kPebble, 0, 0.2f, 0, 0.4f, 1.6f), 0xFFC8C0B8),
+        Tinted(ImagePart("Middle", "Stones", kPebble, 0.05f, 0.52f, 8, 0.3f, 1.4f), 0xFFD8D0C8),
+        Tinted(ImagePart("Top", "Stones", kPebble, -0.02f, 0.76f, -5, 0.22f, 1.2f), 0xFFE8E0D8),
     };
     p.animations = {
         {"Idle", 0, {Track("Top", Channel::Turn, S, {K(0, -5), K(2.0f, -4), K(4.0f, -5)})}}};
@@ -390,10 +392,10 @@ PuppetEntry CairnFigure()
 
 std::vector<ProceduralEntry> LaterProcedurals()
 {
-    return {{kIceRimProcedural, Rim({kRock, kTuft, 0xFFE8F0FF, 0xFFC8D8F0, kSceneryLaterCliff,
-                                     0xFFB0C0D0, 0xFF90A0B8})},
+    return {{kIceRimProcedural,
+             Rim({kRock, kTuft, 0xFFE8F0FF, 0xFFC8D8F0, kPebble, 0xFFB0C0D0, 0xFF90A0B8})},
             {kEmberRimProcedural, Rim({kSceneryLaterCliff, kEmberTexture, 0xFFFF9040, 0xFFFFC060,
-                                       kRock, 0xFF302828, 0xFF504040})}};
+                                       kPebble, 0xFF907060, 0xFFB08878})}};
 }
 
 std::vector<SpriteFileEntry> ScenerySprites()

@@ -44,6 +44,8 @@ struct Ext
 constexpr uint8_t kMeleeAI = 211;
 constexpr uint8_t kRangedAI = 215;
 constexpr uint8_t kCrabBoss = 219;
+// A place that shows a text to each warrior who comes near.
+constexpr uint8_t kNotificationArea = 104;
 
 // Entity kinds and replication modes as templates store them.
 constexpr int32_t kKindObject = 0;
@@ -273,6 +275,14 @@ inline formats::Bytes Flash(float r, float g, float b, float seconds)
 {
     return formats::ColorAction("COLO", kPlayOnStart, seconds, formats::ConstantFloatCurve(1.0f),
                                 formats::ConstantColorCurve(r, g, b, 1.0f));
+}
+
+// The flash of anything struck: white laid over the whole figure for a
+// moment, so that a struck foe never takes on a colour a fighter wears.
+inline formats::Bytes HitFlash()
+{
+    return formats::ColorAction("FADE", kPlayOnStart, 0.12f, formats::ConstantFloatCurve(1.0f),
+                                formats::ConstantColorCurve(1.0f, 1.0f, 1.0f, 0.6f));
 }
 
 // ---- Small records ---------------------------------------------------------

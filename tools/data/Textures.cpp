@@ -50,7 +50,9 @@ const TextureEntry kTextures[] = {
     {"DATA:UI\\Textures\\equip_icon_weapon.png", P::Spark, 64, 64, 0xFFD8D8E0, 0xFF404048, 19, E::Bc3, false},
     {"DATA:UI\\Textures\\Fbrand_background_STARTSCREEN_cleffLEFT.png", P::Sky, 512, 256, 0xFF1A2A48, 0xFF2A3A30, 20, E::Bc1, true},
     {"DATA:UI\\Textures\\Fbrand_background_STARTSCREEN_cleffRIGHT.png", P::Sky, 512, 256, 0xFF1A2A48, 0xFF30302A, 21, E::Bc1, true},
-    {"DATA:UI\\Textures\\Fbrand_background_STARTSCREEN_darkjarl02.png", P::Sky, 512, 256, 0xFF20182A, 0xFF181820, 22, E::Bc1, true},
+    // The title's and the main menu's backdrop fills the screen: painted at
+    // half its size, its skyline keeps smooth.
+    {"DATA:UI\\Textures\\Fbrand_background_STARTSCREEN_darkjarl02.png", P::Sky, 1024, 512, 0xFF20182A, 0xFF181820, 22, E::Bc1, true},
 
     // Achievements: the socket and one icon each.
     {"DATA:UI\\Textures\\achievement_socket.png", P::Frame, 128, 128, 0xFFB8B0A0, 0xFF403A30, 30, E::Bc3, false},
@@ -100,14 +102,15 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\VisFX\\Lightshafts.png", P::Glow, 64, 64, 0x80FFF0C8, 0xFFFFF8E0, 79, E::Bc3, true},
 
     // Sprites on the floor: the drop shadow under every creature and the
-    // ground marker of each class's warrior.
+    // ground marker of each class's warrior, a ring in the class's colour
+    // edged in black, which reads on snow, sand and flagstones in any light.
     {"DATA:Textures\\Sprites\\Shadow.png", P::Glow, 64, 64, 0xB0000000, 0xB0000000, 74, E::Bc3, true},
     // The shadow a flying boss casts on the floor below it.
     {"DATA:Textures\\Shadows\\Shadow01.png", P::Glow, 64, 64, 0xA0000000, 0xA0000000, 74, E::Bc3, true},
-    {"DATA:Textures\\Sprites\\Marker_Shield.png", P::Glow, 64, 64, 0xC04A78C8, 0xFFB0C8F0, 75, E::Bc3, true},
-    {"DATA:Textures\\Sprites\\Marker_Axe.png", P::Glow, 64, 64, 0xC0C84A3A, 0xFFF0B0A0, 76, E::Bc3, true},
-    {"DATA:Textures\\Sprites\\Marker_Hammer.png", P::Glow, 64, 64, 0xC0C8A03A, 0xFFF0E0A0, 77, E::Bc3, true},
-    {"DATA:Textures\\Sprites\\Marker_Bow.png", P::Glow, 64, 64, 0xC04AA85A, 0xFFB0F0B8, 78, E::Bc3, true},
+    {"DATA:Textures\\Sprites\\Marker_Shield.png", P::Ring, 128, 128, 0xFF58A0FF, 0xFF101418, 75, E::Bc3, true},
+    {"DATA:Textures\\Sprites\\Marker_Axe.png", P::Ring, 128, 128, 0xFFFF5838, 0xFF101418, 76, E::Bc3, true},
+    {"DATA:Textures\\Sprites\\Marker_Hammer.png", P::Ring, 128, 128, 0xFFFFD030, 0xFF101418, 77, E::Bc3, true},
+    {"DATA:Textures\\Sprites\\Marker_Bow.png", P::Ring, 128, 128, 0xFF48E860, 0xFF101418, 78, E::Bc3, true},
 
     // Backgrounds and ground tiles (the tiles wrap at their edges).
     {"DATA:Textures\\Backgrounds\\sky_dawn.png", P::Sky, 512, 256, 0xFF6A88C0, 0xFF3A5038, 80, E::Bc1, true},
@@ -120,6 +123,11 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Ground\\grass_dark.png", P::Ground, 128, 128, 0xFF3A6A28, 0xFF1A3A10, 87, E::Bc1, true},
     {"DATA:Textures\\Ground\\cliff.png", P::Ground, 128, 128, 0xFF5A5048, 0xFF2A2620, 88, E::Bc1, true},
     {"DATA:Textures\\Ground\\tuft.png", P::Smoke, 64, 64, 0xFF5A9A3A, 0xFF2A5A1A, 89, E::Bc3, true},
+    // A rounded stone with a darker rim: cairns are stacked of them, and the
+    // later destinations' rims scatter them.
+    {"DATA:Textures\\Ground\\pebble.png", P::Disc, 64, 64, 0xFFA09890, 0xFF4A4440, 194, E::Bc3, true},
+    // Molten rock under a darker crust: the ruin's lava.
+    {"DATA:Textures\\Ground\\lava.png", P::Ground, 128, 128, 0xFFFF8018, 0xFF6A1A08, 195, E::Bc1, true},
     // The fjord's lanes: snow and sea ice on top, a face of blue ice below.
     {"DATA:Textures\\Ground\\snow.png", P::Ground, 128, 128, 0xFFDCE6F0, 0xFFA4B8CE, 180, E::Bc1, true},
     {"DATA:Textures\\Ground\\ice.png", P::Ice, 128, 128, 0xFF9EC6DC, 0xFF4A7896, 181, E::Bc1, true},

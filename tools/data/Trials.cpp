@@ -36,6 +36,12 @@ constexpr int32_t kAllPlayers = 2;
 constexpr float kFootmanTriggerX = kTrialsCofferX + 2.0f;
 constexpr float kFootmanX = kTrialsCofferX + 8.0f;
 
+constexpr float kHallCameraZoom = 0.88f;
+constexpr float kHallCameraHeight = 2.0f;
+// The hall goes on past where the camera stops, out of reach, so that the
+// camera standing back at its end shows floor, not the world's edge.
+constexpr int32_t kHallRunOut = 5;
+
 formats::ChunkFileRecord Hall()
 {
     const int32_t width = 24;
@@ -53,12 +59,18 @@ formats::ChunkFileRecord Hall()
         Music("Boss", {CameraLock(-1.0f, end, {Boss(LittleKingPath(), kingAt, {EndLevel()})})});
     formats::NodeRecord footman =
         Wave({Spawn(LittleKingFootmanPath(), Vector3(kFootmanX, 2.0f, 0.0f), 3, 0.0f, 0.5f)}, 3);
-    return Stretch(width, "DATA:Lanes\\Ground.lane", placed,
-                   {formats::CameraBoundEvent(-1.0f, kCameraLeft),
-                    formats::TriggerEvent(kFootmanTriggerX, {footman}, kAllPlayers),
-                    formats::TriggerEvent(kTrialsKingX - 14.0f, {fight}, kAllPlayers),
-                    formats::CameraBoundEvent(end, kCameraRight)},
-                   kTrialsLighting);
+    formats::ChunkFileRecord hall =
+        Stretch(width + kHallRunOut, "DATA:Lanes\\Ground.lane", placed,
+                {formats::CameraBoundEvent(-1.0f, kCameraLeft),
+                 formats::TriggerEvent(kFootmanTriggerX, {footman}, kAllPlayers),
+                 formats::TriggerEvent(kTrialsKingX - 14.0f, {fight}, kAllPlayers),
+                 formats::CameraBoundEvent(end, kCameraRight)},
+                kTrialsLighting);
+    // The king flies high over the hall: the camera stands back and looks
+    // higher, so that it keeps below the players' panels.
+    hall.cameraZoom = kHallCameraZoom;
+    hall.cameraHeight = kHallCameraHeight;
+    return hall;
 }
 
 } // namespace

@@ -49,12 +49,22 @@ formats::Bytes CreatureHealth(float health, bool bar, bool scaleByPlayers)
     return formats::BuildHealthRecord(record);
 }
 
-formats::Bytes CreatureHurtEvents(float r, float g, float b)
+formats::Bytes CreatureHurtEvents()
 {
     formats::EventContainerWriter events(6);
-    events.Event(Event::Hurt,
-                 {Sound3D("event:/players/shared/pl_shared_hurt"), Flash(r, g, b, 0.15f)});
+    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"), HitFlash()});
     return events.Build();
+}
+
+uint32_t MultipliedArgb(uint32_t a, uint32_t b)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const uint32_t product = (((a >> shift) & 0xFFu) * ((b >> shift) & 0xFFu) + 127u) / 255u;
+        out |= product << shift;
+    }
+    return out;
 }
 
 formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* texture, float depth,
@@ -68,7 +78,7 @@ formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* textu
     image.aspect = aspect;
     image.widthScale = 1.0f;
     image.blendMode = 0;
-    image.color = colour;
+    image.color = MultipliedArgb(colour, tint);
     // Three pictures side by side: the layer lags behind the camera by what
     // its parallax leaves over, so a single picture would slide out of the
     // view on a long level.
@@ -93,7 +103,8 @@ formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* textu
     // Sideways with the camera; not up and down.
     layer.parallax = Vector3(parallax, 0.0f, 0.0f);
     layer.flagsSwitch = 1;
-    layer.tint = tint;
+    // The layer's own tint is added to what its pictures draw: nothing.
+    layer.tint = 0;
     layer.scene = formats::BuildSceneTree(tree);
     layer.group = 0;
     return layer;

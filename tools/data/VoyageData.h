@@ -32,8 +32,8 @@ std::vector<PuppetEntry> VoyagePuppets();
 formats::EntityRecord SoldierWithAI(const char* puppet, uint8_t aiType, const formats::Bytes& ai);
 // The health record of a creature or boss of the later destinations.
 formats::Bytes CreatureHealth(float health, bool bar, bool scaleByPlayers);
-// Its hurt event: the shared hurt sound and a flash of the colour.
-formats::Bytes CreatureHurtEvents(float r, float g, float b);
+// Its hurt event: the shared hurt sound and the white hit flash.
+formats::Bytes CreatureHurtEvents();
 // A backdrop layer: a row of kBackdropColumns pictures, each `size` high and
 // `aspect` times as wide, standing upright `depth` behind the lanes with
 // their foot at `height`, the row's middle where the layer follows the
@@ -41,7 +41,9 @@ formats::Bytes CreatureHurtEvents(float r, float g, float b);
 inline constexpr int32_t kBackdropColumns = 3;
 // The backdrop walls' texture: pale, a little mottled, tall in texels.
 inline constexpr const char* kWallTexture = "DATA:Textures\\Backgrounds\\wall.png";
-// `colour` multiplies the pictures' texels.
+// Each channel of the two colours multiplied (255 is one).
+uint32_t MultipliedArgb(uint32_t a, uint32_t b);
+// `colour` and `tint` multiply the pictures' texels.
 formats::BackgroundLayerRecord BackdropLayer(const char* name, const char* texture, float depth,
                                              float height, float size, float aspect, float parallax,
                                              uint32_t tint, uint32_t colour = 0xFFFFFFFF);
@@ -64,11 +66,13 @@ inline formats::BackgroundLayerRecord BackdropFoot(uint32_t colour, uint32_t tin
 {
     return BackdropWall("Foot", 10.9f, -1.45f, 0.7f, colour, tint);
 }
-// The wall under the water plane's near edge, well under its surface: the
-// looks it is there for pass under that edge and meet it far lower.
-inline formats::BackgroundLayerRecord BackdropDepths(uint32_t colour)
+// The wall under the floor plane's near edge, up to just under its surface
+// (`top`, under the water's wave troughs): the looks it is there for pass
+// under that edge, or beside the plane's ends where a camera that stands
+// back sees wider than the plane reaches, and meet it.
+inline formats::BackgroundLayerRecord BackdropDepths(uint32_t colour, float top = -1.45f)
 {
-    return BackdropWall("Depths", -3.0f, -2.0f, 1.0f, colour);
+    return BackdropWall("Depths", -3.0f, top, 1.0f, colour);
 }
 
 // ---- Fjord.cpp -----------------------------------------------------------------

@@ -55,11 +55,13 @@ uint32_t IdOfPath(const char* path)
     return GetFilenameId(id, path);
 }
 
-// User settings that become the simulation's gameplay flags.
+// User settings that become the simulation's gameplay flags, with their
+// defaults: the foes' health bars, the critical hits' stamped numbers, the
+// drifting damage numbers and the ground marker under each player.
 constexpr int32_t kSettingHealthBars = 50;
-constexpr int32_t kSettingPlayerMarkers = 51;
-constexpr int32_t kSettingDamageStamps = 52;
-constexpr int32_t kSettingDamageDrift = 53;
+constexpr int32_t kSettingDamageStamps = 51;
+constexpr int32_t kSettingDamageDrift = 52;
+constexpr int32_t kSettingPlayerMarkers = 53;
 
 } // namespace
 
@@ -786,9 +788,9 @@ void InGameState::ApplyUserOptions()
     }
     const FrontEnd& frontEnd = *GetFrontEnd();
     m_simulation->SetShowHealthBars(frontEnd.GetUserSetting(kSettingHealthBars, 1) != 0);
-    m_simulation->SetShowPlayerMarkers(frontEnd.GetUserSetting(kSettingPlayerMarkers, 0) != 0);
-    m_simulation->SetShowsDamageStamps(frontEnd.GetUserSetting(kSettingDamageStamps, 1) != 0);
+    m_simulation->SetShowsDamageStamps(frontEnd.GetUserSetting(kSettingDamageStamps, 0) != 0);
     m_simulation->SetShowsDamageDrift(frontEnd.GetUserSetting(kSettingDamageDrift, 1) != 0);
+    m_simulation->SetShowPlayerMarkers(frontEnd.GetUserSetting(kSettingPlayerMarkers, 1) != 0);
 }
 
 void InGameState::UpdateMusic()

@@ -701,14 +701,15 @@ struct SentinelSights
         }
     }
 
-    // In front of the sentinel (it walks to the left) in the two middle
-    // lanes, clear of its feet, a few metres apart along them, facing it
-    // without striking: it steps at them and its crystals fall among them.
+    // In front of the sentinel (it walks to the left), clear of its feet,
+    // spread over the front, middle and back lanes and a few metres apart
+    // along them, facing it without striking: it steps at them and its
+    // crystals fall among them.
     void AimAhead(const e2e::PlayerSample& player, e2e::SteerAim& aim) const
     {
         const bool keyboard = player.controller == ruin::kKeyboard;
-        aim.lane = player.slot == 1 ? 2 : 1;
-        aim.x = bodyX - (keyboard ? 3.0f : (player.slot == 1 ? 4.0f : 5.5f));
+        aim.lane = keyboard ? 1 : (player.slot == 1 ? 3 : 0);
+        aim.x = bodyX - (keyboard ? 3.0f : (player.slot == 1 ? 5.0f : 7.0f));
         aim.reach = 0.5f;
         aim.strike = false;
     }

@@ -3,6 +3,7 @@
 // the present, the quad batch drawing quads and distance-field text, and the
 // post-effect chain, with the engine's own shader files.
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -581,6 +582,59 @@ TEST_F(GlRenderTest, QuadBatchDrawsQuadsAndDistanceFieldText)
     batch.Flush(GlRenderUiCamera(aspect), SceneLighting());
     target.Unbind();
     EXPECT_TRUE(MatchesGolden(Read(target), "quadbatch_quads_and_text", 3));
+}
+
+// A quad's add colour (a puppet's hit flash, its overlay) is added to what
+// the quad draws, lit (after the light) or not, and only where it draws: a
+// clear quad stays clear.
+TEST_F(GlRenderTest, QuadBatchAddsTheAddColourWhereTheQuadDraws)
+{
+    auto* white = static_cast<TextureResource*>(s_world->Manager().GetResource(
+        ResourceType::Texture, GlRenderWorld::IdOf("Textures\\White.tex")));
+    for (bool lit : {false, true})
+    {
+        SCOPED_TRACE(lit ? "lit" : "unlit");
+        QuadBatch batch(ri, s_world, lit, false);
+        ASSERT_TRUE(s_world->LoadAll());
+        ASSERT_TRUE(white->IsReady());
+        gpu::SampledView* whiteView = white->GetShaderResourceView();
+        const int32_t width = 64;
+        const int32_t height = 36;
+        const float aspect = float(width) / float(height);
+        RenderTarget target(ri);
+        ASSERT_TRUE(target.Resize(width, height, 0, 1));
+        target.Bind(Color(0.0f, 0.0f, 0.4f, 1.0f));
+        // Left to right: grey with nothing added, grey with red added, and
+        // a clear quad with white added.
+        const Color grey(0.2f, 0.2f, 0.2f, 1.0f);
+        const Color clear(0.2f, 0.2f, 0.2f, 0.0f);
+        const struct
+        {
+            float x0;
+            Color color;
+            Color add;
+        } quads[] = {{0.0f, grey, Color()},
+                     {640.0f, grey, Color(0.6f, 0.0f, 0.0f, 0.0f)},
+                     {1280.0f, clear, Color(1.0f, 1.0f, 1.0f, 1.0f)}};
+        for (const auto& q : quads)
+        {
+            batch.AddQuad(whiteView, Vector3(q.x0, 0, 0), Vector3(q.x0 + 640.0f, 0, 0),
+                          Vector3(q.x0 + 640.0f, 1080.0f, 0), Vector3(q.x0, 1080.0f, 0),
+                          Vector3(0, 0, -1), Vector2(0, 0), Vector2(1, 0), Vector2(1, 1),
+                          Vector2(0, 1), q.color, q.add, 1.0f, kBlendModeAlpha, 0.5f, 0.0f);
+        }
+        ri->SetRasterMode(kRasterNoScissor);
+        batch.Flush(GlRenderUiCamera(aspect), SceneLighting());
+        target.Unbind();
+        const fjtest::RgbaImage image = Read(target);
+        const uint8_t* plain = image.At(uint32_t(width / 6), uint32_t(height / 2));
+        const uint8_t* added = image.At(uint32_t(width / 2), uint32_t(height / 2));
+        const uint8_t* none = image.At(uint32_t(width * 5 / 6), uint32_t(height / 2));
+        EXPECT_NEAR(int(added[0]) - int(plain[0]), 153, 4);
+        EXPECT_NEAR(int(added[1]), int(plain[1]), 2);
+        EXPECT_NEAR(int(added[2]), int(plain[2]), 2);
+        EXPECT_EQ(std::vector<int>({none[0], none[1], none[2]}), std::vector<int>({0, 0, 102}));
+    }
 }
 
 TEST_F(GlRenderTest, ABentBoneBendsTheSkinnedMesh)

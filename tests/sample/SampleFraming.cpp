@@ -1,0 +1,321 @@
+#include "sample/SampleFraming.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "app/loc/StringPool.h"
+#include "core/BinaryReader.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/Hash.h"
+#include "core/MemoryStream.h"
+#include "game/enemies/CrabBossExtension.h"
+#include "game/enemies/LittleKingBossExtension.h"
+#include "game/enemies/SentinelBossExtension.h"
+#include "game/enemies/YetiBossExtension.h"
+#include "game/enemies/YetiBossHand.h"
+#include "game/objects/Entity.h"
+#include "game/simulation/Simulation.h"
+#include "sample/SampleWorld.h"
+#include "session/players/PlayerPanel.h"
+#include "ui/elements/Panel.h"
+#include "ui/elements/UIAnimation.h"
+#include "ui/elements/UIScreen.h"
+
+namespace sampletest
+{
+namespace
+{
+
+constexpr float kUIHeight = 1080.0f;
+// Nothing may lie in the outer tenth of the screen, where a television's
+// safe zone of 0.9 cuts (a zone of 1.0 shows more).
+constexpr float kSafeZone = 0.9f;
+
+// The crab's shell stands on its legs above where its body is; its limbs
+// reach up from where they rest, the claw over the arm.
+constexpr float kCrabShellHalfWidth = 2.3f;
+constexpr float kCrabShellTop = 2.3f;
+const Vector3 kCrabLimbHalf(0.8f, 0.3f, 0.0f);
+constexpr float kCrabLimbHeight = 2.3f;
+// The yeti's head and fists around where their bodies are: what the crew
+// strikes at, and above which the yeti has nothing.
+const Vector3 kYetiHeadHalf(1.2f, 0.5f, 1.5f);
+const Vector3 kYetiFistHalf(1.0f, 0.5f, 1.0f);
+// The sentinel's drum around its middle; each foot's pillar from the floor
+// (its part rests 1 m above it) up to its top.
+const Vector3 kSentinelDrumHalf(1.5f, 0.5f, 1.5f);
+constexpr float kSentinelFootHalfWidth = 0.5f;
+constexpr float kSentinelFootRest = 1.0f;
+constexpr float kSentinelPillarTop = 2.7f;
+// The little king from its cloak's hem to its crown, its wings either side.
+const Vector3 kKingLow(-0.9f, -0.3f, -0.8f);
+const Vector3 kKingHigh(0.9f, 0.3f, 1.2f);
+
+bool IsNamed(const UIElement& element, const char* name)
+{
+    return element.GetNameHash() == HashName(name);
+}
+
+const UIElement* FindBelow(const UIElement& element, const char* name)
+{
+    if (IsNamed(element, name))
+    {
+        return &element;
+    }
+    if (element.GetType() == UIElementType::Panel ||
+        element.GetType() == UIElementType::SafeZonePanel)
+    {
+        for (const auto& child : static_cast<const Panel&>(element).GetChildren())
+        {
+            if (const UIElement* found = FindBelow(*child, name))
+            {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Where the element lies on the screen: its layout place added up through
+// its parents. A pane the game keeps waiting above the screen is where the
+// game brings it, at its parent's top left.
+void OriginOf(const UIElement& element, float& x, float& y)
+{
+    x = 0.0f;
+    y = 0.0f;
+    for (const UIElement* at = &element; at != nullptr; at = at->GetParent())
+    {
+        const bool waiting = at->GetLayoutY() <= -1000.0f;
+        x += waiting ? 0.0f : at->GetLayoutX();
+        y += waiting ? 0.0f : at->GetLayoutY();
+    }
+}
+
+// The box of what a panel's children draw, but for those named in `skip`,
+// moved `dx` across.
+ScreenBox DrawnBy(const UIElement& panel, float dx, const std::vector<const char*>& skip = {})
+{
+    ScreenBox box;
+    for (const auto& child : static_cast<const Panel&>(panel).GetChildren())
+    {
+        const bool skipped = std::any_of(skip.begin(), skip.end(),
+                                         [&](const char* name) { return IsNamed(*child, name); });
+        if (skipped || !child->IsVisible() || child->GetLayoutWidth() <= 0.0f ||
+            child->GetLayoutHeight() <= 0.0f)
+        {
+            continue;
+        }
+        float x = 0.0f;
+        float y = 0.0f;
+        OriginOf(*child, x, y);
+        box.Add(x + dx, y);
+        box.Add(x + dx + child->GetLayoutWidth(), y + child->GetLayoutHeight());
+    }
+    return box;
+}
+
+std::vector<CoveredBox> LayOutTheHud(float aspect)
+{
+    StringPool strings;
+    EXPECT_TRUE(strings.Load(SampleData::IdOf("DATA:Loc/English/localize.dat"), "DATA:Fonts/"));
+    UIAnimationLibrary library;
+    std::vector<CoveredBox> covered;
+    std::unique_ptr<UIScreen> online = LoadSampleScreen("Online", library, strings);
+    std::unique_ptr<UIScreen> main = LoadSampleScreen("GameMain", library, strings);
+    if (!online || !main)
+    {
+        return covered;
+    }
+    float depth = 0.0f;
+    online->Update(0.0f, aspect, kSafeZone, depth);
+    main->Update(0.0f, aspect, kSafeZone, depth);
+    // Each player's panel is a copy of the template, placed along the strip
+    // one spacing after another; in a level it shows the HUD's bars.
+    const UIElement* bars = FindBelow(*online->GetRoot(), "PanelHealthStamCoins");
+    EXPECT_NE(bars, nullptr) << "no HUD in the player panel";
+    if (bars != nullptr)
+    {
+        for (int32_t slot = 0; slot < 3; ++slot)
+        {
+            covered.push_back({"player " + std::to_string(slot + 1) + "'s panel",
+                               DrawnBy(*bars, static_cast<float>(slot) * PlayerPanel::kPanelSpacing,
+                                       {"ComboLabel", "LabelDebug"})});
+        }
+    }
+    const UIElement* boss = FindBelow(*main->GetRoot(), "PanelBossHealth");
+    EXPECT_NE(boss, nullptr) << "no boss bar";
+    if (boss != nullptr)
+    {
+        covered.push_back({"the boss's bar", DrawnBy(*boss, 0.0f)});
+    }
+    return covered;
+}
+
+} // namespace
+
+void ScreenBox::Add(float x, float y)
+{
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+}
+
+void ScreenBox::Add(const ScreenBox& other)
+{
+    Add(other.left, other.top);
+    Add(other.right, other.bottom);
+}
+
+bool ScreenBox::Overlaps(const ScreenBox& other) const
+{
+    return std::min(right, other.right) > std::max(left, other.left) &&
+           std::min(bottom, other.bottom) > std::max(top, other.top);
+}
+
+std::string ScreenBox::Describe() const
+{
+    const auto at = [](float v) { return std::to_string(static_cast<int>(std::lround(v))); };
+    return "(" + at(left) + ", " + at(top) + ") to (" + at(right) + ", " + at(bottom) + ")";
+}
+
+ScreenBox ProjectBox(const Simulation& simulation, const Vector3& low, const Vector3& high)
+{
+    ScreenBox box;
+    for (int i = 0; i < 8; ++i)
+    {
+        const Vector3 corner((i & 1) != 0 ? high.x : low.x, (i & 2) != 0 ? high.y : low.y,
+                             (i & 4) != 0 ? high.z : low.z);
+        const Vector2 ui = simulation.ProjectToUI(corner);
+        box.Add(ui.x, ui.y);
+    }
+    return box;
+}
+
+std::string OutsideTheView(const ScreenBox& box, float aspect,
+                           const std::vector<CoveredBox>& covered)
+{
+    const float width = kUIHeight * aspect;
+    const float marginX = width * (1.0f - kSafeZone) * 0.5f;
+    const float marginY = kUIHeight * (1.0f - kSafeZone) * 0.5f;
+    std::string out;
+    auto side = [&out](bool outside, const char* name, float value)
+    {
+        if (outside)
+        {
+            out += std::string(" ") + name + " at " + std::to_string(static_cast<int>(value));
+        }
+    };
+    side(box.left < marginX, "left", box.left);
+    side(box.right > width - marginX, "right", box.right);
+    side(box.top < marginY, "top", box.top);
+    side(box.bottom > kUIHeight - marginY, "bottom", box.bottom);
+    for (const CoveredBox& hud : covered)
+    {
+        if (box.Overlaps(hud.box))
+        {
+            out += " " + box.Describe() + " under " + hud.what + " " + hud.box.Describe();
+        }
+    }
+    return out;
+}
+
+const std::vector<CoveredBox>& HudInAFight(float aspect)
+{
+    // Laid out once per shape of screen.
+    static std::map<int32_t, std::vector<CoveredBox>> laidOut;
+    const auto key = static_cast<int32_t>(std::lround(aspect * 1000.0f));
+    auto found = laidOut.find(key);
+    if (found == laidOut.end())
+    {
+        found = laidOut.emplace(key, LayOutTheHud(aspect)).first;
+    }
+    return found->second;
+}
+
+std::unique_ptr<UIScreen> LoadSampleScreen(const std::string& name, UIAnimationLibrary& library,
+                                           const StringPool& strings)
+{
+    const std::string path = "DATA:UI\\Screens\\" + name + ".screen";
+    FileData data;
+    if (!GetFileSystem()->ReadFile(SampleData::IdOf(path), data))
+    {
+        ADD_FAILURE() << path << " is missing";
+        return nullptr;
+    }
+    MemoryStream stream(data.data, static_cast<int32_t>(data.size));
+    BinaryReader reader(stream);
+    auto screen = std::make_unique<UIScreen>();
+    const bool loaded = reader.ReadUInt32() == UIScreen::kMagic &&
+                        screen->Load(reader, library, strings, path.c_str());
+    if (data.owned)
+    {
+        delete[] data.data;
+    }
+    if (!loaded)
+    {
+        ADD_FAILURE() << path << " does not load";
+        return nullptr;
+    }
+    screen->SetName(name);
+    return screen;
+}
+
+std::vector<std::pair<Vector3, Vector3>> BossBoxes(Entity& boss)
+{
+    std::vector<std::pair<Vector3, Vector3>> boxes;
+    if (auto* crab = dynamic_cast<CrabBossExtension*>(boss.GetExtension(CrabBossExtension::kType)))
+    {
+        const Vector3& body = crab->GetBodyPosition();
+        boxes.emplace_back(Vector3(body.x - kCrabShellHalfWidth, body.y, boss.GetPosition().z),
+                           Vector3(body.x + kCrabShellHalfWidth, body.y, body.z + kCrabShellTop));
+        for (int32_t limb = 0; limb < 4; ++limb)
+        {
+            const CrabBossLimb& part = crab->GetLimb(limb);
+            if (part.GetState() == CrabBossLimb::Hidden ||
+                part.GetState() == CrabBossLimb::Retreated)
+            {
+                continue;
+            }
+            const Vector3& rest = part.GetRestPoint();
+            boxes.emplace_back(rest - kCrabLimbHalf,
+                               rest + kCrabLimbHalf + Vector3(0.0f, 0.0f, kCrabLimbHeight));
+        }
+    }
+    else if (auto* yeti =
+                 dynamic_cast<YetiBossExtension*>(boss.GetExtension(YetiBossExtension::kType)))
+    {
+        boxes.emplace_back(yeti->GetHeadPosition() - kYetiHeadHalf,
+                           yeti->GetHeadPosition() + kYetiHeadHalf);
+        for (int32_t hand = 0; hand < 2; ++hand)
+        {
+            const Vector3& fist = yeti->GetHand(hand).GetPosition();
+            boxes.emplace_back(fist - kYetiFistHalf, fist + kYetiFistHalf);
+        }
+    }
+    else if (auto* sentinel = dynamic_cast<SentinelBossExtension*>(
+                 boss.GetExtension(SentinelBossExtension::kType)))
+    {
+        const Vector3 drum = sentinel->GetPosition(SentinelBossExtension::Body);
+        boxes.emplace_back(drum - kSentinelDrumHalf, drum + kSentinelDrumHalf);
+        for (int32_t foot : {SentinelBossExtension::FirstFoot, SentinelBossExtension::SecondFoot})
+        {
+            const Vector3 at = sentinel->GetPosition(foot);
+            const float floor = at.z - kSentinelFootRest;
+            boxes.emplace_back(
+                Vector3(at.x - kSentinelFootHalfWidth, at.y, floor),
+                Vector3(at.x + kSentinelFootHalfWidth, at.y, floor + kSentinelPillarTop));
+        }
+    }
+    else if (auto* king = dynamic_cast<LittleKingBossExtension*>(
+                 boss.GetExtension(LittleKingBossExtension::kType)))
+    {
+        boxes.emplace_back(king->GetPosition() + kKingLow, king->GetPosition() + kKingHigh);
+    }
+    return boxes;
+}
+
+} // namespace sampletest

@@ -1,0 +1,73 @@
+#pragma once
+// How the level camera frames what a player must see: boxes of the world
+// projected onto the screen (UI units: 1080 high, 1080 x the aspect wide),
+// the outer tenth that a television's safe zone of 0.9 cuts, what the HUD
+// covers during a fight (the players' panels along the top, the boss's bar
+// at the bottom, laid out from the archive's own screens), and the boxes of
+// the world each boss must show in. Main thread only; the sample data must
+// be open (SampleData::Open).
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Vector.h"
+
+class Entity;
+class Simulation;
+class StringPool;
+class UIAnimationLibrary;
+class UIScreen;
+
+namespace sampletest
+{
+
+// A box on the screen, in UI units; empty until a point is added.
+struct ScreenBox
+{
+    float left = 1e9f;
+    float top = 1e9f;
+    float right = -1e9f;
+    float bottom = -1e9f;
+
+    void Add(float x, float y);
+    void Add(const ScreenBox& other);
+    bool Overlaps(const ScreenBox& other) const;
+    std::string Describe() const;
+};
+
+// The screen box around the projections of the eight corners of a box of
+// the world, as the level camera shows it now.
+ScreenBox ProjectBox(const Simulation& simulation, const Vector3& low, const Vector3& high);
+
+// A part of the screen the HUD draws over, with what it is.
+struct CoveredBox
+{
+    std::string what;
+    ScreenBox box;
+};
+
+// Empty when the box lies inside the safe zone of a screen of that aspect
+// and clear of every covered box; else what lies outside or under what.
+std::string OutsideTheView(const ScreenBox& box, float aspect,
+                           const std::vector<CoveredBox>& covered = {});
+
+// What the HUD draws over in a fight, on a screen of that aspect: each of
+// the three players' panels as the level shows it (portrait, name, bars,
+// counts and flask; a combo's count comes and goes over the crew) and the
+// boss's bar with its name. Laid out from the archive's "Online" and
+// "GameMain" screens at a safe zone of 0.9 (the boss's bar sits highest).
+const std::vector<CoveredBox>& HudInAFight(float aspect);
+
+// A screen of the archive ("DATA:UI\Screens\<name>.screen") read by the
+// engine's reader; null, with a test failure, when it does not load.
+std::unique_ptr<UIScreen> LoadSampleScreen(const std::string& name, UIAnimationLibrary& library,
+                                           const StringPool& strings);
+
+// The boxes of the world a boss must show in, where its parts are now: the
+// crab's shell and legs, the yeti's head and both fists, the sentinel's
+// drum (its cannon) and both feet, the little king with its crown and
+// wings. Empty for an entity that is none of the four.
+std::vector<std::pair<Vector3, Vector3>> BossBoxes(Entity& boss);
+
+} // namespace sampletest
