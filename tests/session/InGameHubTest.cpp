@@ -50,16 +50,20 @@ protected:
         shared.reset();
         online::Hub::Stop();
     }
+    // One frame on every machine; every frame the machines must agree.
     void StepAll(int count = 1)
     {
         for (int i = 0; i < count; ++i)
         {
             clock.Advance(16'667);
             online::Hub::RunCallbacks();
+            std::vector<OnlineState*> sessions;
             for (auto& player : players)
             {
                 player->machine->Step();
+                sessions.push_back(player->machine->online);
             }
+            agreement.Observe(sessions);
         }
     }
     bool RunUntil(const std::function<bool()>& done, int maxSteps = 3000)
@@ -239,6 +243,7 @@ protected:
     fjtest::TempDir dir;
     std::unique_ptr<sessiontest::SharedWorld> shared;
     std::vector<std::unique_ptr<Player>> players;
+    sessiontest::SessionAgreement agreement{{"Astrid", "Bjorn", "Cecilie"}};
 };
 
 TEST_F(InGameHubTest, ClientsFollowTheHostsDeathScreenAndReenterForItsNextDestination)
@@ -718,6 +723,10 @@ TEST_F(InGameHubTest, AClientThatNamesAnotherEntityAsItsPlayerHasNoEntityOnEvery
         });
     StepAll(30);
 
+    // The forger's own machine alone takes its claim: the agreement check
+    // names it, below, rather than failing the test.
+    ASSERT_FALSE(agreement.check.Failed()) << agreement.check.Failure();
+    agreement.failOnDisagreement = false;
     struct Target
     {
         const char* what;
@@ -767,6 +776,10 @@ TEST_F(InGameHubTest, AClientThatNamesAnotherEntityAsItsPlayerHasNoEntityOnEvery
             EXPECT_EQ(player->machine->slots().GetEntityId(1), own[1]);
         }
     }
+    ASSERT_TRUE(agreement.check.Failed());
+    EXPECT_EQ(agreement.check.FailedMachine(), 1) << agreement.check.Failure();
+    EXPECT_NE(agreement.check.Failure().find("slot 1 warrior\" at its step"), std::string::npos)
+        << agreement.check.Failure();
 }
 
 // Credits for a player's kills count only in a level, only from another
@@ -811,6 +824,42 @@ TEST_F(InGameHubTest, KillCreditsCountOnlyInALevelFromPeersAndNoFasterThanKillsC
     EXPECT_EQ(Kills(1, 1), bKills + 1);
     EXPECT_EQ(Kills(0, 0), before + 2 * OnlineState::kMaxKillCreditsPerSecond + 1);
     EXPECT_EQ(Kills(2, 2), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// The agreement check broken on purpose: the third machine's copy of the
+// second player's coins is altered there alone. Within a round trip and the
+// resends nothing counts; once every machine has stepped past that, the
+// check names the machine, the fact, both values and the step it began.
+TEST_F(InGameHubTest, AFactAlteredOnOneMachineIsNamedWithTheMachineAndTheStep)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    StepAll(30);
+    ASSERT_FALSE(agreement.check.Failed()) << agreement.check.Failure();
+    agreement.failOnDisagreement = false;
+    Machine& third = *players[2]->machine;
+    const int32_t coins = third.slots().GetCoins(1);
+    third.InStep([&] { third.slots().GetSlot(1)->GetProgress().SetCoins(coins + 500); });
+    StepAll(static_cast<int>(fjtest::AgreementCheck::kToleranceSteps) - 1);
+    EXPECT_FALSE(agreement.check.Failed()) << agreement.check.Failure();
+    StepAll(3);
+    ASSERT_TRUE(agreement.check.Failed());
+    EXPECT_EQ(agreement.check.FailedMachine(), 2);
+    const std::string& failure = agreement.check.Failure();
+    EXPECT_EQ(failure.rfind("Cecilie (machine 2) disagrees on \"slot 1 coins\" at its step ", 0),
+              0u)
+        << failure;
+    EXPECT_NE(failure.find("Cecilie holds \"" + std::to_string(coins + 500) + "\""),
+              std::string::npos)
+        << failure;
+    EXPECT_NE(failure.find("Astrid holds \"" + std::to_string(coins) + "\""), std::string::npos)
+        << failure;
+    EXPECT_NE(failure.find("they differ since step "), std::string::npos) << failure;
 }
 
 } // namespace
