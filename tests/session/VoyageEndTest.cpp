@@ -153,6 +153,14 @@ protected:
             m.InStep([&] { m.slots().AwardCoins(slot, coins[i]); });
             m.slots().AddKills(slot, kills[i]);
             ASSERT_EQ(m.slots().GetStat(slot, VoyageEndState::kCoinsStatistic, 0), coins[i]);
+            // The host saw them gathered: the kills it credited, the coins
+            // it paid.
+            ResultBounds& seen = host().online->GetResultBounds();
+            for (int32_t kill = 0; kill < kills[i]; ++kill)
+            {
+                seen.CountKill(slot);
+            }
+            seen.CountCoins(slot, coins[i]);
             // Home, as every machine has it loaded.
             m.loader->Add(std::make_unique<sessiontest::TestDestination>(
                 sessiontest::PathId(VoyageEndState::kHome)));
@@ -223,11 +231,12 @@ protected:
 TEST_F(VoyageEndTest, ResultsReachEveryMachineThenConfirmsAndAnUnpluggedPadTakeEveryoneHome)
 {
     Prepare({30, 120, 0}, {5, 0, 50});
-    // Treasures, defeats and play steps of their own on each joined machine.
+    // Treasures (at most the 13 the voyage collects), defeats and play steps
+    // of their own on each joined machine.
     for (uint32_t s = 1; s < 3; ++s)
     {
         CharacterProgress& progress = machines[s]->slots().GetSlot(s)->GetProgress();
-        progress.AddStatistic(CharacterProgress::Statistic::TreasuresCollected, 3 + 10 * s);
+        progress.AddStatistic(CharacterProgress::Statistic::TreasuresCollected, 3 + 5 * s);
         progress.AddStatistic(CharacterProgress::Statistic::Defeats, 2 + 10 * s);
         progress.AddStatistic(CharacterProgress::Statistic::StepsPlayed, 1000 + 10 * s);
     }
@@ -499,11 +508,11 @@ TEST_F(VoyageEndTest, ResultsAndConfirmationsForAnotherMachinesSlotAndSecondTabl
     host().InStep(
         [&]
         {
-            end.OnNetEvent(NetEvent(1, results(1, 77)));
+            end.OnNetEvent(NetEvent(1, results(1, 17)));
             end.OnNetEvent(NetEvent(1, std::make_shared<ClientGameResultsReady>(1)));
         });
     EXPECT_TRUE(end.IsResultReceived(1));
-    EXPECT_EQ(end.GetResult(1, VoyageEndState::kCoinsStatistic), 77);
+    EXPECT_EQ(end.GetResult(1, VoyageEndState::kCoinsStatistic), 17);
     EXPECT_TRUE(end.IsReadySent(1));
     // Results are the host's to gather: B takes none, not even its own.
     VoyageEndState& clientEnd = *EndOf(*machines[1]);

@@ -230,6 +230,13 @@ void InGameState::OnEnter(PooledRenderBuffer& buffer)
     m_loader = dynamic_cast<GameTemplateLoader*>(frontEnd.GetTemplateLoader());
     m_simulation.reset();
     ForgetAppliedEquipment();
+    m_kills.Clear();
+    m_fallen.clear();
+    m_seenWarriors = {};
+    if (const GlobalSettingsTemplate* settings = Settings(); settings != nullptr && IsHost())
+    {
+        m_owner->GetResultBounds().SetComboRule(settings->comboReward, settings->comboRewardStep);
+    }
     if (m_loader != nullptr)
     {
         m_simulation = std::make_unique<Simulation>(GetNetworkSession(), this, *m_loader,
@@ -607,6 +614,7 @@ void InGameState::Update(const RenderThreadEventList& events, PooledRenderBuffer
         {
             result = m_simulation->Update(SceneId(), buffer, Aspect());
             ApplyCarryLinks();
+            WatchFalls();
         }
     }
     UpdateAroundSimulation(result, buffer);
@@ -697,6 +705,7 @@ void InGameState::UpdateAroundSimulation(int32_t result, PooledRenderBuffer& buf
         GetPlayerSlots().SetInGame(m_simulation && m_simulation->IsBusy());
     }
     SyncPlayerPools();
+    WatchCrew();
     m_overlays->Update(buffer);
 }
 

@@ -474,17 +474,21 @@ void PlayerSlot::Equip(const EquipmentTemplate& item)
     }
 }
 
+int32_t PlayerSlot::CoinsWithBonus(int32_t amount)
+{
+    StatMap stats;
+    BuildStats(stats, nullptr, nullptr);
+    const float percent = stats.Get(kCoinBonusStat, 0.0f);
+    return amount + static_cast<int32_t>(static_cast<float>(amount) * percent / 100.0f);
+}
+
 int32_t PlayerSlot::AwardCoins(int32_t amount)
 {
     if (!IsLocal() || !HasCharacter())
     {
         return 0;
     }
-    StatMap stats;
-    BuildStats(stats, nullptr, nullptr);
-    const float percent = stats.Get(kCoinBonusStat, 0.0f);
-    const int32_t total =
-        amount + static_cast<int32_t>(static_cast<float>(amount) * percent / 100.0f);
+    const int32_t total = CoinsWithBonus(amount);
     m_progress.SetCoins(m_progress.GetCoins() + total);
     m_progress.AddStatistic(CharacterProgress::Statistic::CoinsCollected, total);
     return total;

@@ -103,6 +103,9 @@ public:
     void Equip(const EquipmentTemplate& item);
     // The coins added after the bonus.
     int32_t AwardCoins(int32_t amount);
+    // The amount with the character's coin bonus, as AwardCoins pays it (a
+    // remote player's from its progress as this machine has it).
+    int32_t CoinsWithBonus(int32_t amount);
     void AddTreasures(int32_t count);
     bool ExchangeTreasure(int32_t coins);
     bool AddConsumable(uint32_t id, int32_t delta);
