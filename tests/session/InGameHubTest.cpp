@@ -11,11 +11,15 @@
 
 #include "InGameLevelKit.h"
 #include "app/loc/StringPool.h"
+#include "game/characters/PhysicsExtension.h"
+#include "game/simulation/EntityManager.h"
 #include "platform/online/Hub.h"
+#include "platform/online/PacketFaults.h"
 #include "platform/online/User.h"
 #include "session/ingame/KillLedger.h"
 #include "session/ingame/VoyageEndState.h"
 #include "session/players/CharacterProgress.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "ui/widgets/Label.h"
 
@@ -827,6 +831,7 @@ TEST_F(InGameHubTest, AKillCreditCountsOnlyForAFallTheMachineSawOncePerFall)
     const std::array<int32_t, 3> before = EveryonesKills();
     // Floods from both clients, for every other machine's player, with no
     // foe fallen anywhere.
+    fjtest::LogCapture log;
     SendKillCredits(1, 0, 0, 500);
     SendKillCredits(2, 0, 0, 500);
     SendKillCredits(1, 2, 2, 500);
@@ -841,6 +846,14 @@ TEST_F(InGameHubTest, AKillCreditCountsOnlyForAFallTheMachineSawOncePerFall)
     }
     StepAll(static_cast<int>(KillLedger::kWaitSteps) + 60);
     EXPECT_EQ(EveryonesKills(), before);
+    // Each refusal is logged, a line a second per sender at most.
+    for (const char* sender : {"client 1 name", "client 2 name"})
+    {
+        EXPECT_NE(log.Text().find(std::string("-L0-Network: Disagreement: ") +
+                                  "20 kill credit(s) from " + sender),
+                  std::string::npos)
+            << log.Text();
+    }
 
     // The host fells a foe beside B's warrior and credits B, then sends B
     // four more credits for it, and C credits B with the same fall (which C
@@ -958,6 +971,7 @@ TEST_F(InGameHubTest, EveryResultsScreenShowsAClientsResultsNoHigherThanItCouldH
     ASSERT_GT(honestCoins, 0);
     ASSERT_GT(stat(boaster, 2, VoyageEndState::kCoinsStatistic), 7'000'000);
 
+    fjtest::LogCapture log;
     host.machine->InStep([&] { host.machine->online->ChangeSubState(SessionSubState::VoyageEnd); });
     const auto end = [](Player& player)
     { return dynamic_cast<VoyageEndState*>(player.machine->online->GetCurrentSubState()); };
@@ -985,6 +999,70 @@ TEST_F(InGameHubTest, EveryResultsScreenShowsAClientsResultsNoHigherThanItCouldH
         EXPECT_EQ(panels[2].kills, 0);
         EXPECT_EQ(panels[2].coins, boundCoins);
     }
+    // The host logs what it cut, and the boaster that the host's table
+    // differs from its own count; nothing of the honest client's.
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Disagreement: client 2 reports 5000 kills for slot 2; this machine saw it "
+                        "could have gathered 0"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Disagreement: the host's results show 0 kills for slot 2; this machine "
+                        "counted 5000"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("for slot 1"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace
+{
+
+// What a machine can see disagree it logs at the level every log keeps: the
+// host loses B's warrior while B still names it (its blocks lost for a
+// while, the warrior gone from the host's level): once that outlasts a round
+// trip and the resends the host's log says so, and that it came back; the
+// agreement check names the host on the slot's warrior.
+TEST_F(InGameHubTest, AWarriorThatVanishesWhileItsPeerNamesItIsLoggedWhereItVanished)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    StepAll(30);
+    ASSERT_FALSE(agreement.check.Failed()) << agreement.check.Failure();
+    agreement.failOnDisagreement = false;
+    fjtest::LogCapture log;
+    Player& host = *players[0];
+    const uint16_t warrior = players[1]->machine->slots().GetEntityId(1);
+    online::PacketFaults silence;
+    silence.lossRate = 1.0f;
+    online::Hub::Get()->SetPacketFaults(silence);
+    host.machine->InStep([&] { host.Sim().GetEntityManager().RemoveEntityNow(warrior); });
+    StepAll(150);
+    online::Hub::Get()->SetPacketFaults(online::PacketFaults());
+    // B's warrior steps on, and B's next block brings it back.
+    players[1]->machine->InStep(
+        [&]
+        {
+            auto* physics = dynamic_cast<PhysicsExtension*>(
+                players[1]->PlayerEntity(1)->GetExtension(ExtensionType::Physics));
+            ASSERT_NE(physics, nullptr);
+            physics->SetVelocityX(2.0f);
+        });
+    ASSERT_TRUE(RunUntil([&] { return host.Sim().GetEntity(warrior) != nullptr; }, 600));
+    StepAll(2);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("-L0-Network: Disagreement: client 1 names entity " +
+                        std::to_string(warrior) +
+                        " as slot 1's warrior, which was alive here and has been missing for"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Slot 1's warrior (entity " + std::to_string(warrior) + ") is back here"),
+              std::string::npos)
+        << text;
+    ASSERT_TRUE(agreement.check.Failed());
+    EXPECT_EQ(agreement.check.FailedMachine(), 0) << agreement.check.Failure();
+    EXPECT_NE(agreement.check.Failure().find("slot 1 warrior\" at its step"), std::string::npos)
+        << agreement.check.Failure();
 }
 
 } // namespace

@@ -120,14 +120,19 @@ void InGameState::WatchCrew()
     for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
     {
         SeenWarrior& seen = m_seenWarriors[slot];
-        const uint16_t id =
-            slots.HasCharacter(slot) && !slots.IsLocal(slot) ? slots.GetEntityId(slot) : 0;
+        // The peer's own word, before this machine weighs whether to take it.
+        const PlayerSlot* entry = slots.GetSlot(slot);
+        const uint16_t id = entry != nullptr && entry->HasCharacter() && !entry->IsLocal()
+                                ? entry->GetEntityId()
+                                : 0;
         const Entity* warrior = id != 0 ? m_simulation->GetEntity(id) : nullptr;
         if (warrior != nullptr)
         {
             if (seen.id == id && seen.missingSteps >= kCrewWaitSteps)
             {
-                Log(kLogInfo, kLogNetwork, "Slot %u's warrior (entity %u) is back here", slot, id);
+                Log(kLogAlways, kLogNetwork,
+                    "Slot %u's warrior (entity %u) is back here: the disagreement is over", slot,
+                    id);
             }
             seen = SeenWarrior{id, !warrior->IsDead(), 0};
             continue;
