@@ -10,7 +10,6 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
 #include "game/characters/VisualsExtension.h"
-#include "game/enemies/PickupExtension.h"
 #include "game/enemies/TreasureDisplays.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/HashedNames.h"
@@ -62,37 +61,13 @@ int32_t ShownTreasureValue(const EntityTemplate* treasure, uint32_t& puppet)
     }
     const auto* visuals = dynamic_cast<const VisualsExtensionTemplate*>(
         treasure->GetExtensionTemplate(ExtensionType::Visuals));
-    const auto* info = dynamic_cast<const TreasureInfoExtensionTemplate*>(
-        treasure->GetExtensionTemplate(TreasureInfoExtensionTemplate::kType));
-    const auto* pickup = dynamic_cast<const PickupExtensionTemplate*>(
-        treasure->GetExtensionTemplate(PickupExtensionTemplate::kType));
-    if (visuals == nullptr || (info == nullptr && pickup == nullptr))
+    const int32_t value = TreasureValueOf(*treasure);
+    if (visuals == nullptr || value < 0)
     {
         return -1;
     }
     puppet = visuals->puppet;
-    return info != nullptr ? info->value : pickup->treasureValue;
-}
-
-// What a collected treasure credits each player, as the in-game state pays
-// it: its treasure info's value, else its pickup's.
-int32_t TreasureCredit(const EntityTemplate* treasure)
-{
-    if (treasure == nullptr)
-    {
-        return 0;
-    }
-    if (const auto* info = dynamic_cast<const TreasureInfoExtensionTemplate*>(
-            treasure->GetExtensionTemplate(TreasureInfoExtensionTemplate::kType)))
-    {
-        return info->value;
-    }
-    if (const auto* pickup = dynamic_cast<const PickupExtensionTemplate*>(
-            treasure->GetExtensionTemplate(PickupExtensionTemplate::kType)))
-    {
-        return pickup->treasureValue;
-    }
-    return 0;
+    return value;
 }
 
 const char* ResultName(int32_t statistic)
@@ -290,7 +265,7 @@ int32_t VoyageEndState::BoundResult(uint8_t client, int32_t slot, int32_t statis
     int32_t treasures = 0;
     for (const EntityTemplate* treasure : m_owner->GetCollectedTreasures())
     {
-        treasures += std::max(0, TreasureCredit(treasure));
+        treasures += treasure != nullptr ? std::max(0, TreasureValueOf(*treasure)) : 0;
     }
     const int32_t bound =
         m_owner->GetResultBounds().Bound(static_cast<uint32_t>(slot), statistic, treasures);
