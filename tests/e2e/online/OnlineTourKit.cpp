@@ -559,7 +559,16 @@ void ThreeMachineTour::StartThree(const std::function<std::string(int)>& script,
     }
     for (const Machine* machine : machines)
     {
-        if (machine->Way() != machines.front()->Way())
+        // The host decides the sub-states and the clients follow a round
+        // trip later: at a point where the session moves on by itself (the
+        // credits end), one machine may already be a step further along the
+        // same way.
+        const std::vector<std::string> way = machine->Way();
+        const std::vector<std::string> first = machines.front()->Way();
+        const size_t common = std::min(way.size(), first.size());
+        if (!std::equal(way.begin(), way.begin() + static_cast<std::ptrdiff_t>(common),
+                        first.begin()) ||
+            std::max(way.size(), first.size()) - common > 1)
         {
             return ::testing::AssertionFailure()
                    << "at " << point << ", " << machine->name << " went another way\n"

@@ -192,7 +192,8 @@ protected:
                     const std::function<std::vector<std::string>(int)>& options);
 
     // Waits until every machine of `machines` is at `point` and `also`
-    // holds, then checks that they all went the same way.
+    // holds, then checks that they all went the same way (one of them may
+    // already be a sub-state further along it).
     ::testing::AssertionResult Meet(const Machines& machines, const std::string& point,
                                     const std::function<bool()>& also = nullptr,
                                     std::chrono::seconds bound = kLegTime);
