@@ -279,4 +279,14 @@ private:
         std::array<const EquipmentTemplate*, CharacterProgress::kEquipSlots> items{};
     };
     std::array<AppliedEquipment, PlayerSlots::kSlotCount> m_appliedEquipment;
+    // Each local slot's warrior as last seen: its id, and whether its going
+    // is answered with a new warrior (it was this machine's to remove, or it
+    // was seen dead). One that another machine holds and that vanishes alive
+    // comes back: a new one would double it.
+    struct WarriorSighting
+    {
+        uint16_t id = 0;
+        bool respawnWhenGone = true;
+    };
+    std::array<WarriorSighting, PlayerSlots::kSlotCount> m_warriorSightings{};
 };
