@@ -12,6 +12,7 @@
 #include "InGameLevelKit.h"
 #include "app/loc/StringPool.h"
 #include "game/characters/PhysicsExtension.h"
+#include "game/characters/ReviveExtension.h"
 #include "game/simulation/EntityManager.h"
 #include "platform/online/Hub.h"
 #include "platform/online/PacketFaults.h"
@@ -283,6 +284,63 @@ protected:
                 }
             });
     }
+
+    // What a machine holds of the crew, as "slot:id" for each slot it
+    // resolves (0 for none, "!" after an id it does not hold) and the count
+    // of every warrior it holds, for the failure message; `slots` the ids
+    // every machine should resolve.
+    std::string CrewOf(uint32_t machine)
+    {
+        std::string text;
+        Player& player = *players[machine];
+        for (uint32_t slot = 0; slot < 3; ++slot)
+        {
+            const uint16_t id = player.machine->slots().GetEntityId(slot);
+            text += std::to_string(slot) + ":" + std::to_string(id) +
+                    (id != 0 && player.Sim().GetEntity(id) == nullptr ? "! " : " ");
+        }
+        return text + "warriors " +
+               std::to_string(player.Sim().GetEntityManager().GetPlayerIds().size());
+    }
+    // Every machine resolves each slot to the same live warrior, `ids`, and
+    // holds no other warrior.
+    bool CrewAgrees(const std::array<uint16_t, 3>& ids)
+    {
+        for (auto& player : players)
+        {
+            if (player->Sim().GetEntityManager().GetPlayerIds().size() != ids.size())
+            {
+                return false;
+            }
+            for (uint32_t slot = 0; slot < 3; ++slot)
+            {
+                if (player->machine->slots().GetEntityId(slot) != ids[slot] ||
+                    player->Sim().GetEntity(ids[slot]) == nullptr)
+                {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    // Steps every machine `count` times, the crew agreeing on every machine
+    // after each; false at the first step it does not, named in the failure.
+    bool StepAgreeing(int count, const std::array<uint16_t, 3>& ids, const char* what)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            StepAll();
+            if (!CrewAgrees(ids))
+            {
+                ADD_FAILURE() << what << ", step " << i << ": host " << CrewOf(0) << "; B "
+                              << CrewOf(1) << "; C " << CrewOf(2);
+                return false;
+            }
+        }
+        return true;
+    }
+    // The entity as machine `machine` holds it.
+    Entity* On(uint32_t machine, uint16_t id) { return players[machine]->Sim().GetEntity(id); }
 
     fjtest::TestClock clock;
     fjtest::TempDir dir;
@@ -1063,6 +1121,128 @@ TEST_F(InGameHubTest, AWarriorThatVanishesWhileItsPeerNamesItIsLoggedWhereItVani
     EXPECT_EQ(agreement.check.FailedMachine(), 0) << agreement.check.Failure();
     EXPECT_NE(agreement.check.Failure().find("slot 1 warrior\" at its step"), std::string::npos)
         << agreement.check.Failure();
+}
+
+// The host takes B's warrior as a knock-down by one of its foes hands it
+// over, and the warrior lies far past where any machine sends from (a lock
+// holds every camera back). Players are named whatever the range: no
+// machine loses it, B spawns no second warrior, every machine resolves B's
+// slot to it while the host holds it, and B takes it back once it is up.
+// Each step every machine holds the same three warriors, one for each slot.
+TEST_F(InGameHubTest, AWarriorTheHostTookOutOfEverySendRangeStaysOneWarriorEverywhere)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    std::array<uint16_t, 3> own{};
+    for (uint32_t slot = 0; slot < 3; ++slot)
+    {
+        own[slot] = players[slot]->machine->slots().GetEntityId(slot);
+    }
+    ASSERT_TRUE(RunUntil([&] { return CrewAgrees(own); }, 300));
+    Machine& host = *players[0]->machine;
+    const uint16_t taken = own[1];
+    const float x = On(0, own[0])->GetPosition().x;
+    int32_t lock = 0;
+    host.InStep([&] { lock = players[0]->Sim().AddCameraLock(x - 6.0f, x + 6.0f); });
+    // Knocked down and held by the host, as every machine comes to see.
+    host.InStep(
+        [&]
+        {
+            Entity* warrior = On(0, taken);
+            ASSERT_NE(warrior, nullptr);
+            ASSERT_TRUE(warrior->ClaimOwnership());
+            warrior->RequestState(CharacterStateId::KnockDown, 0.0f);
+        });
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return On(1, taken) != nullptr && On(1, taken)->GetOwner() == 0 &&
+                   On(2, taken) != nullptr && On(2, taken)->GetOwner() == 0;
+        },
+        60));
+    // Flung far past the locked cameras' send ranges.
+    host.InStep([&]
+                { On(0, taken)->SetPosition(On(0, taken)->GetPosition() + Vector3(40, 0, 0)); });
+    ASSERT_TRUE(StepAgreeing(60 * 8, own, "held far away"));
+    // Back in the crew's view once the lock goes, whoever holds it then.
+    host.InStep([&] { players[0]->Sim().RemoveCameraLock(lock); });
+    for (uint32_t m = 0; m < 3; ++m)
+    {
+        if (On(m, taken) != nullptr && On(m, taken)->IsLocallyOwned())
+        {
+            players[m]->machine->InStep([&] { On(m, taken)->SetPosition(Vector3(x, 2.0f, 1.0f)); });
+        }
+    }
+    ASSERT_TRUE(StepAgreeing(60 * 4, own, "back in view"));
+    for (uint32_t m = 0; m < 3; ++m)
+    {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(On(m, taken)->GetOwner(), 1);
+    }
+}
+
+// The host keeps B's warrior through its death, as a foe's killing blow on a
+// warrior it knocked down leaves it: the host spends the revive B's player
+// holds (it goes down for the window, not for good at once), and all the
+// while every machine resolves B's slot to it. Once the window runs out it
+// goes everywhere, B answers with a new warrior, and every machine holds
+// that one.
+TEST_F(InGameHubTest, AWarriorTheHostKeepsThroughItsDeathStaysItsPlayersEverywhere)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    std::array<uint16_t, 3> own{};
+    for (uint32_t slot = 0; slot < 3; ++slot)
+    {
+        own[slot] = players[slot]->machine->slots().GetEntityId(slot);
+    }
+    ASSERT_TRUE(RunUntil([&] { return CrewAgrees(own); }, 300));
+    Machine& host = *players[0]->machine;
+    const uint16_t taken = own[1];
+    const auto reviveOn = [&](uint32_t m)
+    {
+        Entity* warrior = On(m, taken);
+        const auto* revive =
+            warrior != nullptr
+                ? dynamic_cast<const ReviveExtension*>(warrior->GetExtension(ExtensionType::Revive))
+                : nullptr;
+        return revive != nullptr ? revive->GetReviveState() : -1;
+    };
+    host.InStep(
+        [&]
+        {
+            ASSERT_TRUE(On(0, taken)->ClaimOwnership());
+            On(0, taken)->RequestState(CharacterStateId::KnockDown, 0.0f);
+        });
+    ASSERT_TRUE(RunUntil(
+        [&] { return On(1, taken)->GetOwner() == 0 && On(2, taken)->GetOwner() == 0; }, 60));
+    host.InStep([&] { On(0, taken)->Kill(); });
+    // Down for the window on every machine, and B's warrior all along.
+    std::array<bool, 3> window{};
+    for (int i = 0; i < 60 * 20 && reviveOn(0) != ReviveState::DeadForGood; ++i)
+    {
+        ASSERT_NE(reviveOn(0), ReviveState::DeadForGood);
+        ASSERT_TRUE(StepAgreeing(1, own, "down on the host"));
+        for (uint32_t m = 0; m < 3; ++m)
+        {
+            window[m] = window[m] || reviveOn(m) == ReviveState::Window;
+        }
+    }
+    EXPECT_EQ(window, (std::array<bool, 3>{true, true, true}));
+    // Gone everywhere; B's new warrior everywhere.
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            const uint16_t next = players[1]->machine->slots().GetEntityId(1);
+            std::array<uint16_t, 3> ids = own;
+            ids[1] = next;
+            return next != taken && CrewAgrees(ids) && On(0, taken) == nullptr &&
+                   On(1, taken) == nullptr && On(2, taken) == nullptr;
+        },
+        60 * 20))
+        << "host " << CrewOf(0) << "; B " << CrewOf(1) << "; C " << CrewOf(2);
+    own[1] = players[1]->machine->slots().GetEntityId(1);
+    EXPECT_TRUE(StepAgreeing(60 * 3, own, "after the new warrior"));
 }
 
 } // namespace

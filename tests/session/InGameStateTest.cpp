@@ -21,6 +21,7 @@
 #include "game/objects/ConsumableTemplate.h"
 #include "game/objects/EquipmentTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
+#include "game/simulation/EntityManager.h"
 #include "net/DummyConnectionManager.h"
 #include "session/panes/CharacterSelectPanes.h"
 #include "session/players/CharacterProgress.h"
@@ -640,6 +641,43 @@ TEST_F(InGameStateTest, APauseHoldsTheLevelAndAMissingPlayerComesBackWhole)
     EXPECT_NE(m->slots().GetEntityId(0), gone);
     EXPECT_FLOAT_EQ(back->GetPools().Get(PoolId::Health, 0.0f),
                     back->GetStats().Get(StatId::MaxHealth, 3.0f));
+}
+
+// A missing warrior is answered with a new one only once its going was seen:
+// it was this machine's to remove, or it was seen dead. One that another
+// machine held and that vanished alive comes back, and a second one would
+// double it.
+TEST_F(InGameStateTest, AWarriorHeldElsewhereThatVanishesAliveIsNotDoubled)
+{
+    EnterLevel();
+    m->Step();
+    ASSERT_TRUE(p->Sim().IsRespawnAllowed());
+    struct Case
+    {
+        const char* what;
+        bool dead;
+        bool respawned;
+    };
+    for (const Case& c : {Case{"seen dead", true, true}, Case{"alive", false, false}})
+    {
+        SCOPED_TRACE(c.what);
+        Entity* warrior = p->PlayerEntity(0);
+        ASSERT_NE(warrior, nullptr);
+        const uint16_t id = m->slots().GetEntityId(0);
+        // Another machine holds it now.
+        warrior->SetOwner(1, static_cast<uint16_t>(warrior->GetOwnershipSequence() + 1));
+        ASSERT_FALSE(warrior->IsLocallyOwned());
+        if (c.dead)
+        {
+            warrior->GetPools().Set(PoolId::Health, 0.0f);
+        }
+        m->Step();
+        m->InStep([&] { p->Sim().GetEntityManager().RemoveEntityNow(id); });
+        m->Steps(3);
+        EXPECT_EQ(m->slots().GetEntityId(0) != id, c.respawned);
+        EXPECT_EQ(p->PlayerEntity(0) != nullptr, c.respawned);
+        EXPECT_EQ(p->Sim().GetEntityManager().GetPlayerIds().size(), c.respawned ? 1u : 0u);
+    }
 }
 
 // Every change to what a player's stats are built from reaches the player's

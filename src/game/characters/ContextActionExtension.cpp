@@ -96,9 +96,14 @@ void ContextActionExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteBool(ready);
 }
 
-void ContextActionExtension::ReadNetState(BitStreamReader& reader)
+void ContextActionExtension::ParseNetState(BitStreamReader& reader)
 {
-    ready = reader.ReadBool();
+    m_parsedReady = reader.ReadBool();
+}
+
+void ContextActionExtension::TakeNetState()
+{
+    ready = m_parsedReady;
 }
 
 // ---- ContextTargetExtension ----
@@ -319,10 +324,16 @@ void ContextTargetExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteBool(locked);
 }
 
-void ContextTargetExtension::ReadNetState(BitStreamReader& reader)
+void ContextTargetExtension::ParseNetState(BitStreamReader& reader)
 {
-    enabled = reader.ReadBool();
-    locked = reader.ReadBool();
+    m_parsedEnabled = reader.ReadBool();
+    m_parsedLocked = reader.ReadBool();
+}
+
+void ContextTargetExtension::TakeNetState()
+{
+    enabled = m_parsedEnabled;
+    locked = m_parsedLocked;
 }
 
 void ContextTargetExtension::QueueEvent(uint16_t playerId)

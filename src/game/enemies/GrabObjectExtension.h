@@ -76,7 +76,8 @@ public:
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
     // A holder that did not read whole is not taken.
-    void ReadNetState(BitStreamReader& reader) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // GrabObjectHooks.
     uint16_t GetHolderId() const override { return m_holder; }
@@ -119,6 +120,7 @@ private:
     VisualsExtension* m_visuals = nullptr;
     PhysicsExtension* m_physics = nullptr;
     uint16_t m_holder = 0;
+    uint16_t m_parsedHolder = 0;
     bool m_strongThrow = false;
     ObjectId m_prompt;
     // The prompt's text as sent, written for the player it is for.

@@ -236,11 +236,12 @@ void ItemSpearExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteQuantizedFloat(m_timer, kTimerBits, 0.0f, kNetTimerMax);
 }
 
-void ItemSpearExtension::ReadNetState(BitStreamReader& reader)
+void ItemSpearExtension::ParseNetState(BitStreamReader& reader)
 {
-    const float timer = reader.ReadQuantizedFloat(kTimerBits, 0.0f, kNetTimerMax);
-    if (!reader.Failed())
-    {
-        m_timer = timer;
-    }
+    m_parsedTimer = reader.ReadQuantizedFloat(kTimerBits, 0.0f, kNetTimerMax);
+}
+
+void ItemSpearExtension::TakeNetState()
+{
+    m_timer = m_parsedTimer;
 }

@@ -66,9 +66,14 @@ void MovingChunkActivatorExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteBool(m_activated);
 }
 
-void MovingChunkActivatorExtension::ReadNetState(BitStreamReader& reader)
+void MovingChunkActivatorExtension::ParseNetState(BitStreamReader& reader)
 {
-    m_activated = reader.ReadBool();
+    m_parsedActivated = reader.ReadBool();
+}
+
+void MovingChunkActivatorExtension::TakeNetState()
+{
+    m_activated = m_parsedActivated;
 }
 
 // ---- Notification area ----

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/BinaryReader.h"
+#include "core/BitStream.h"
 #include "core/Census.h"
 #include "game/objects/Entity.h"
 
@@ -75,6 +76,15 @@ std::array<ExtensionTemplateCreator, 256>& Creators()
     return creators;
 }
 } // namespace
+
+void EntityExtension::ReadNetState(BitStreamReader& reader)
+{
+    ParseNetState(reader);
+    if (!reader.Failed())
+    {
+        TakeNetState();
+    }
+}
 
 uint8_t EntityExtension::GetQuickIndex() const
 {

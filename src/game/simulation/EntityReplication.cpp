@@ -37,6 +37,22 @@ EntityReplication::EntityReplication(EntityManager& store, EntityWorld* world,
 {
 }
 
+bool EntityReplication::IsAlwaysNamed(const Entity& entity, uint8_t owner)
+{
+    const EntityTemplate* entityTemplate = entity.GetTemplate();
+    return EntityManager::IsPlayer(entity) ||
+           (entityTemplate != nullptr &&
+            entityTemplate->GetReplicationMode() == ReplicationMode::Shared &&
+            (entity.GetId() >> kEntityIdClientShift) != owner);
+}
+
+bool EntityReplication::IsHeldAlive(const Entity& entity) const
+{
+    return !entity.IsDead() &&
+           std::none_of(kDespawnStates.begin(), kDespawnStates.end(),
+                        [&entity](int32_t state) { return entity.IsInState(state); });
+}
+
 bool EntityReplication::IsHost() const
 {
     return m_world != nullptr && m_world->IsHost();
@@ -118,8 +134,12 @@ void EntityReplication::Write(BitStreamWriter& writer, int32_t budget, uint8_t l
         {
             Entity* entity = m_store.GetEntities()[i];
             const EntityTemplate* entityTemplate = entity->GetTemplate();
-            if (entityTemplate == nullptr || !entity->IsOwnedBy(localClient) ||
-                !entityTemplate->IsRelevant(entity->GetPosition().x, left, right))
+            if (entityTemplate == nullptr || !entity->IsOwnedBy(localClient))
+            {
+                continue;
+            }
+            const bool always = IsAlwaysNamed(*entity, localClient);
+            if (!always && !entityTemplate->IsRelevant(entity->GetPosition().x, left, right))
             {
                 continue;
             }
@@ -141,6 +161,7 @@ void EntityReplication::Write(BitStreamWriter& writer, int32_t budget, uint8_t l
                 m_written.emplace_back();
             }
             WrittenRecord& record = m_written[m_writtenCount];
+            record.always = always;
             record.priority = entityTemplate->GetReplicationPriority();
             record.id = entity->GetId();
             record.offset = start;
@@ -149,8 +170,13 @@ void EntityReplication::Write(BitStreamWriter& writer, int32_t budget, uint8_t l
         }
         recordWriter.Flush();
     }
+    // What is always named goes first, so that no budget drops it.
     const auto first = [](const WrittenRecord& a, const WrittenRecord& b)
     {
+        if (a.always != b.always)
+        {
+            return a.always;
+        }
         if (a.priority != b.priority)
         {
             return a.priority > b.priority;
@@ -246,6 +272,14 @@ EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSp
     }
     const Vector3 world = ChunkToWorld(m_world, position, chunk);
     Entity* entity = m_store.FindEntity(id);
+    // Who may speak for the entity is settled first, then its state is read
+    // whole (into the entity that would take it: the one here, or a new one
+    // or a replacement built aside) before any of it is taken on: a record
+    // that loses changes nothing, its template included, and one whose
+    // state does not read whole changes nothing either, not even who owns
+    // the entity.
+    std::unique_ptr<Entity> built;
+    bool claim = false;
     if (entity != nullptr)
     {
         const bool shared = mode == ReplicationMode::Shared && entity->GetTemplate() != nullptr &&
@@ -257,21 +291,21 @@ EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSp
             return RecordRead::Whole;
         }
         owned.erase(id);
-        // Who owns it is settled first: a record that loses (a stale one, a
-        // claim that does not outrank the owner, or one the sender may not
-        // make) changes nothing, its template included.
-        if (shared && (entity->GetOwner() == sender || MayTakeOver(*entity, sender, sequence)))
+        // A record that loses the hand-over (a stale one, a claim that does
+        // not outrank the owner, or one the sender may not make) changes
+        // nothing.
+        if (shared)
         {
-            entity->SetOwner(sender, sequence);
-        }
-        if (entity->GetOwner() != sender)
-        {
-            return RecordRead::Whole;
+            claim = entity->GetOwner() == sender || MayTakeOver(*entity, sender, sequence);
+            if (!claim || !entity->WouldOwnAfter(sender, sequence))
+            {
+                return RecordRead::Whole;
+            }
         }
         if (entity->GetTemplate() != entityTemplate)
         {
-            entity = m_store.ReplaceEntity(sender, id, entityTemplate, true);
-            if (entity == nullptr)
+            built = m_store.BuildReplacement(sender, id, entityTemplate, true);
+            if (built == nullptr)
             {
                 return RecordRead::Whole;
             }
@@ -287,29 +321,45 @@ EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSp
         const bool kept = sender == 0 && mode == ReplicationMode::Shared;
         const bool handedOn =
             mode == ReplicationMode::Shared && WasHandedOn(id, entityTemplate, sequence);
-        if ((id >> 14) != sender && !kept && !handedOn)
+        if ((id >> kEntityIdClientShift) != sender && !kept && !handedOn)
         {
             return RecordRead::Whole;
         }
-        entity = m_store.CreateEntity(sender, id, entityTemplate, world, sequence);
-        if (entity == nullptr)
+        built = m_store.BuildEntity(sender, id, entityTemplate, world, sequence);
+        if (built == nullptr)
         {
             return RecordRead::Whole;
         }
     }
-    if (entity->GetOwner() != sender)
-    {
-        return RecordRead::Whole;
-    }
+    Entity& reading = built != nullptr ? *built : *entity;
+    bool whole = false;
     if (mode == ReplicationMode::Shared)
     {
         MemoryStream stateStream(static_cast<const uint8_t*>(state), stateLength);
         BitStreamReader stateReader(stateStream);
-        entity->ReadNetState(stateReader, position, chunk, sender);
-        return stateReader.Failed() ? damaged() : RecordRead::Whole;
+        whole = reading.ParseNetState(stateReader);
     }
-    entity->ReadNetState(reader, position, chunk, sender);
-    return reader.Failed() ? damaged() : RecordRead::Whole;
+    else
+    {
+        whole = reading.ParseNetState(reader);
+    }
+    if (!whole)
+    {
+        EntityManager::DiscardBuilt(std::move(built));
+        return damaged();
+    }
+    // A replacement carries the sequence it was built with: the claim's
+    // newer one goes to it.
+    if (claim)
+    {
+        reading.SetOwner(sender, sequence);
+    }
+    if (built != nullptr)
+    {
+        entity = m_store.AddBuilt(std::move(built));
+    }
+    entity->TakeNetState(position, chunk, sender);
+    return RecordRead::Whole;
 }
 
 static_assert(EntityReplication::kMaxClaimStep >= 2 * Entity::kDeathSequenceStep + 4,
@@ -360,12 +410,11 @@ bool EntityReplication::IsTakenAndAlive(const Entity& entity, uint8_t owner) con
     const EntityTemplate* entityTemplate = entity.GetTemplate();
     if (entityTemplate == nullptr ||
         entityTemplate->GetReplicationMode() != ReplicationMode::Shared ||
-        (entity.GetId() >> kEntityIdClientShift) == owner || entity.IsDead())
+        (entity.GetId() >> kEntityIdClientShift) == owner)
     {
         return false;
     }
-    return std::none_of(kDespawnStates.begin(), kDespawnStates.end(),
-                        [&entity](int32_t state) { return entity.IsInState(state); });
+    return IsHeldAlive(entity);
 }
 
 bool EntityReplication::IsPeerSource(uint16_t id, uint8_t peer,
@@ -471,6 +520,17 @@ void EntityReplication::RemoveUnnamed(uint8_t sender)
             entity->SetOwner(m_world->GetLocalClientId(), entity->GetOwnershipSequence());
             continue;
         }
+        if (entity != nullptr && EntityManager::IsPlayer(*entity) &&
+            (id >> kEntityIdClientShift) != sender && IsHeldAlive(*entity))
+        {
+            // A player goes only once its owner says it died or its player
+            // left: a peer that held another's player and stops naming it
+            // alive has handed it back (or lost it), and its maker, which
+            // names it again, takes it back.
+            Log(kLogInfo, kLogNetwork, "Client %u no longer names player %u it held; kept",
+                static_cast<unsigned>(sender), static_cast<unsigned>(id));
+            continue;
+        }
         if (entity != nullptr && entity->GetTemplate() != nullptr &&
             entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared &&
             !entity->IsDead())
@@ -500,6 +560,17 @@ void EntityReplication::TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const
         Entity* entity = m_store.FindEntity(id);
         if (entity == nullptr)
         {
+            continue;
+        }
+        // A player the peer held for the peer that made it stays: its maker
+        // takes it back (and names it again everywhere).
+        const uint8_t maker = static_cast<uint8_t>(id >> kEntityIdClientShift);
+        if (EntityManager::IsPlayer(*entity) && maker != client)
+        {
+            if (maker == local && m_world != nullptr)
+            {
+                entity->ClaimOwnership();
+            }
             continue;
         }
         // A fighter goes with its player: nobody is left to play it, and

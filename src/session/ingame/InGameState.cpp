@@ -237,6 +237,8 @@ void InGameState::OnEnter(PooledRenderBuffer& buffer)
     {
         m_owner->GetResultBounds().SetComboRule(settings->comboReward, settings->comboRewardStep);
     }
+    // A new level's warriors are new ones.
+    m_warriorSightings = {};
     if (m_loader != nullptr)
     {
         m_simulation = std::make_unique<Simulation>(GetNetworkSession(), this, *m_loader,
@@ -951,7 +953,17 @@ void InGameState::RespawnMissingPlayers()
             continue;
         }
         const uint16_t id = slots.GetEntityId(slot);
-        if (id == 0 || m_simulation->GetEntity(id) == nullptr)
+        const Entity* warrior = id != 0 ? m_simulation->GetEntity(id) : nullptr;
+        WarriorSighting& seen = m_warriorSightings[slot];
+        if (seen.id != id)
+        {
+            seen = WarriorSighting{id, true};
+        }
+        if (warrior != nullptr)
+        {
+            seen.respawnWhenGone = warrior->IsLocallyOwned() || warrior->IsDead();
+        }
+        else if (id == 0 || seen.respawnWhenGone)
         {
             std::vector<Entity*> stones;
             m_simulation->FindEntitiesWithExtension(ExtensionType::ValkStone, stones);

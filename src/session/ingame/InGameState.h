@@ -312,4 +312,14 @@ private:
         uint32_t missingSteps = 0;
     };
     std::array<SeenWarrior, PlayerSlots::kSlotCount> m_seenWarriors{};
+    // Each local slot's warrior as last seen: its id, and whether its going
+    // is answered with a new warrior (it was this machine's to remove, or it
+    // was seen dead). One that another machine holds and that vanishes alive
+    // comes back: a new one would double it.
+    struct WarriorSighting
+    {
+        uint16_t id = 0;
+        bool respawnWhenGone = true;
+    };
+    std::array<WarriorSighting, PlayerSlots::kSlotCount> m_warriorSightings{};
 };

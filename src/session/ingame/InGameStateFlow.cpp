@@ -15,6 +15,7 @@
 #include "game/objects/GameTemplateLoader.h"
 #include "game/simulation/LaneFloor.h"
 #include "game/simulation/Simulation.h"
+#include "game/simulation/ids/NetIds.h"
 #include "net/GameMessages.h"
 #include "net/NetEvent.h"
 #include "net/NetworkSession.h"
@@ -261,8 +262,16 @@ bool InGameState::IsPlayerEntityOf(uint16_t id, uint8_t client,
         return true;
     }
     const Entity* entity = id != 0 ? m_simulation->GetEntity(id) : nullptr;
-    return entity != nullptr && playerTemplate != nullptr && entity->IsOwnedBy(client) &&
-           entity->GetTemplate() == playerTemplate;
+    if (entity == nullptr || playerTemplate == nullptr || entity->GetTemplate() != playerTemplate)
+    {
+        return false;
+    }
+    // Its own, or one it made that another machine holds for now (a foe's
+    // knock-down hands a warrior to the foe's machine, which may keep it
+    // through its death): it is still the peer's warrior.
+    return entity->IsOwnedBy(client) ||
+           (playerTemplate->GetReplicationMode() == ReplicationMode::Shared &&
+            ClientOfEntityId(id) == client);
 }
 
 void InGameState::FinishDestination()

@@ -85,8 +85,9 @@ public:
     // counts nothing.
     virtual void CreditKill(uint8_t /*sender*/, uint32_t /*slot*/) {}
     // Whether entity `id` is a player character of template `playerTemplate`
-    // that peer `client` owns in the running level. Without a level there is
-    // nothing to resolve ids against, and any id passes.
+    // that peer `client` owns in the running level, or made and another
+    // machine holds for now. Without a level there is nothing to resolve ids
+    // against, and any id passes.
     virtual bool IsPlayerEntityOf(uint16_t /*id*/, uint8_t /*client*/,
                                   const EntityTemplate* /*playerTemplate*/) const
     {
