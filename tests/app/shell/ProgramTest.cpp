@@ -283,9 +283,18 @@ protected:
         return ReadText(m_home.File("Torve Entertainment Inc/Fjellbrand/Log.txt"));
     }
 
+    // Without a script of its own the program is not expected to run its
+    // loop (a failed start): one that starts anyway is quit at its first
+    // frame, so the test fails on its status at once instead of waiting for
+    // a quit that never comes.
     int Run(std::vector<const char*> args, PlatformSetup setup = nullptr, void* context = nullptr)
     {
         args.insert(args.begin(), "fjellbrand");
+        if (setup == nullptr)
+        {
+            setup = [](Platform& platform, void*)
+            { platform.SetFrameHook([](Platform&, int32_t, void*) { PushQuit(); }, nullptr); };
+        }
         return RunProgram(static_cast<int>(args.size()), args.data(), setup, context);
     }
 
