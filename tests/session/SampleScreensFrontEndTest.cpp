@@ -38,6 +38,7 @@
 #include "session/ingame/CreditsState.h"
 #include "session/ingame/InGameOverlayHooks.h"
 #include "session/ingame/VoyageEndState.h"
+#include "session/panes/CharacterSelectPanes.h"
 #include "session/panes/PlayerUIPane.h"
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
@@ -329,12 +330,40 @@ public:
         ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::CharacterSelect);
         m->Steps(3);
         ASSERT_TRUE(m->slots().IsLocal(0));
-        for (int32_t button : {ControllerButton::DPadRight, ControllerButton::DPadLeft})
+        // The card names the class on show and says how it fights, for each
+        // class the player looks through.
+        UIElement* card =
+            m->slots().GetSlot(0)->GetPanel().GetPane(PaneId::CharacterScreenSelect)->GetRoot();
+        auto* className = dynamic_cast<Label*>(card->FindChild("LabelClassName"));
+        auto* classLine = dynamic_cast<Label*>(card->FindChild("LabelClassLine"));
+        ASSERT_NE(className, nullptr);
+        ASSERT_NE(classLine, nullptr);
+        // (The sample data's texts of them are checked with every string
+        // the walk looks up.)
+        std::set<int32_t> seen;
+        const auto expectTheClassShown = [&]
+        {
+            const int32_t shown = m->slots().GetSlot(0)->GetDisplayedCharacter();
+            SCOPED_TRACE("class " + std::to_string(shown));
+            EXPECT_TRUE(className->IsVisible());
+            EXPECT_TRUE(classLine->IsVisible());
+            EXPECT_EQ(className->GetText(),
+                      m->frontEnd->GetString(CharacterScreenSelectPane::kTextClassName + shown));
+            EXPECT_EQ(classLine->GetText(),
+                      m->frontEnd->GetString(CharacterScreenSelectPane::kTextClassLine + shown));
+            seen.insert(shown);
+        };
+        expectTheClassShown();
+        for (int32_t button :
+             {ControllerButton::DPadRight, ControllerButton::DPadRight, ControllerButton::DPadRight,
+              ControllerButton::DPadLeft, ControllerButton::DPadLeft, ControllerButton::DPadLeft})
         {
             m->Step({Press(button)});
             m->Step({Release(button)});
             m->Steps(2);
+            expectTheClassShown();
         }
+        EXPECT_EQ(seen, (std::set<int32_t>{0, 1, 2, 3}));
         m->Step({Press(ControllerButton::FaceDown)});
         m->Step({Release(ControllerButton::FaceDown)});
         m->Steps(3);

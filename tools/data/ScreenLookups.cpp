@@ -106,7 +106,8 @@ void PlayerPanes(std::vector<ScreenLookup>& out)
         .Add(T::StaticArt, {"StaticArtLeftArrow", "StaticArtRightArrow"})
         .Add(T::Panel, {"PanelLevel", "PanelReady"})
         .Add(T::Puppet, {"PuppetCharacter"})
-        .Add(T::Label, {"LabelPlayerName", "LabelLVL", "LabelMoney"});
+        .Add(T::Label,
+             {"LabelPlayerName", "LabelLVL", "LabelMoney", "LabelClassName", "LabelClassLine"});
 
     const std::string game = player + "/PanelGame";
     Adder{out, "Online", game}

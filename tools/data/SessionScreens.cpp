@@ -163,18 +163,23 @@ std::vector<ScreenElement> Panes()
          Shows(PanelAt("PanelReady", At(70, 470, 300, 70),
                        {Back(kWoodPanel), LabelAt("LabelReady", 9236, Fill(), 1, 44.0f, 1, 1)}),
                "SlamOnScreen"),
+         // Where the ready mark slams in once the player has chosen: until
+         // then, how to look through the fighters (the screen's own prompt
+         // below says how to choose, so that the prompt shows once). The
+         // game finds it below the whole player panel, and it goes with
+         // this pane.
+         Shows(LabelAt("LabelConfirmCharacter", 9240, At(70, 470, 300, 70), 0, 26.0f, 1, 1),
+               "FadeInFast"),
+         // The card: who plays, the class shown with a line of how it
+         // fights, then the class's level and money.
          FrameAt("RenderablePanelBack", kSessionScreensStonePanel, At(0, 540, 440, 260), 36.0f),
-         LabelAt("LabelPlayerName", -1, At(20, 556, 400, 50), 1, 36.0f, 1, 1),
-         Shows(PanelAt("PanelLevel", At(20, 608, 400, 84),
-                       {LabelAt("LabelLVL", -1, At(0, 0, 400, 40), 0, 32.0f, 1, 1),
-                        LabelAt("LabelMoney", -1, At(0, 42, 400, 40), 0, 24.0f, 1, 1)}),
-               "SlideInFromBottom"),
-         // Under the level and money; the game finds it below the whole
-         // player panel, and it goes with this pane. It says how to look
-         // through the fighters: the screen's own prompt below says how to
-         // choose, so that the prompt shows once.
-         Shows(LabelAt("LabelConfirmCharacter", 9240, At(20, 700, 400, 60), 0, 28.0f, 1, 1),
-               "FadeInFast")}));
+         LabelAt("LabelPlayerName", -1, At(20, 548, 400, 46), 1, 34.0f, 1, 1),
+         Tinted(LabelAt("LabelClassName", -1, At(20, 594, 400, 40), 1, 30.0f, 1, 1), 0xFFFFD040),
+         LabelAt("LabelClassLine", -1, At(20, 634, 400, 62), 0, 22.0f, 1, 1),
+         Shows(PanelAt("PanelLevel", At(20, 700, 400, 86),
+                       {LabelAt("LabelLVL", -1, At(0, 0, 400, 42), 0, 30.0f, 1, 1),
+                        LabelAt("LabelMoney", -1, At(0, 44, 400, 40), 0, 24.0f, 1, 1)}),
+               "SlideInFromBottom")}));
 
     // The HUD: portrait, health and stamina, coins, keys, treasures, flask,
     // super pips, combo, revive mark and death clock.
