@@ -199,8 +199,10 @@ std::vector<ScreenElement> Panes()
         Masked(ArtAt("StaticArtHealthBar", kUi + "Bars\\health_bar.png", At(130, 58, 180, 26)), 4,
                180.0f),
         // The stamina frame begins 8 units into its group, where the pane's
-        // cap position (maximum x 45 + 103) puts the cap at the frame's end;
-        // the points start 85 units into the frame, after the stamina icon.
+        // cap position (maximum x 45 + 103) puts the cap at the frame's end.
+        // The frame's first 95 units hold the stamina icon, closed off from
+        // the points by a stop like the cap: the points run from the stop to
+        // the cap, so that full stamina fills the bar between them.
         PanelAt(
             "PanelStaminaBars", At(122, 90, 318, 28),
             {Masked(ArtAt("StaticArtStaminabarBackground", kUi + "Bars\\bar_background.png",
@@ -210,13 +212,14 @@ std::vector<ScreenElement> Panes()
                                  At(8, 0, 365, 28)),
                            0x80FFFFFF),
                     4, 230.0f),
-             ArtAt("StaticArtStaminaIcon", kUi + "equip_icon_belt.png", At(30, 2, 24, 24)),
+             ArtAt("StaticArtStaminaIcon", kUi + "equip_icon_belt.png", At(34, 0, 28, 28)),
              Masked(Tinted(ArtAt("StaticArtStamChange", kUi + "Bars\\stamina_bar.png",
-                                 At(93, 4, 270, 20)),
+                                 At(103, 4, 270, 20)),
                            0xFFC0FFC0),
                     4, 135.0f),
-             Masked(ArtAt("StaticArtStamBar", kUi + "Bars\\stamina_bar.png", At(93, 4, 270, 20)), 4,
-                    135.0f),
+             Masked(ArtAt("StaticArtStamBar", kUi + "Bars\\stamina_bar.png", At(103, 4, 270, 20)),
+                    4, 135.0f),
+             ArtAt("StaticArtStaminabarStop", kUi + "Bars\\bar_background.png", At(91, 0, 12, 28)),
              ArtAt("StaticArtStaminabarCap", kUi + "Bars\\bar_background.png",
                    At(238, -2, 12, 32))}),
         Bumps(PanelAt("PanelCoins", At(130, 124, 150, 44),
