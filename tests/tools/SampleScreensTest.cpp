@@ -586,6 +586,28 @@ TEST_F(SampleScreensTest, TheCharacterSelectsTextsLieBelowThePlayersPanes)
     }
 }
 
+// A player who shops in a level covers no more of it than their HUD does:
+// the stores lie within the room of the HUD's pane along the top of the
+// screen, so the fighters below stay in sight (a store as tall as the
+// screen hid a fighter at the smith's).
+TEST_F(SampleScreensTest, TheStoresCoverNoMoreOfTheLevelThanTheHud)
+{
+    ASSERT_TRUE(s_open);
+    UIScreen* online = Find("Online");
+    ASSERT_NE(online, nullptr);
+    float depth = 0.0f;
+    online->Update(0.0f, 16.0f / 9.0f, 1.0f, depth);
+    const UIElement* hud = Resolve(*online, "Panel2/PanelPlayer/PanelGame");
+    ASSERT_NE(hud, nullptr);
+    for (const char* store : {"PanelStore", "PanelStoreConsumables"})
+    {
+        const UIElement* pane = Resolve(*online, std::string("Panel2/PanelPlayer/") + store);
+        ASSERT_NE(pane, nullptr) << store;
+        EXPECT_LE(pane->GetLayoutHeight(), hud->GetLayoutHeight()) << store;
+        EXPECT_LE(pane->GetLayoutWidth(), hud->GetLayoutWidth()) << store;
+    }
+}
+
 // ---- Captions on their backings ------------------------------------------------------
 
 // The first element of that name at or below `elements`, depth first.

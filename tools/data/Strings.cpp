@@ -51,7 +51,7 @@ const StringEntry kCountsOfOne[] = {
 const StringEntry kFrontEnd[] = {
     {121, "Press \\bA to choose your warrior"},
     {122, "Press \\bA to set sail!"},
-    {126, "Nothing chosen"},
+    {126, "Locked"},
     {127, "Equipped"},
     {143, "Audio"},
     {144, "Video"},

@@ -368,13 +368,17 @@ PuppetEntry Keyhole()
     return p;
 }
 
+// The mark over a store with something new for a warrior: a glowing "New!"
+// on the front of the stall's counter, below where the stall's prompt shows
+// (the puppet stands 2 m up, the prompt's text just under the awning), so
+// that the glow never washes the prompt out.
 PuppetEntry StoreNewItems()
 {
     PuppetEntry p;
     p.path = "DATA:PUPPETS\\UI\\STORENEWITEMS.PUPPET";
     p.roles = kRoleIcon;
     p.parts = {
-        BonePart("Badge", "", 0, 0, 0, 0.1f),
+        BonePart("Badge", "", 0, -1.2f, 0, 0.1f),
         Blended(Tinted(ImagePart("Star", "Badge", kSpark, 0, 0, 0, 0.7f), 0xFFFFE060), kAdditive),
         TextPart("Label", "Badge", 156, 0, 0, 0.16f, 0.6f, 0.2f, 2),
     };
