@@ -47,7 +47,7 @@ constexpr int32_t kMaxSentLocks = 3;
 // Records of blob 3 fit a budget of this many bytes less the host part.
 constexpr int32_t kEntityBudget = 1000;
 // With the records' framing, the largest block stays a whole blob.
-static_assert(kEntityBudget + EntityManager::kMaxFramingBytes <= BlobsManager::kMaxBlobSize);
+static_assert(kEntityBudget + EntityReplication::kMaxFramingBytes <= BlobsManager::kMaxBlobSize);
 constexpr float kReplicationMargin = 8.0f;
 constexpr float kPersistMargin = 2.0f;
 constexpr float kPanEasing = 0.3f;
@@ -1117,19 +1117,19 @@ bool Simulation::ReadEntityState(ObjectId scene, RenderBuffer& buffer, const uin
         return false;
     }
     reader.AlignToByte();
-    static std::vector<EntityManager::RecordSpan> records;
+    static std::vector<EntityReplication::RecordSpan> records;
     // The records' bytes, copied out of the block; never reallocated while
     // the spans point into it (a block holds fewer bytes than this).
     static std::vector<uint8_t> recordBytes(PacketBuffer::kCapacity);
     records.clear();
-    const uint32_t count = reader.ReadUInt32(EntityManager::kRecordCountBits);
+    const uint32_t count = reader.ReadUInt32(EntityReplication::kRecordCountBits);
     bool damaged = reader.Failed();
     int32_t used = 0;
     for (uint32_t i = 0; i < count && !damaged; ++i)
     {
         reader.AlignToByte();
         const int32_t recordLength =
-            static_cast<int32_t>(reader.ReadUInt32(EntityManager::kRecordLengthBits));
+            static_cast<int32_t>(reader.ReadUInt32(EntityReplication::kRecordLengthBits));
         if (reader.Failed() || used + recordLength > PacketBuffer::kCapacity)
         {
             damaged = true;

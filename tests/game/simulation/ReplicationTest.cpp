@@ -318,7 +318,7 @@ TEST_F(ReplicationTest, ADamagedRecordKeepsTheEntityItNamesAndNoOther)
 // held back, and one sender's flood does not hide another's.
 TEST_F(ReplicationTest, DamagedBlocksAndRecordsAreLoggedWithoutFlooding)
 {
-    static_assert(EntityManager::kBadRecordLogSteps == 300);
+    static_assert(EntityReplication::kBadRecordLogSteps == 300);
     const uint32_t crate = Id(SimulationKit::kCrate);
     std::vector<uint8_t> cut = Record(kPeerCrate, crate, 21.0f, true);
     cut.pop_back();
@@ -420,7 +420,7 @@ TEST_F(ReplicationTest, TheWriterSendsByPriorityThenIdWhileTheRecordsFitTheBudge
             writer.Flush();
         }
         // The framing is all a block adds to its records.
-        EXPECT_LE(stream.GetLength(), std::max(budget, 0) + EntityManager::kMaxFramingBytes);
+        EXPECT_LE(stream.GetLength(), std::max(budget, 0) + EntityReplication::kMaxFramingBytes);
         MemoryStream in(stream.GetBuffer(), stream.GetLength());
         BitStreamReader reader(in);
         std::vector<std::pair<uint16_t, int32_t>> records;

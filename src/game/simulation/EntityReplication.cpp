@@ -1,0 +1,520 @@
+#include "game/simulation/EntityReplication.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/BitStream.h"
+#include "core/Log.h"
+#include "core/MemoryStream.h"
+#include "core/SerialNumber.h"
+#include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
+#include "game/objects/GameTemplateLoader.h"
+#include "game/objects/SimulationContext.h"
+#include "game/simulation/EntityManager.h"
+#include "game/simulation/EntityPosition.h"
+#include "game/simulation/ids/NetIds.h"
+
+namespace
+{
+// States whose end removes the entity on its owner (death, ragdoll, a wake
+// that ends, flight, a collected pickup): an owner that stops naming an
+// entity last seen in one of them has despawned it.
+constexpr std::array<int32_t, 5> kDespawnStates = {8, 9, 11, 22, 45};
+constexpr int32_t kSequenceBits = 16;
+// A record is built in a buffer of this size before its length is known.
+constexpr int32_t kRecordScratch = 1204;
+constexpr int32_t kStateScratch = 256;
+// The records of one block are gathered in a buffer that starts this large
+// and grows when a block needs more.
+constexpr int32_t kRecordsScratch = 4096;
+} // namespace
+
+EntityReplication::EntityReplication(EntityManager& store, EntityWorld* world,
+                                     SimulationContext* context)
+    : m_store(store), m_world(world), m_context(context)
+{
+}
+
+bool EntityReplication::IsHost() const
+{
+    return m_world != nullptr && m_world->IsHost();
+}
+
+uint32_t EntityReplication::Step() const
+{
+    return m_store.GetStep();
+}
+
+bool EntityReplication::WriteRecordFields(BitStreamWriter& writer, Entity& entity,
+                                          const PhysicsBodyChunk* body)
+{
+    static MemoryStream stateStream(kStateScratch);
+    const EntityTemplate* entityTemplate = entity.GetTemplate();
+    WriteEntityId(writer, entity.GetId());
+    WriteUInt32(writer, entityTemplate->GetFilenameId());
+    WriteEntityPosition(writer, entity, body);
+    if (entityTemplate->GetReplicationMode() == ReplicationMode::Shared)
+    {
+        stateStream.SetLength(0);
+        stateStream.SetPosition(0);
+        {
+            BitStreamWriter stateWriter(stateStream);
+            entity.WriteNetState(stateWriter);
+            stateWriter.Flush();
+        }
+        const int32_t stateLength = stateStream.GetLength();
+        if (stateLength > kMaxRecordBytes)
+        {
+            return false;
+        }
+        writer.WriteUInt(entity.GetOwnershipSequence(), kSequenceBits);
+        writer.WriteUInt(static_cast<uint32_t>(stateLength), kRecordLengthBits);
+        writer.WriteBytes(stateStream.GetBuffer(), stateLength);
+    }
+    else
+    {
+        entity.WriteNetState(writer);
+    }
+    writer.AlignToByte();
+    return true;
+}
+
+int32_t EntityReplication::WriteEntityRecord(Entity& entity, const PhysicsBodyChunk* body,
+                                             std::vector<uint8_t>& out)
+{
+    static MemoryStream recordStream(kRecordScratch);
+    recordStream.SetLength(0);
+    recordStream.SetPosition(0);
+    bool written = false;
+    {
+        BitStreamWriter writer(recordStream);
+        written = WriteRecordFields(writer, entity, body);
+        writer.Flush();
+    }
+    if (!written || recordStream.GetLength() > kMaxRecordBytes)
+    {
+        return -1;
+    }
+    const uint8_t* data = recordStream.GetBuffer();
+    out.assign(data, data + recordStream.GetLength());
+    return static_cast<int32_t>(out.size());
+}
+
+void EntityReplication::Write(BitStreamWriter& writer, int32_t budget, uint8_t localClient,
+                              float left, float right)
+{
+    // Every record goes into one buffer, each from a byte boundary, so that
+    // choosing and framing them afterwards copies each once.
+    static MemoryStream recordBytes(kRecordsScratch);
+    recordBytes.SetLength(0);
+    recordBytes.SetPosition(0);
+    m_replicatedCount = 0;
+    m_writtenCount = 0;
+    {
+        BitStreamWriter recordWriter(recordBytes);
+        for (size_t i = 0; i < m_store.GetEntities().size(); ++i)
+        {
+            Entity* entity = m_store.GetEntities()[i];
+            const EntityTemplate* entityTemplate = entity->GetTemplate();
+            if (entityTemplate == nullptr || !entity->IsOwnedBy(localClient) ||
+                !entityTemplate->IsRelevant(entity->GetPosition().x, left, right))
+            {
+                continue;
+            }
+            ++m_replicatedCount;
+            const PhysicsBodyChunk* body = m_store.GetLiveBodyChunk(i);
+            // A record refused part-way may leave a partial byte behind.
+            recordWriter.AlignToByte();
+            const int32_t start = recordWriter.GetByteCount();
+            const bool written = WriteRecordFields(recordWriter, *entity, body);
+            const int32_t length = recordWriter.GetByteCount() - start;
+            if (!written || length > kMaxRecordBytes)
+            {
+                Log(kLogInfo, kLogNetwork, "Entity %u (%s) does not fit one record; not sent",
+                    entity->GetId(), entityTemplate->GetFileName());
+                continue;
+            }
+            if (m_written.size() <= m_writtenCount)
+            {
+                m_written.emplace_back();
+            }
+            WrittenRecord& record = m_written[m_writtenCount];
+            record.priority = entityTemplate->GetReplicationPriority();
+            record.id = entity->GetId();
+            record.offset = start;
+            record.length = length;
+            ++m_writtenCount;
+        }
+        recordWriter.Flush();
+    }
+    const auto first = [](const WrittenRecord& a, const WrittenRecord& b)
+    {
+        if (a.priority != b.priority)
+        {
+            return a.priority > b.priority;
+        }
+        return a.id < b.id;
+    };
+    // The live entities come in spawn order, which is mostly this order
+    // already: one look along them is all most blocks need.
+    const auto end = m_written.begin() + static_cast<std::ptrdiff_t>(m_writtenCount);
+    if (!std::is_sorted(m_written.begin(), end, first))
+    {
+        std::sort(m_written.begin(), end, first);
+    }
+    // The budget pays for the records' own bytes; the framing (the count's
+    // byte, each record's length byte) stays within kMaxFramingBytes, which
+    // the block leaves room for beyond the budget.
+    size_t kept = 0;
+    int32_t remaining = budget;
+    while (kept < m_writtenCount && static_cast<int32_t>(kept) < kMaxRecords)
+    {
+        remaining -= m_written[kept].length;
+        if (remaining < 0)
+        {
+            break;
+        }
+        ++kept;
+    }
+    writer.WriteUInt(static_cast<uint32_t>(kept), kRecordCountBits);
+    const uint8_t* bytes = recordBytes.GetBuffer();
+    for (size_t i = 0; i < kept; ++i)
+    {
+        const WrittenRecord& record = m_written[i];
+        writer.AlignToByte();
+        writer.WriteUInt(static_cast<uint32_t>(record.length), kRecordLengthBits);
+        writer.WriteBytes(bytes + record.offset, record.length);
+    }
+}
+
+EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSpan& record,
+                                                                  uint8_t sender,
+                                                                  std::set<uint16_t>& owned,
+                                                                  uint16_t& id)
+{
+    MemoryStream stream(record.data, record.length);
+    BitStreamReader reader(stream);
+    id = ReadEntityId(reader);
+    const uint32_t templateId = ReadUInt32(reader);
+    if (reader.Failed())
+    {
+        return RecordRead::Unnamed;
+    }
+    // The sender still names this entity, whatever the rest of its record
+    // turns out to be: a damaged one leaves the entity as it is.
+    const auto damaged = [&owned, id]
+    {
+        owned.erase(id);
+        return RecordRead::Damaged;
+    };
+    const auto* loader = m_context != nullptr
+                             ? dynamic_cast<const GameTemplateLoader*>(m_context->templateLoader)
+                             : nullptr;
+    const auto* entityTemplate = loader != nullptr
+                                     ? dynamic_cast<const EntityTemplate*>(
+                                           loader->FindTemplate(TemplateType::Entity, templateId))
+                                     : nullptr;
+    if (entityTemplate == nullptr || id == 0)
+    {
+        return RecordRead::Whole;
+    }
+    const int32_t mode = entityTemplate->GetReplicationMode();
+    if (mode == ReplicationMode::Local || (mode == ReplicationMode::HostOwned && sender != 0))
+    {
+        return RecordRead::Whole;
+    }
+    Vector3 position;
+    int32_t chunk = -1;
+    ReadEntityPosition(reader, *entityTemplate, m_context, position, chunk);
+    uint16_t sequence = 0;
+    int32_t stateLength = 0;
+    // A shared entity's state comes framed at the end of its record, and is
+    // read whole before anything changes, so a record cut inside it changes
+    // nothing (not even who owns the entity).
+    uint8_t state[kStateScratch] = {};
+    if (mode == ReplicationMode::Shared)
+    {
+        sequence = static_cast<uint16_t>(reader.ReadUInt32(kSequenceBits));
+        stateLength = static_cast<int32_t>(reader.ReadUInt32(kRecordLengthBits));
+        reader.ReadBytes(state, stateLength);
+    }
+    if (reader.Failed())
+    {
+        return damaged();
+    }
+    const Vector3 world = ChunkToWorld(m_world, position, chunk);
+    Entity* entity = m_store.FindEntity(id);
+    if (entity != nullptr)
+    {
+        const bool shared = mode == ReplicationMode::Shared && entity->GetTemplate() != nullptr &&
+                            entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared;
+        // Another peer's entity is never overwritten; only a shared one can
+        // change hands, by its ownership sequence.
+        if (entity->GetOwner() != sender && !shared)
+        {
+            return RecordRead::Whole;
+        }
+        owned.erase(id);
+        // Who owns it is settled first: a record that loses (a stale one, a
+        // claim that does not outrank the owner, or one the sender may not
+        // make) changes nothing, its template included.
+        if (shared && (entity->GetOwner() == sender || MayTakeOver(*entity, sender, sequence)))
+        {
+            entity->SetOwner(sender, sequence);
+        }
+        if (entity->GetOwner() != sender)
+        {
+            return RecordRead::Whole;
+        }
+        if (entity->GetTemplate() != entityTemplate)
+        {
+            entity = m_store.ReplaceEntity(sender, id, entityTemplate, true);
+            if (entity == nullptr)
+            {
+                return RecordRead::Whole;
+            }
+        }
+    }
+    else
+    {
+        // A peer names new entities only under its own ids; the host also
+        // names the shared entities it keeps for others (those of a peer that
+        // left, or taken back), which the others may have let go; and any
+        // peer a shared entity handed on to it that this machine let go when
+        // its previous holder fell silent on it.
+        const bool kept = sender == 0 && mode == ReplicationMode::Shared;
+        const bool handedOn =
+            mode == ReplicationMode::Shared && WasHandedOn(id, entityTemplate, sequence);
+        if ((id >> 14) != sender && !kept && !handedOn)
+        {
+            return RecordRead::Whole;
+        }
+        entity = m_store.CreateEntity(sender, id, entityTemplate, world, sequence);
+        if (entity == nullptr)
+        {
+            return RecordRead::Whole;
+        }
+    }
+    if (entity->GetOwner() != sender)
+    {
+        return RecordRead::Whole;
+    }
+    if (mode == ReplicationMode::Shared)
+    {
+        MemoryStream stateStream(static_cast<const uint8_t*>(state), stateLength);
+        BitStreamReader stateReader(stateStream);
+        entity->ReadNetState(stateReader, position, chunk, sender);
+        return stateReader.Failed() ? damaged() : RecordRead::Whole;
+    }
+    entity->ReadNetState(reader, position, chunk, sender);
+    return reader.Failed() ? damaged() : RecordRead::Whole;
+}
+
+static_assert(EntityReplication::kMaxClaimStep >= 2 * Entity::kDeathSequenceStep + 4,
+              "an honest claim seen late must stay within the step");
+
+bool EntityReplication::MayTakeOver(const Entity& entity, uint8_t sender, uint16_t sequence) const
+{
+    const int32_t step = SerialDifference(sequence, entity.GetOwnershipSequence());
+    if (step > kMaxClaimStep)
+    {
+        Log(kLogVerbose, kLogNetwork, "Entity %u: claim of client %u leaps %d; refused",
+            static_cast<unsigned>(entity.GetId()), static_cast<unsigned>(sender), step);
+        return false;
+    }
+    if (sender == 0 || (entity.GetId() >> kEntityIdClientShift) == sender)
+    {
+        return true;
+    }
+    const float x = entity.GetPosition().x;
+    const bool inReach = std::any_of(m_store.GetEntities().begin(), m_store.GetEntities().end(),
+                                     [&](const Entity* own)
+                                     {
+                                         return own != &entity && own->IsOwnedBy(sender) &&
+                                                std::fabs(own->GetPosition().x - x) <= kClaimReach;
+                                     });
+    if (!inReach)
+    {
+        Log(kLogVerbose, kLogNetwork, "Entity %u: client %u has nothing in reach of it; refused",
+            static_cast<unsigned>(entity.GetId()), static_cast<unsigned>(sender));
+    }
+    return inReach;
+}
+
+bool EntityReplication::WasHandedOn(uint16_t id, const EntityTemplate* entityTemplate,
+                                    uint16_t sequence) const
+{
+    return std::any_of(m_letGo.begin(), m_letGo.end(),
+                       [&](const LetGoEntity& letGo)
+                       {
+                           return letGo.id == id && letGo.entityTemplate == entityTemplate &&
+                                  Step() - letGo.step <= kHandOverMemorySteps &&
+                                  SerialDifference(sequence, letGo.sequence) > 0;
+                       });
+}
+
+bool EntityReplication::IsTakenAndAlive(const Entity& entity, uint8_t owner) const
+{
+    const EntityTemplate* entityTemplate = entity.GetTemplate();
+    if (entityTemplate == nullptr ||
+        entityTemplate->GetReplicationMode() != ReplicationMode::Shared ||
+        (entity.GetId() >> kEntityIdClientShift) == owner || entity.IsDead())
+    {
+        return false;
+    }
+    return std::none_of(kDespawnStates.begin(), kDespawnStates.end(),
+                        [&entity](int32_t state) { return entity.IsInState(state); });
+}
+
+bool EntityReplication::IsPeerSource(uint16_t id, uint8_t peer,
+                                     const EntityTemplate* entityTemplate) const
+{
+    if (id == 0)
+    {
+        return false;
+    }
+    if (const Entity* entity = m_store.FindEntity(id))
+    {
+        return entity->IsOwnedBy(peer) &&
+               (entityTemplate == nullptr || entity->GetTemplate() == entityTemplate);
+    }
+    return std::any_of(m_removed.begin(), m_removed.end(),
+                       [&](const RemovedEntity& removed)
+                       {
+                           return removed.id == id && removed.owner == peer &&
+                                  Step() - removed.step <= kRemovalMemorySteps &&
+                                  (entityTemplate == nullptr ||
+                                   removed.entityTemplate == entityTemplate);
+                       });
+}
+
+void EntityReplication::NoteRemoved(const Entity& entity)
+{
+    if (entity.GetTemplate() == nullptr ||
+        entity.GetTemplate()->GetReplicationMode() == ReplicationMode::Local)
+    {
+        return;
+    }
+    // Starts that peers sent just before the entity left still name it.
+    if (m_removed.size() >= kRemovalMemory)
+    {
+        m_removed.pop_front();
+    }
+    m_removed.push_back({entity.GetId(), entity.GetOwner(), entity.GetTemplate(), Step()});
+}
+
+void EntityReplication::Read(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
+                             const std::vector<RecordSpan>& records, uint8_t sender)
+{
+    m_store.ProcessPending(scene, buffer, view);
+    m_ownedScratch.clear();
+    m_store.CollectOwnedIds(sender, m_ownedScratch);
+    int32_t damaged = 0;
+    int32_t unnamed = 0;
+    uint16_t firstDamagedId = 0;
+    for (const RecordSpan& record : records)
+    {
+        uint16_t id = 0;
+        const RecordRead read = ReadEntityRecord(record, sender, m_ownedScratch, id);
+        if (read == RecordRead::Damaged && damaged++ == 0)
+        {
+            firstDamagedId = id;
+        }
+        unnamed += read == RecordRead::Unnamed ? 1 : 0;
+    }
+    uint32_t heldBack = 0;
+    if (damaged + unnamed > 0 && m_badRecordLog.Pass(sender, Step(), heldBack))
+    {
+        if (unnamed > 0)
+        {
+            Log(kLogAlways, kLogNetwork,
+                "Client %u sent %d entity records too short to name their entity and %d cut "
+                "short; none of its entities removed this step (%u such blocks not logged)",
+                static_cast<unsigned>(sender), unnamed, damaged, heldBack);
+        }
+        else
+        {
+            Log(kLogAlways, kLogNetwork,
+                "Client %u sent %d entity records cut short (the first of entity %u); those "
+                "entities kept as they were (%u such blocks not logged)",
+                static_cast<unsigned>(sender), damaged, static_cast<unsigned>(firstDamagedId),
+                heldBack);
+        }
+    }
+    if (unnamed == 0)
+    {
+        RemoveUnnamed(sender);
+    }
+    m_ownedScratch.clear();
+    m_store.ProcessPending(scene, buffer, view);
+}
+
+void EntityReplication::RemoveUnnamed(uint8_t sender)
+{
+    const bool host = IsHost();
+    for (const uint16_t id : m_ownedScratch)
+    {
+        Entity* entity = m_store.FindEntity(id);
+        if (host && entity != nullptr && IsTakenAndAlive(*entity, sender))
+        {
+            // Letting go of what it took is not the sender's despawn to
+            // make: the host claims it back, and the peers that removed
+            // it have it again from the host's next block. The sender
+            // may have handed it on, and the new holder's claim may not
+            // be here yet: the host takes it under the sequence it has,
+            // which wins over the silent sender (a tie goes to the
+            // lower client) but never over that claim.
+            Log(kLogInfo, kLogNetwork, "Client %u no longer names entity %u it took; kept",
+                static_cast<unsigned>(sender), static_cast<unsigned>(id));
+            entity->SetOwner(m_world->GetLocalClientId(), entity->GetOwnershipSequence());
+            continue;
+        }
+        if (entity != nullptr && entity->GetTemplate() != nullptr &&
+            entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared &&
+            !entity->IsDead())
+        {
+            // It may have been handed on: remembered for the new
+            // holder's word (WasHandedOn).
+            if (m_letGo.size() >= kHandOverMemory)
+            {
+                m_letGo.pop_front();
+            }
+            m_letGo.push_back({id, entity->GetTemplate(), entity->GetOwnershipSequence(), Step()});
+        }
+        m_store.RemoveEntityNow(id);
+    }
+}
+
+void EntityReplication::TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
+                                     uint8_t client)
+{
+    // Live and pending alike, in id order.
+    std::set<uint16_t> ids;
+    m_store.CollectOwnedIds(client, ids);
+    const bool host = IsHost();
+    const uint8_t local = m_world != nullptr ? m_world->GetLocalClientId() : 0;
+    for (const uint16_t id : ids)
+    {
+        Entity* entity = m_store.FindEntity(id);
+        if (entity == nullptr)
+        {
+            continue;
+        }
+        // A fighter goes with its player: nobody is left to play it, and
+        // the camera frames every fighter, so one left standing would hold
+        // the rest of the crew where its player went silent.
+        if (host && client != local && entity->GetTemplate() != nullptr &&
+            entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared &&
+            entity->GetTemplate()->GetKind() != EntityKind::Player)
+        {
+            entity->ClaimOwnership();
+        }
+        else
+        {
+            m_store.RemoveEntityNow(id);
+        }
+    }
+    m_store.ProcessPending(scene, buffer, view);
+}
