@@ -787,19 +787,23 @@ TEST_F(ProgramRunTest, FailedStartsSayWhyAndExitWithTheirStatus)
         bool clientRuns;
         int exitCode;
         const char* message;
+        // The folder the message names, after the message; empty: none.
+        std::string folder;
     };
+    const std::string cut = m_home.File("cut.torve");
     const Case cases[] = {
         {"missing archive", "/nonexistent/data.torve", true, 1,
          "Unable to intialize the game.\nPlease make sure to run the game from the directory "
-         "with the data.torve file."},
+         "with the data.torve file.",
+         "/nonexistent"},
         {"online client not running", nullptr, false, 4,
-         "Steam needs to be running to be able to start this game."},
+         "Steam needs to be running to be able to start this game.", ""},
         // An archive cut short: its directory names bytes past its end.
         {"archive cut to its first 100,000 bytes", "cut", true, 1,
          "Unable to intialize the game.\nPlease make sure to run the game from the directory "
-         "with the data.torve file."},
+         "with the data.torve file.",
+         std::filesystem::path(cut).parent_path().string()},
     };
-    const std::string cut = m_home.File("cut.torve");
     {
         std::ifstream whole(shelltest::SampleArchive(), std::ios::binary);
         std::vector<char> bytes(100000);
@@ -821,6 +825,22 @@ TEST_F(ProgramRunTest, FailedStartsSayWhyAndExitWithTheirStatus)
         unsetenv("FJ_ONLINE_CLIENT_RUNNING");
         const std::string log = LogText();
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        // A player told to run the game "from the directory with" the
+        // archive is told which folder the game looked in: beside the
+        // program, which need not be the folder it was run from.
+        if (!c.folder.empty())
+        {
+            EXPECT_NE(
+                log.find(std::string(c.message) + "\nThe game looked for it in " + c.folder + "\n"),
+                std::string::npos)
+                << log;
+        }
+        if (c.archive != nullptr && std::string(c.archive) != "cut")
+        {
+            EXPECT_NE(log.find(std::string("The data archive ") + c.archive + " cannot be opened"),
+                      std::string::npos)
+                << log;
+        }
         if (c.archive != nullptr && std::string(c.archive) == "cut")
         {
             EXPECT_NE(log.find("Damaged archive directory: a record names bytes beyond the end"),
