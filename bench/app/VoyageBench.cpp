@@ -51,6 +51,7 @@
 #include <unistd.h>
 
 #include "BenchWindow.h"
+#include "MainMenu.h"
 #include "app/PlatformServices.h"
 #include "app/input/InputEvent.h"
 #include "app/shell/Fjellbrand.h"
@@ -352,31 +353,7 @@ public:
         return where + ")";
     }
 
-    std::string ReachMainMenu()
-    {
-        // The intro preloads and plays its 7.5 s; a tenth of a second a
-        // frame gets there in fewer frames. The preloads run on the loader
-        // thread in real time: once the intro's time is up, the frames leave
-        // it room on a machine of few cores.
-        const auto start = VoyageClock::now();
-        for (int i = 0; VoyageSeconds(start, VoyageClock::now()) < 120.0 &&
-                        !FrontEndOf().IsCurrentState(Fjellbrand::StateId::MainMenu);
-             ++i)
-        {
-            Frame(0.1);
-            if (i > 100)
-            {
-                Thread::Sleep(1);
-            }
-        }
-        Frame();
-        // Windowed at the window's size, whatever the stored settings say.
-        FrontEndOf().SetRenderSettings(1280, 720, 60.0f, 0);
-        Frames(30);
-        return FrontEndOf().IsCurrentState(Fjellbrand::StateId::MainMenu)
-                   ? ""
-                   : "the main menu never came";
-    }
+    std::string ReachMainMenu() { return appbench::ReachMainMenu(m_game, m_clock); }
 
     // From the main menu: a local session for the keyboard, two pads join,
     // each takes a fighter, and the voyage starts at the tutorial.
