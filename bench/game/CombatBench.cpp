@@ -38,12 +38,13 @@ ReplicationShareMeter ReplicationShare(Brawl& brawl)
 {
     using Clock = std::chrono::steady_clock;
     ReplicationShareMeter meter;
+    BlockWriteTimer writes(*brawl.simulation);
     for (int32_t i = 0; i < 120; ++i)
     {
         const auto start = Clock::now();
         brawl.Step();
         const double step = std::chrono::duration<double>(Clock::now() - start).count();
-        meter.Add(step, TimeBlockWriting(*brawl.simulation));
+        meter.Add(step, writes.Take());
     }
     return meter;
 }
