@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "game/simulation/EntityManager.h"
 #include "game/simulation/Simulation.h"
 
 namespace fjtest
@@ -34,11 +36,22 @@ public:
     {
         m_seconds += std::chrono::duration<double>(Clock::now() - m_start).count();
     }
+    // Also counts the records the step's entity block took from their
+    // caches (ReusedShare).
     double Take()
     {
+        const EntityReplication& replication = m_simulation.GetEntityManager().GetReplication();
+        m_replicated += replication.GetReplicatedCount();
+        m_reused += replication.GetReusedCount();
         const double seconds = m_seconds;
         m_seconds = 0.0;
         return seconds;
+    }
+    // The share of the records taken so far that came from their caches.
+    double ReusedShare() const
+    {
+        return m_replicated > 0 ? static_cast<double>(m_reused) / static_cast<double>(m_replicated)
+                                : 0.0;
     }
 
 private:
@@ -46,6 +59,8 @@ private:
     Simulation& m_simulation;
     Clock::time_point m_start;
     double m_seconds = 0.0;
+    int64_t m_replicated = 0;
+    int64_t m_reused = 0;
 };
 
 // The share over many steps: the median write over the median step, so that

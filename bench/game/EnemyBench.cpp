@@ -257,6 +257,7 @@ void BM_FightStep(benchmark::State& state)
     state.counters["replication_share"] = share.Share();
     state.counters["replication_share_q1"] = share.LowShare();
     state.counters["replication_share_q3"] = share.HighShare();
+    state.counters["records_reused"] = writes.ReusedShare();
     state.counters["entities"] =
         static_cast<double>(fight.simulation->GetEntityManager().GetEntityCount());
     const auto* king = dynamic_cast<const LittleKingBossExtension*>(

@@ -158,6 +158,7 @@ void BM_SimulationStep(benchmark::State& state)
     state.counters["replication_share"] = share.Share();
     state.counters["replication_share_q1"] = share.LowShare();
     state.counters["replication_share_q3"] = share.HighShare();
+    state.counters["records_reused"] = writes.ReusedShare();
     state.counters["entities"] =
         static_cast<double>(scene.simulation->GetEntityManager().GetEntityCount());
 }

@@ -41,6 +41,7 @@ public:
     // again); the owner takes `ready` from its state.
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     void ReadNetState(BitStreamReader& reader) override;
 
     uint16_t GetTargetId() const override { return targetId; }
@@ -101,6 +102,7 @@ public:
     void OnDespawn(ObjectId scene, RenderBuffer& buffer) override;
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     void ReadNetState(BitStreamReader& reader) override;
 
     // What the action button does at this target: unlock with a key, wait

@@ -132,6 +132,7 @@ public:
     void HandleEvent(const EntityEvent& event) override;
     // Three bits: blocking, invulnerable, blocking alt.
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     void ReadNetState(BitStreamReader& reader) override;
 
     void OnHit(const EntityEventHit& hit);

@@ -94,6 +94,7 @@ public:
     bool ListensToEvents() const override { return true; }
     void HandleEvent(const EntityEvent& event) override;
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     void ReadNetState(BitStreamReader& reader) override;
 
     int32_t GetState() const { return m_state; }

@@ -9,6 +9,7 @@
 #include "game/objects/DamageList.h"
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/ids/NetQuantization.h"
 
@@ -329,12 +330,38 @@ void Entity::WriteNetState(BitStreamWriter& writer)
     }
 }
 
+void Entity::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_stateMachine.GetCurrentId());
+    m_pools.AddNetInputs(inputs);
+    for (const auto& [quick, extension] : m_netExtensions)
+    {
+        extension->AddNetInputs(inputs);
+    }
+}
+
+NetRecordCache& Entity::GetNetRecordCache()
+{
+    if (!m_netRecordCache)
+    {
+        m_netRecordCache = std::make_unique<NetRecordCache>();
+    }
+    return *m_netRecordCache;
+}
+
 void Entity::ReadNetState(BitStreamReader& reader, const Vector3& position, int32_t chunk,
                           uint8_t peer)
 {
     if (m_owner != peer)
     {
         return;
+    }
+    // Writing the state has a side of its own that reading undoes (the
+    // visuals show the first animation read after a write at once), so the
+    // next record is written afresh even from the same values.
+    if (m_netRecordCache)
+    {
+        m_netRecordCache->Invalidate();
     }
     m_remoteStateId = static_cast<int32_t>(reader.ReadUInt32(kStateIdBits));
     m_pools.ReadNetState(reader);

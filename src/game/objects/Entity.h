@@ -35,6 +35,8 @@ class EntityTemplate;
 class GameCamera;
 class GlobalSettingsTemplate;
 class ITemplateLoader;
+class NetInputs;
+struct NetRecordCache;
 class RenderBuffer;
 class Simulation;
 struct SimulationContext;
@@ -119,6 +121,12 @@ public:
 
     // 6-bit state id, the pools, then the extensions of the quick-index table.
     void WriteNetState(BitStreamWriter& writer);
+    // What WriteNetState reads (NetInputs.h).
+    void AddNetInputs(NetInputs& inputs);
+    // The last record the replication writer wrote for this entity and what
+    // it wrote it from; made on first use. Reading a peer's state into the
+    // entity throws what it holds away.
+    NetRecordCache& GetNetRecordCache();
     // Reads only when `peer` owns the entity; `position` is relative to chunk
     // `chunk`.
     void ReadNetState(BitStreamReader& reader, const Vector3& position, int32_t chunk,
@@ -198,4 +206,5 @@ private:
     int32_t m_remoteStateId = EntityStateId::kStopped;
     Vector3 m_remotePosition;
     int32_t m_remoteChunk = -1;
+    std::unique_ptr<NetRecordCache> m_netRecordCache;
 };

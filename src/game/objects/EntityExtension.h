@@ -28,6 +28,7 @@ class EntityStateMachine;
 class GameCamera;
 class GlobalSettingsTemplate;
 class ITemplateLoader;
+class NetInputs;
 class RenderBuffer;
 class Simulation;
 struct SimulationContext;
@@ -60,6 +61,13 @@ public:
     virtual void HandleEvent(const EntityEvent& /*event*/) {}
     // Only the types of the quick-index table take part in the network state.
     virtual void WriteNetState(BitStreamWriter& /*writer*/) {}
+    // Adds every value WriteNetState reads, in the order it reads them (a
+    // branch's own values only where it takes the branch), so that the
+    // entity's record is written afresh whenever one changes (NetInputs.h).
+    // An extension that writes a state overrides both. This one writes the
+    // state aside and adds nothing when it is empty; when it is not, the
+    // record is written afresh every time (its inputs are unknown).
+    virtual void AddNetInputs(NetInputs& inputs);
     virtual void ReadNetState(BitStreamReader& /*reader*/) {}
 
     int32_t GetType() const { return m_type; }
