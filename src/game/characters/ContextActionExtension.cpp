@@ -102,9 +102,14 @@ void ContextActionExtension::AddNetInputs(NetInputs& inputs)
     inputs.Add(ready);
 }
 
-void ContextActionExtension::ReadNetState(BitStreamReader& reader)
+void ContextActionExtension::ParseNetState(BitStreamReader& reader)
 {
-    ready = reader.ReadBool();
+    m_parsedReady = reader.ReadBool();
+}
+
+void ContextActionExtension::TakeNetState()
+{
+    ready = m_parsedReady;
 }
 
 // ---- ContextTargetExtension ----
@@ -331,10 +336,16 @@ void ContextTargetExtension::AddNetInputs(NetInputs& inputs)
     inputs.Add(locked);
 }
 
-void ContextTargetExtension::ReadNetState(BitStreamReader& reader)
+void ContextTargetExtension::ParseNetState(BitStreamReader& reader)
 {
-    enabled = reader.ReadBool();
-    locked = reader.ReadBool();
+    m_parsedEnabled = reader.ReadBool();
+    m_parsedLocked = reader.ReadBool();
+}
+
+void ContextTargetExtension::TakeNetState()
+{
+    enabled = m_parsedEnabled;
+    locked = m_parsedLocked;
 }
 
 void ContextTargetExtension::QueueEvent(uint16_t playerId)

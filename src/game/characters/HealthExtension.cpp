@@ -868,9 +868,16 @@ void HealthExtension::AddNetInputs(NetInputs& inputs)
     inputs.Add(m_blockingAlt);
 }
 
-void HealthExtension::ReadNetState(BitStreamReader& reader)
+void HealthExtension::ParseNetState(BitStreamReader& reader)
 {
-    m_blocking = reader.ReadBool();
-    m_invulnerableTime = reader.ReadBool() ? kRemoteInvulnerability : 0.0f;
-    m_blockingAlt = reader.ReadBool();
+    m_parsedBlocking = reader.ReadBool();
+    m_parsedInvulnerable = reader.ReadBool();
+    m_parsedBlockingAlt = reader.ReadBool();
+}
+
+void HealthExtension::TakeNetState()
+{
+    m_blocking = m_parsedBlocking;
+    m_invulnerableTime = m_parsedInvulnerable ? kRemoteInvulnerability : 0.0f;
+    m_blockingAlt = m_parsedBlockingAlt;
 }

@@ -369,8 +369,14 @@ void PlayableCharacterExtension::AddNetInputs(NetInputs& inputs)
     inputs.Add(m_superActive);
 }
 
-void PlayableCharacterExtension::ReadNetState(BitStreamReader& reader)
+void PlayableCharacterExtension::ParseNetState(BitStreamReader& reader)
 {
-    m_carrying = reader.ReadBool();
-    m_superActive = reader.ReadBool();
+    m_parsedCarrying = reader.ReadBool();
+    m_parsedSuperActive = reader.ReadBool();
+}
+
+void PlayableCharacterExtension::TakeNetState()
+{
+    m_carrying = m_parsedCarrying;
+    m_superActive = m_parsedSuperActive;
 }

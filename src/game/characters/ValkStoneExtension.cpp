@@ -65,9 +65,14 @@ void ValkStoneExtension::AddNetInputs(NetInputs& inputs)
     inputs.Add(m_active);
 }
 
-void ValkStoneExtension::ReadNetState(BitStreamReader& reader)
+void ValkStoneExtension::ParseNetState(BitStreamReader& reader)
 {
-    m_active = reader.ReadBool();
+    m_parsedActive = reader.ReadBool();
+}
+
+void ValkStoneExtension::TakeNetState()
+{
+    m_active = m_parsedActive;
 }
 
 namespace

@@ -426,48 +426,75 @@ void VisualsExtension::AddNetInputs(NetInputs& inputs)
     }
 }
 
-void VisualsExtension::ReadNetState(BitStreamReader& reader)
+void VisualsExtension::ParseNetState(BitStreamReader& reader)
 {
-    const int32_t mode = ReadUInt3(reader);
-    m_facingLeft = reader.ReadBool();
-    const int32_t count = static_cast<int32_t>(reader.ReadUInt32(2));
-    const uint32_t animation = ReadAnimationHash(reader);
-    const float blend = ReadQuantized(reader, kBlendRange);
-    if (animation != m_animation || mode != m_animationMode || count != (m_animationCount & 3))
+    ParsedNet& parsed = m_parsed;
+    parsed.mode = ReadUInt3(reader);
+    parsed.facingLeft = reader.ReadBool();
+    parsed.count = static_cast<int32_t>(reader.ReadUInt32(2));
+    parsed.animation = ReadAnimationHash(reader);
+    parsed.blend = ReadQuantized(reader, kBlendRange);
+    parsed.speed = ReadQuantized(reader, kSpeedRange);
+    parsed.shadowVisible = reader.ReadBool();
+    parsed.time = 0.0f;
+    if (parsed.mode == kHoldTimeMode || parsed.mode == kTargetTimeMode)
+    {
+        parsed.time = ReadQuantized(reader, kTimeRange);
+    }
+    parsed.linked = reader.ReadBool();
+    if (parsed.linked)
+    {
+        parsed.linkTarget = ReadEntityId(reader);
+        parsed.linkBone = ReadAttachBoneHash(reader);
+        parsed.linkOffset = ReadQuantized(reader, kLinkOffsetRange);
+    }
+    parsed.frozen = reader.ReadBool();
+    if (parsed.frozen)
+    {
+        parsed.frozenEscapeCount = static_cast<uint8_t>(reader.ReadUInt32(4));
+    }
+}
+
+void VisualsExtension::TakeNetState()
+{
+    const ParsedNet& parsed = m_parsed;
+    m_facingLeft = parsed.facingLeft;
+    if (parsed.animation != m_animation || parsed.mode != m_animationMode ||
+        parsed.count != (m_animationCount & 3))
     {
         // The first animation after a spawn (or after this peer owned the
         // entity) shows at once instead of blending from Idle.
-        RestartAnimation(animation, mode, m_firstNetRead ? 0.0f : blend);
-        m_animationCount = count;
+        RestartAnimation(parsed.animation, parsed.mode, m_firstNetRead ? 0.0f : parsed.blend);
+        m_animationCount = parsed.count;
         m_firstNetRead = false;
     }
-    m_speed = ReadQuantized(reader, kSpeedRange);
+    m_speed = parsed.speed;
     m_speedPending = true;
-    m_shadowVisible = reader.ReadBool();
-    if (mode == kHoldTimeMode)
+    m_shadowVisible = parsed.shadowVisible;
+    if (parsed.mode == kHoldTimeMode)
     {
-        m_time = ReadQuantized(reader, kTimeRange);
+        m_time = parsed.time;
         m_timePending = true;
     }
-    else if (mode == kTargetTimeMode)
+    else if (parsed.mode == kTargetTimeMode)
     {
-        m_targetTime = ReadQuantized(reader, kTimeRange);
+        m_targetTime = parsed.time;
         m_targetTimePending = true;
     }
-    if (reader.ReadBool())
+    if (parsed.linked)
     {
-        m_linkTarget = ReadEntityId(reader);
-        m_linkBone = ReadAttachBoneHash(reader);
-        m_linkOffset = ReadQuantized(reader, kLinkOffsetRange);
+        m_linkTarget = parsed.linkTarget;
+        m_linkBone = parsed.linkBone;
+        m_linkOffset = parsed.linkOffset;
     }
     else
     {
         m_linkTarget = 0;
     }
-    m_frozen = reader.ReadBool();
-    if (m_frozen)
+    m_frozen = parsed.frozen;
+    if (parsed.frozen)
     {
-        m_frozenEscapeCount = static_cast<uint8_t>(reader.ReadUInt32(4));
+        m_frozenEscapeCount = parsed.frozenEscapeCount;
     }
 }
 

@@ -216,12 +216,13 @@ void ReadHealthState(BitStreamReader& reader, int32_t& phase, bool& report, floa
 // what was read only once the whole record has read without failing.
 struct HealthStateReader
 {
+    HealthStateReader() = default;
     HealthStateReader(BitStreamReader& reader, int32_t phase, bool report, float fraction);
     void Apply(int32_t& phase, bool& report, float& fraction) const;
 
-    int32_t phase;
-    bool report;
-    float fraction;
+    int32_t phase = 0;
+    bool report = false;
+    float fraction = 1.0f;
 };
 
 } // namespace boss

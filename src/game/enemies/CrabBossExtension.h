@@ -167,7 +167,8 @@ public:
     void HandleEvent(const EntityEvent& event) override;
     void WriteNetState(BitStreamWriter& writer) override;
     void AddNetInputs(NetInputs& inputs) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     int32_t GetState() const { return m_state; }
     bool IsActive() const { return m_active; }
@@ -212,6 +213,17 @@ private:
     bool m_report = false;
     bool m_firstRead = true;
     boss::BossAnimationState m_animation;
+    // What the last parse read of a peer's state.
+    struct ParsedNet
+    {
+        boss::HealthStateReader health;
+        bool active = false;
+        Vector3 received;
+        boss::BossAnimationState animation;
+        bool firstRead = true;
+        std::array<CrabBossLimb::NetState, kLimbCount> limbs{};
+    };
+    ParsedNet m_parsed;
 };
 
 ExtensionTemplateCreator GetCrabBossExtensionTemplateCreator();

@@ -334,11 +334,12 @@ void GrabObjectExtension::AddNetInputs(NetInputs& inputs)
     inputs.Add(m_holder);
 }
 
-void GrabObjectExtension::ReadNetState(BitStreamReader& reader)
+void GrabObjectExtension::ParseNetState(BitStreamReader& reader)
 {
-    const uint16_t holder = ReadEntityId(reader);
-    if (!reader.Failed())
-    {
-        m_holder = holder;
-    }
+    m_parsedHolder = ReadEntityId(reader);
+}
+
+void GrabObjectExtension::TakeNetState()
+{
+    m_holder = m_parsedHolder;
 }

@@ -77,7 +77,8 @@ public:
     void WriteNetState(BitStreamWriter& writer) override;
     void AddNetInputs(NetInputs& inputs) override;
     // A holder that did not read whole is not taken.
-    void ReadNetState(BitStreamReader& reader) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // GrabObjectHooks.
     uint16_t GetHolderId() const override { return m_holder; }
@@ -120,6 +121,7 @@ private:
     VisualsExtension* m_visuals = nullptr;
     PhysicsExtension* m_physics = nullptr;
     uint16_t m_holder = 0;
+    uint16_t m_parsedHolder = 0;
     bool m_strongThrow = false;
     ObjectId m_prompt;
     // The prompt's text as sent, written for the player it is for.

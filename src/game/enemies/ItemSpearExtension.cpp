@@ -242,11 +242,12 @@ void ItemSpearExtension::AddNetInputs(NetInputs& inputs)
     inputs.Add(m_timer);
 }
 
-void ItemSpearExtension::ReadNetState(BitStreamReader& reader)
+void ItemSpearExtension::ParseNetState(BitStreamReader& reader)
 {
-    const float timer = reader.ReadQuantizedFloat(kTimerBits, 0.0f, kNetTimerMax);
-    if (!reader.Failed())
-    {
-        m_timer = timer;
-    }
+    m_parsedTimer = reader.ReadQuantizedFloat(kTimerBits, 0.0f, kNetTimerMax);
+}
+
+void ItemSpearExtension::TakeNetState()
+{
+    m_timer = m_parsedTimer;
 }

@@ -88,7 +88,8 @@ public:
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
     void AddNetInputs(NetInputs& inputs) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // SpearItemHooks: the entity credited with the hit.
     void SetThrower(uint16_t entityId) override { m_thrower = entityId; }
@@ -108,6 +109,7 @@ private:
 
     const ItemSpearExtensionTemplate* m_template;
     float m_timer = 0.0f;
+    float m_parsedTimer = 0.0f;
     PhysicsExtension* m_physics = nullptr;
     GrabObjectExtension* m_grab = nullptr;
     Phase m_phase = Phase::Arming;

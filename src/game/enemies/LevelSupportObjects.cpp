@@ -72,9 +72,14 @@ void MovingChunkActivatorExtension::AddNetInputs(NetInputs& inputs)
     inputs.Add(m_activated);
 }
 
-void MovingChunkActivatorExtension::ReadNetState(BitStreamReader& reader)
+void MovingChunkActivatorExtension::ParseNetState(BitStreamReader& reader)
 {
-    m_activated = reader.ReadBool();
+    m_parsedActivated = reader.ReadBool();
+}
+
+void MovingChunkActivatorExtension::TakeNetState()
+{
+    m_activated = m_parsedActivated;
 }
 
 // ---- Notification area ----

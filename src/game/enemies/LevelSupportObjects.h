@@ -56,7 +56,8 @@ public:
     void HandleEvent(const EntityEvent& event) override;
     void WriteNetState(BitStreamWriter& writer) override;
     void AddNetInputs(NetInputs& inputs) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // MovingChunkActivatorHooks.
     bool IsActivated() const override { return m_activated; }
@@ -64,6 +65,7 @@ public:
 private:
     ContextTargetExtension* m_contextTarget = nullptr;
     bool m_activated = false;
+    bool m_parsedActivated = false;
 };
 
 class NotificationAreaExtensionTemplate : public EntityExtensionTemplate

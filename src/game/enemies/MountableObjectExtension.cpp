@@ -229,13 +229,14 @@ void MountableObjectExtension::AddNetInputs(NetInputs& inputs)
     inputs.Add(m_rider);
 }
 
-void MountableObjectExtension::ReadNetState(BitStreamReader& reader)
+void MountableObjectExtension::ParseNetState(BitStreamReader& reader)
 {
-    const int32_t rides = static_cast<int32_t>(reader.ReadUInt32(kRideCountBits));
-    const uint16_t rider = ReadEntityId(reader);
-    if (!reader.Failed())
-    {
-        m_rideCount = rides;
-        m_rider = rider;
-    }
+    m_parsedRideCount = static_cast<int32_t>(reader.ReadUInt32(kRideCountBits));
+    m_parsedRider = ReadEntityId(reader);
+}
+
+void MountableObjectExtension::TakeNetState()
+{
+    m_rideCount = m_parsedRideCount;
+    m_rider = m_parsedRider;
 }

@@ -347,9 +347,14 @@ void PickupExtension::AddNetInputs(NetInputs& inputs)
     inputs.Add(m_blinking);
 }
 
-void PickupExtension::ReadNetState(BitStreamReader& reader)
+void PickupExtension::ParseNetState(BitStreamReader& reader)
 {
-    m_blinking = reader.ReadBool();
+    m_parsedBlinking = reader.ReadBool();
+}
+
+void PickupExtension::TakeNetState()
+{
+    m_blinking = m_parsedBlinking;
 }
 
 namespace

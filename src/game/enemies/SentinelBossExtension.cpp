@@ -153,7 +153,12 @@ void SentinelBossExtension::OnDeactivate()
     {
         boss::RemoveBody(*GetEntity(), handle);
     }
-    if (Simulation* simulation = GetSimulation())
+    // Only the camera that follows this sentinel lets go: one that goes
+    // without ever having come into play follows nothing, and a live one
+    // may hold its id.
+    if (Simulation* simulation = GetSimulation();
+        simulation != nullptr && GetEntity()->IsActive() &&
+        simulation->GetCameraFollowEntity() == GetEntity()->GetId())
     {
         simulation->ClearCameraFollowEntity();
     }
@@ -765,41 +770,46 @@ void SentinelBossExtension::AddNetInputs(NetInputs& inputs)
     inputs.Add(m_cannonHitsNeeded);
 }
 
-void SentinelBossExtension::ReadNetState(BitStreamReader& reader)
+void SentinelBossExtension::ParseNetState(BitStreamReader& reader)
 {
-    // Read whole into copies: a record that ends early must not leave zeroed
-    // positions or hashes for a step.
-    const boss::HealthStateReader health(reader, m_phase, m_report, m_healthFraction);
-    const bool active = reader.ReadBool();
-    std::array<Vector3, 3> positions{};
-    for (Vector3& received : positions)
+    // Into copies of the sentinel's own values, taken on only once the
+    // whole state has read.
+    ParsedNet& parsed = m_parsed;
+    parsed.health = boss::HealthStateReader(reader, m_phase, m_report, m_healthFraction);
+    parsed.active = reader.ReadBool();
+    for (Vector3& received : parsed.positions)
     {
         received = ReadWorldPosition(reader);
     }
-    std::array<boss::BossAnimationState, 3> animations = m_animations;
-    for (boss::BossAnimationState& animation : animations)
+    parsed.animations = m_animations;
+    for (boss::BossAnimationState& animation : parsed.animations)
     {
         bool first = m_firstRead;
         animation.Read(reader, kSentinelBossMaxBlend, 4, first);
     }
-    const float speed = reader.ReadQuantizedFloat(kSpeedBits, kMinSpeed, kMaxSpeed);
-    const int32_t state = static_cast<int32_t>(reader.ReadUInt32(kStateBits));
-    const bool shadow = reader.ReadBool();
-    const int32_t cannonHits = static_cast<int32_t>(reader.ReadUInt32(kCannonBits));
-    const int32_t cannonHitsNeeded = static_cast<int32_t>(reader.ReadUInt32(kCannonBits));
+    parsed.speed = reader.ReadQuantizedFloat(kSpeedBits, kMinSpeed, kMaxSpeed);
+    parsed.state = static_cast<int32_t>(reader.ReadUInt32(kStateBits));
+    parsed.shadow = reader.ReadBool();
+    parsed.cannonHits = static_cast<int32_t>(reader.ReadUInt32(kCannonBits));
+    parsed.cannonHitsNeeded = static_cast<int32_t>(reader.ReadUInt32(kCannonBits));
+}
+
+void SentinelBossExtension::TakeNetState()
+{
+    const ParsedNet& parsed = m_parsed;
     // A state the fight has no step for is a damaged record, not a fight.
-    if (reader.Failed() || state > Dying)
+    if (parsed.state > Dying)
     {
         return;
     }
-    health.Apply(m_phase, m_report, m_healthFraction);
-    m_active = active;
-    m_received = positions;
-    m_animations = animations;
+    parsed.health.Apply(m_phase, m_report, m_healthFraction);
+    m_active = parsed.active;
+    m_received = parsed.positions;
+    m_animations = parsed.animations;
     m_firstRead = false;
-    m_speed = speed;
-    m_state = state;
-    m_shadow = shadow;
-    m_cannonHits = cannonHits;
-    m_cannonHitsNeeded = cannonHitsNeeded;
+    m_speed = parsed.speed;
+    m_state = parsed.state;
+    m_shadow = parsed.shadow;
+    m_cannonHits = parsed.cannonHits;
+    m_cannonHitsNeeded = parsed.cannonHitsNeeded;
 }

@@ -229,9 +229,14 @@ void SwitchDestinationExtension::AddNetInputs(NetInputs& inputs)
     inputs.Add(m_activated);
 }
 
-void SwitchDestinationExtension::ReadNetState(BitStreamReader& reader)
+void SwitchDestinationExtension::ParseNetState(BitStreamReader& reader)
 {
-    m_activated = reader.ReadBool();
+    m_parsedActivated = reader.ReadBool();
+}
+
+void SwitchDestinationExtension::TakeNetState()
+{
+    m_activated = m_parsedActivated;
 }
 
 SwitchDestinationState::SwitchDestinationState(Entity* entity)

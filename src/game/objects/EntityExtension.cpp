@@ -95,6 +95,15 @@ void EntityExtension::AddNetInputs(NetInputs& inputs)
     }
 }
 
+void EntityExtension::ReadNetState(BitStreamReader& reader)
+{
+    ParseNetState(reader);
+    if (!reader.Failed())
+    {
+        TakeNetState();
+    }
+}
+
 uint8_t EntityExtension::GetQuickIndex() const
 {
     return m_template != nullptr ? m_template->GetQuickIndex()

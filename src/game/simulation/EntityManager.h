@@ -82,6 +82,19 @@ public:
     // the pools. Null when the id is not in use or there is no template.
     Entity* ReplaceEntity(uint8_t owner, uint16_t id, const EntityTemplate* entityTemplate,
                           bool keepPools);
+    // What CreateEntity and ReplaceEntity make, built aside and not yet
+    // entered, so that the replication reader can read a record's state into
+    // it before deciding: null where those would give null. AddBuilt enters
+    // one (in place of the entity under its id, if any); DiscardBuilt lets
+    // one go, releasing what its construction acquired.
+    std::unique_ptr<Entity> BuildEntity(uint8_t owner, uint16_t id,
+                                        const EntityTemplate* entityTemplate,
+                                        const Vector3& position, uint16_t ownershipSequence) const;
+    std::unique_ptr<Entity> BuildReplacement(uint8_t owner, uint16_t id,
+                                             const EntityTemplate* entityTemplate,
+                                             bool keepPools) const;
+    Entity* AddBuilt(std::unique_ptr<Entity> entity);
+    static void DiscardBuilt(std::unique_ptr<Entity> entity);
     // The same for a locally owned entity, owned by the local client.
     bool ReplaceLocalEntity(uint16_t id, const EntityTemplate* entityTemplate, bool keepPools,
                             Entity** outEntity = nullptr);

@@ -334,6 +334,14 @@ EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSp
     }
     const Vector3 world = ChunkToWorld(m_world, position, chunk);
     Entity* entity = m_store.FindEntity(id);
+    // Who may speak for the entity is settled first, then its state is read
+    // whole (into the entity that would take it: the one here, or a new one
+    // or a replacement built aside) before any of it is taken on: a record
+    // that loses changes nothing, its template included, and one whose
+    // state does not read whole changes nothing either, not even who owns
+    // the entity.
+    std::unique_ptr<Entity> built;
+    bool claim = false;
     if (entity != nullptr)
     {
         const bool shared = mode == ReplicationMode::Shared && entity->GetTemplate() != nullptr &&
@@ -345,21 +353,21 @@ EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSp
             return RecordRead::Whole;
         }
         owned.erase(id);
-        // Who owns it is settled first: a record that loses (a stale one, a
-        // claim that does not outrank the owner, or one the sender may not
-        // make) changes nothing, its template included.
-        if (shared && (entity->GetOwner() == sender || MayTakeOver(*entity, sender, sequence)))
+        // A record that loses the hand-over (a stale one, a claim that does
+        // not outrank the owner, or one the sender may not make) changes
+        // nothing.
+        if (shared)
         {
-            entity->SetOwner(sender, sequence);
-        }
-        if (entity->GetOwner() != sender)
-        {
-            return RecordRead::Whole;
+            claim = entity->GetOwner() == sender || MayTakeOver(*entity, sender, sequence);
+            if (!claim || !entity->WouldOwnAfter(sender, sequence))
+            {
+                return RecordRead::Whole;
+            }
         }
         if (entity->GetTemplate() != entityTemplate)
         {
-            entity = m_store.ReplaceEntity(sender, id, entityTemplate, true);
-            if (entity == nullptr)
+            built = m_store.BuildReplacement(sender, id, entityTemplate, true);
+            if (built == nullptr)
             {
                 return RecordRead::Whole;
             }
@@ -375,29 +383,45 @@ EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSp
         const bool kept = sender == 0 && mode == ReplicationMode::Shared;
         const bool handedOn =
             mode == ReplicationMode::Shared && WasHandedOn(id, entityTemplate, sequence);
-        if ((id >> 14) != sender && !kept && !handedOn)
+        if ((id >> kEntityIdClientShift) != sender && !kept && !handedOn)
         {
             return RecordRead::Whole;
         }
-        entity = m_store.CreateEntity(sender, id, entityTemplate, world, sequence);
-        if (entity == nullptr)
+        built = m_store.BuildEntity(sender, id, entityTemplate, world, sequence);
+        if (built == nullptr)
         {
             return RecordRead::Whole;
         }
     }
-    if (entity->GetOwner() != sender)
-    {
-        return RecordRead::Whole;
-    }
+    Entity& reading = built != nullptr ? *built : *entity;
+    bool whole = false;
     if (mode == ReplicationMode::Shared)
     {
         MemoryStream stateStream(static_cast<const uint8_t*>(state), stateLength);
         BitStreamReader stateReader(stateStream);
-        entity->ReadNetState(stateReader, position, chunk, sender);
-        return stateReader.Failed() ? damaged() : RecordRead::Whole;
+        whole = reading.ParseNetState(stateReader);
     }
-    entity->ReadNetState(reader, position, chunk, sender);
-    return reader.Failed() ? damaged() : RecordRead::Whole;
+    else
+    {
+        whole = reading.ParseNetState(reader);
+    }
+    if (!whole)
+    {
+        EntityManager::DiscardBuilt(std::move(built));
+        return damaged();
+    }
+    // A replacement carries the sequence it was built with: the claim's
+    // newer one goes to it.
+    if (claim)
+    {
+        reading.SetOwner(sender, sequence);
+    }
+    if (built != nullptr)
+    {
+        entity = m_store.AddBuilt(std::move(built));
+    }
+    entity->TakeNetState(position, chunk, sender);
+    return RecordRead::Whole;
 }
 
 static_assert(EntityReplication::kMaxClaimStep >= 2 * Entity::kDeathSequenceStep + 4,

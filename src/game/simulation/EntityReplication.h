@@ -16,7 +16,10 @@
 //   back by the host, never removed.
 // - What a cut record does: one too short to name its entity spares every
 //   entity of the sender from removal in that block; one cut after its name
-//   changes nothing and keeps the entity it names as it is.
+//   changes nothing and keeps the entity it names as it is. A record's state
+//   is read whole before any of it is taken on (Entity::ParseNetState), into
+//   a new entity or a replacement built aside when the record would make
+//   one, which goes again, releasing what it acquired, when it does not.
 // - Who may speak for what: only the host for host-only entities, a peer for
 //   new entities only under its own ids, shared entities change hands by
 //   their ownership sequence (MayTakeOver).
@@ -153,7 +156,9 @@ public:
     // also under others' ids for shared entities, and any peer a shared one
     // handed on to it, WasHandedOn), and looks the template up among the
     // loaded ones only. A damaged record takes the id it names out of
-    // `owned`; one cut inside a shared entity's state changes nothing at all.
+    // `owned` and changes nothing at all: one cut inside its state (or whose
+    // state names an extension the entity lacks) neither creates, replaces
+    // nor claims the entity, nor takes on any of its state.
     // `id` is what the record names (0 while unread).
     enum class RecordRead : uint8_t
     {

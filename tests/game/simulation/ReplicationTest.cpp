@@ -1,6 +1,7 @@
 // What a client simulation accepts of the blocks its peers send: the blocks
 // are forged here field by field, as a hostile peer would send them.
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -281,6 +282,22 @@ TEST_F(ReplicationTest, ADamagedRecordKeepsTheEntityItNamesAndNoOther)
     cut.pop_back();
     std::vector<uint8_t> nameless = Record(kPeerCrate, crate, 30.0f, true, 7);
     nameless.resize(3);
+    // A state framed whole in a record read to its end, but too short for
+    // what the entity reads of it: a state id and no room for the rest.
+    const std::vector<uint8_t> shortState = Bits(
+        [&](BitStreamWriter& w)
+        {
+            WriteEntityId(w, kPeerCrate);
+            WriteUInt32(w, crate);
+            w.WriteBool(false);
+            WriteQuantized(w, 30.0f, kFreeEntityXRange);
+            WriteQuantized(w, 2.0f, kWorldYRange);
+            WriteQuantized(w, 0.0f, kWorldZRange);
+            w.WriteUInt(7, 16);
+            w.WriteUInt(1, 8);
+            w.WriteUInt(22, 6);
+            w.WriteUInt(0, 2);
+        });
     struct Case
     {
         const char* what;
@@ -289,6 +306,7 @@ TEST_F(ReplicationTest, ADamagedRecordKeepsTheEntityItNamesAndNoOther)
     };
     const Case cases[] = {
         {"cut inside its state", cut, false},
+        {"its framed state short of the entity's", shortState, false},
         {"too short to name its entity", nameless, true},
     };
     EntityManager& entities = simulation->GetEntityManager();
@@ -309,8 +327,71 @@ TEST_F(ReplicationTest, ADamagedRecordKeepsTheEntityItNamesAndNoOther)
         // Nothing of the cut record applied, not even its claim.
         EXPECT_EQ(named->GetOwnershipSequence(), 0);
         EXPECT_LT(named->GetRemotePosition().x, 25.0f);
+        EXPECT_NE(named->GetRemoteStateId(), 22);
         EXPECT_EQ(simulation->GetEntity(kOtherCrate) != nullptr, c.otherKept);
     }
+}
+
+// A host-owned record cut anywhere inside it (its position or its state) takes
+// none of it on: the grunt is not left dead for a step with its health read as
+// nothing, nor moved, nor put in another state; no entity is made from a cut
+// record, nor one replaced by another template. The whole records take it all.
+TEST_F(ReplicationTest, AHostRecordCutAnywhereTakesNothingOn)
+{
+    constexpr uint16_t kNewGrunt = 0x0021;
+    KitSimulation host(kit, 0);
+    Entity* grunt = host.Spawn(SimulationKit::kGrunt, Vector3(30.0f, 2.0f, 0.0f));
+    Entity* urgent = host.Spawn("DATA:Entities\\Urgent.entity", Vector3(31.0f, 2.0f, 0.0f));
+    ASSERT_NE(grunt, nullptr);
+    ASSERT_NE(urgent, nullptr);
+    host.Step(5);
+    grunt->GetPools().Set(PoolId::Health, 40.0f);
+    const std::vector<uint8_t> named = RecordOf(*host.simulation, *grunt, kHostGrunt);
+    const std::vector<uint8_t> made = RecordOf(*host.simulation, *grunt, kNewGrunt);
+    const std::vector<uint8_t> replaced = RecordOf(*host.simulation, *urgent, kHostGrunt);
+    ASSERT_GT(named.size(), 10u);
+    Entity* mine = simulation->GetEntity(kHostGrunt);
+    ASSERT_NE(mine, nullptr);
+    const float health = mine->GetPools().Get(PoolId::Health, -1.0f);
+    const int32_t state = mine->GetRemoteStateId();
+    ASSERT_GT(health, 40.0f);
+    // Past the id and the template, at every length short of the whole.
+    for (size_t length = 7; length < named.size(); ++length)
+    {
+        SCOPED_TRACE(testing::Message() << length << " of " << named.size() << " bytes");
+        const auto cut = [length](const std::vector<uint8_t>& record)
+        {
+            return std::vector<uint8_t>(record.begin(),
+                                        record.begin() + static_cast<std::ptrdiff_t>(length));
+        };
+        // Every block names the grunt, or it would go as no longer named.
+        for (const std::vector<std::vector<uint8_t>>& records :
+             {std::vector<std::vector<uint8_t>>{cut(named), cut(made)}, {cut(replaced)}})
+        {
+            ASSERT_TRUE(Read(EntityBlockWith(*host.simulation, records), 0));
+            Step();
+            mine = simulation->GetEntity(kHostGrunt);
+            ASSERT_NE(mine, nullptr);
+            EXPECT_EQ(mine->GetTemplate(), kit.Template(SimulationKit::kGrunt));
+            EXPECT_FALSE(mine->IsDead());
+            EXPECT_FLOAT_EQ(mine->GetPools().Get(PoolId::Health, -1.0f), health);
+            EXPECT_EQ(mine->GetRemoteStateId(), state);
+            EXPECT_LT(mine->GetRemotePosition().x, 25.0f);
+            EXPECT_EQ(simulation->GetEntity(kNewGrunt), nullptr);
+        }
+    }
+    ASSERT_TRUE(Read(EntityBlockWith(*host.simulation, {named, made}), 0));
+    Step();
+    mine = simulation->GetEntity(kHostGrunt);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_NEAR(mine->GetPools().Get(PoolId::Health, -1.0f), 40.0f, 0.01f);
+    EXPECT_EQ(mine->GetRemoteStateId(), grunt->GetStateMachine().GetCurrentId());
+    EXPECT_NEAR(mine->GetRemotePosition().x, grunt->GetPosition().x, 0.3f);
+    EXPECT_NE(simulation->GetEntity(kNewGrunt), nullptr);
+    ASSERT_TRUE(Read(EntityBlockWith(*host.simulation, {replaced, made}), 0));
+    Step();
+    ASSERT_NE(simulation->GetEntity(kHostGrunt), nullptr);
+    EXPECT_EQ(simulation->GetEntity(kHostGrunt)->GetTemplate(), urgent->GetTemplate());
 }
 
 // A peer can send damaged blocks and records every step: each is logged
