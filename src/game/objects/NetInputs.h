@@ -10,7 +10,9 @@
 // (a float that changes in its last bit, or from 0 to -0, counts as
 // changed). Whoever writes a part of the record lists beside it everything
 // that part reads (EntityExtension::AddNetInputs beside WriteNetState), a
-// branch's own values only where the writing takes that branch. What never
+// branch's own values only where the writing takes that branch and after the
+// value that decides the branch (so that two gatherings of different shapes
+// differ in that value before they could line up). What never
 // changes for an entity (its id, its template, which extensions it has) is
 // not gathered: the cache lives and dies with its entity. Main thread only.
 #include <array>
