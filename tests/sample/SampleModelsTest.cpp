@@ -231,18 +231,18 @@ std::vector<std::array<Vector3, 3>> HullTriangles(ModelResource& model)
     const auto corner = [&](size_t index)
     {
         float xyz[3] = {0.0f, 0.0f, 0.0f};
-        if ((index + 1) * stride <= vertices->bytes.size())
+        if ((index + 1) * stride <= vertices->Bytes().size())
         {
-            std::memcpy(xyz, vertices->bytes.data() + index * stride, sizeof(xyz));
+            std::memcpy(xyz, vertices->Bytes().data() + index * stride, sizeof(xyz));
         }
         return Vector3(xyz[0], xyz[1], xyz[2]);
     };
     // Fewer than 65536 vertices: 16-bit indices.
-    const size_t count = indices->bytes.size() / 2;
+    const size_t count = indices->Bytes().size() / 2;
     for (size_t i = 0; i + 2 < count; i += 3)
     {
         uint16_t at[3];
-        std::memcpy(at, indices->bytes.data() + i * 2, sizeof(at));
+        std::memcpy(at, indices->Bytes().data() + i * 2, sizeof(at));
         triangles.push_back({corner(at[0]), corner(at[1]), corner(at[2])});
     }
     return triangles;
