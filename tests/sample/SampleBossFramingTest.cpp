@@ -59,12 +59,6 @@ constexpr float kCrewBlows = 3.0f;
 // The crew waits this long where it came in, as if it had come from the
 // stretch before, while the camera settles over the fight's ground.
 constexpr int32_t kFramingSettle = 4 * kFramingStepsPerSecond;
-// A warrior as the player must see them: a little either side of where they
-// stand, from the ground under their feet to some head room above their
-// heads.
-constexpr float kFramingWarriorHalfWidth = 0.5f;
-constexpr float kFramingWarriorHeight = 2.2f;
-constexpr float kFramingGroundShown = 0.3f;
 // The lanes the crew fights on: the front, the middle and the back.
 constexpr std::array<int32_t, 3> kCrewLanes = {0, 1, 3};
 
@@ -270,9 +264,7 @@ public:
                 continue;
             }
             const Vector3& p = warrior->GetPosition();
-            const ScreenBox box = ProjectBox(
-                *simulation, p + Vector3(-kFramingWarriorHalfWidth, 0.0f, -kFramingGroundShown),
-                p + Vector3(kFramingWarriorHalfWidth, 0.0f, kFramingWarriorHeight));
+            const ScreenBox box = WarriorBox(*simulation, p);
             reach.Add(box);
             const std::string outside = OutsideTheView(box, aspect, hud);
             if (!outside.empty())

@@ -34,6 +34,10 @@ constexpr float kUIHeight = 1080.0f;
 // safe zone of 0.9 cuts (a zone of 1.0 shows more).
 constexpr float kSafeZone = 0.9f;
 
+// The warrior's box about its feet.
+constexpr float kWarriorHalfWidth = 0.5f;
+constexpr float kWarriorHeight = 2.2f;
+constexpr float kGroundShown = 0.3f;
 // The crab's shell stands on its legs above where its body is; its limbs
 // reach up from where they rest, the claw over the arm.
 constexpr float kCrabShellHalfWidth = 2.3f;
@@ -193,6 +197,12 @@ ScreenBox ProjectBox(const Simulation& simulation, const Vector3& low, const Vec
         box.Add(ui.x, ui.y);
     }
     return box;
+}
+
+ScreenBox WarriorBox(const Simulation& simulation, const Vector3& feet)
+{
+    return ProjectBox(simulation, feet + Vector3(-kWarriorHalfWidth, 0.0f, -kGroundShown),
+                      feet + Vector3(kWarriorHalfWidth, 0.0f, kWarriorHeight));
 }
 
 std::string OutsideTheView(const ScreenBox& box, float aspect,

@@ -40,6 +40,11 @@ struct ScreenBox
 // the world, as the level camera shows it now.
 ScreenBox ProjectBox(const Simulation& simulation, const Vector3& low, const Vector3& high);
 
+// A warrior as the player must see them, standing at `feet`: a little
+// either side, from the ground under the feet to some head room above the
+// head.
+ScreenBox WarriorBox(const Simulation& simulation, const Vector3& feet);
+
 // A part of the screen the HUD draws over, with what it is.
 struct CoveredBox
 {

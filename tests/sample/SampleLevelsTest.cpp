@@ -49,13 +49,6 @@ constexpr int32_t kButtonGrab = 14;
 
 using SampleLevelsTest = SampleDataTest;
 
-// A warrior as the player must see them: a little either side of where
-// they stand, from the ground under their feet to some head room above
-// their heads.
-constexpr float kWarriorHalfWidth = 0.5f;
-constexpr float kWarriorHeight = 2.2f;
-constexpr float kGroundShown = 0.3f;
-
 // One machine playing one destination of the sample voyage.
 class Level
 {
@@ -176,10 +169,7 @@ public:
                 continue;
             }
             const Vector3& p = warrior->GetPosition();
-            const std::string outside = OutsideTheView(
-                ProjectBox(*simulation, p + Vector3(-kWarriorHalfWidth, 0.0f, -kGroundShown),
-                           p + Vector3(kWarriorHalfWidth, 0.0f, kWarriorHeight)),
-                aspect);
+            const std::string outside = OutsideTheView(WarriorBox(*simulation, p), aspect);
             if (!outside.empty())
             {
                 out += "warrior " + std::to_string(i) + " at x " +
