@@ -708,6 +708,11 @@ TEST_F(InGameStateTest, ThePlayersStatsFollowEveryChangeOfWhatTheyAreBuiltFrom)
     charm.stats = {statOf(StatId::MaxStamina, StatModifierMode::Percent, 50.0f)};
     const EquipmentTemplate* permanent =
         p->loader->AddEquipment("DATA:Equipment\\Fixture\\StatCharm.equipment", charm);
+    formats::EquipmentRecord ring;
+    ring.itemType = EquipmentItemType::Permanent;
+    ring.stats = {statOf(StatId::MaxHealth, StatModifierMode::Percent, 25.0f)};
+    const EquipmentTemplate* otherPermanent =
+        p->loader->AddEquipment("DATA:Equipment\\Fixture\\StatRing.equipment", ring);
     auto draught = std::make_unique<ConsumableTemplate>();
     draught->SetFilenameId(IdOf("DATA:CONSUMABLES\\FIXTURE\\STATDRAUGHT.CONSUMABLE"));
     draught->stats = {{StatId::CriticalChance, StatModifierMode::Add, 0.25f}};
@@ -745,9 +750,23 @@ TEST_F(InGameStateTest, ThePlayersStatsFollowEveryChangeOfWhatTheyAreBuiltFrom)
     m->Steps(2);
     ASSERT_EQ(actual(), expected());
     const CharacterProgress initial = progress;
+    CharacterProgress withoutCharm;
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"a weapon equipped", [&] { slots.Equip(0, weapon); }},
-        {"a permanent item owned", [&] { progress.AddOwned(permanent->GetFilenameId()); }},
+        {"a permanent item owned",
+         [&]
+         {
+             withoutCharm = progress;
+             progress.AddOwned(permanent->GetFilenameId());
+         }},
+        // As a peer's record arrives: as many items owned, one of them
+        // another.
+        {"the permanent item swapped for another",
+         [&]
+         {
+             progress = withoutCharm;
+             progress.AddOwned(otherPermanent->GetFilenameId());
+         }},
         {"a consumable taken",
          [&] { progress.SetConsumableCount(consumable->GetFilenameId(), 2); }},
         {"one more of it", [&] { progress.SetConsumableCount(consumable->GetFilenameId(), 3); }},

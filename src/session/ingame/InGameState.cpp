@@ -230,6 +230,13 @@ void InGameState::OnEnter(PooledRenderBuffer& buffer)
     m_loader = dynamic_cast<GameTemplateLoader*>(frontEnd.GetTemplateLoader());
     m_simulation.reset();
     ForgetAppliedEquipment();
+    m_kills.Clear();
+    m_fallen.clear();
+    m_seenWarriors = {};
+    if (const GlobalSettingsTemplate* settings = Settings(); settings != nullptr && IsHost())
+    {
+        m_owner->GetResultBounds().SetComboRule(settings->comboReward, settings->comboRewardStep);
+    }
     // A new level's warriors are new ones.
     m_warriorSightings = {};
     if (m_loader != nullptr)
@@ -609,6 +616,7 @@ void InGameState::Update(const RenderThreadEventList& events, PooledRenderBuffer
         {
             result = m_simulation->Update(SceneId(), buffer, Aspect());
             ApplyCarryLinks();
+            WatchFalls();
         }
     }
     UpdateAroundSimulation(result, buffer);
@@ -699,6 +707,7 @@ void InGameState::UpdateAroundSimulation(int32_t result, PooledRenderBuffer& buf
         GetPlayerSlots().SetInGame(m_simulation && m_simulation->IsBusy());
     }
     SyncPlayerPools();
+    WatchCrew();
     m_overlays->Update(buffer);
 }
 

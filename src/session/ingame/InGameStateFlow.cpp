@@ -8,7 +8,6 @@
 #include "core/Log.h"
 #include "core/Rng.h"
 #include "game/characters/VisualsExtension.h"
-#include "game/enemies/PickupExtension.h"
 #include "game/enemies/TreasureDisplays.h"
 #include "game/levels/DestinationTemplate.h"
 #include "game/objects/Entity.h"
@@ -87,18 +86,8 @@ bool InGameState::HandleMessage(const NetEvent& event)
                 message->GetTreasureTemplateId());
             return true;
         }
-        int32_t value = 0;
-        if (const auto* info = dynamic_cast<const TreasureInfoExtensionTemplate*>(
-                treasure->GetExtensionTemplate(ExtensionType::TreasureInfo)))
-        {
-            value = info->value;
-        }
-        else if (const auto* pickup = dynamic_cast<const PickupExtensionTemplate*>(
-                     treasure->GetExtensionTemplate(ExtensionType::Pickup)))
-        {
-            value = pickup->treasureValue;
-        }
-        else
+        const int32_t value = TreasureValueOf(*treasure);
+        if (value < 0)
         {
             return true;
         }
