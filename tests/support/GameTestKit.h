@@ -30,6 +30,7 @@
 #include "game/objects/EntityState.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplate.h"
+#include "game/objects/NetInputs.h"
 
 namespace fjtest
 {
@@ -184,6 +185,7 @@ public:
         }
     }
     void WriteNetState(BitStreamWriter& writer) override { writer.WriteUInt(netValue, 8); }
+    void AddNetInputs(NetInputs& inputs) override { inputs.Add(netValue); }
     void ParseNetState(BitStreamReader& reader) override { parsedNetValue = reader.ReadUInt32(8); }
     void TakeNetState() override { netValue = parsedNetValue; }
 

@@ -81,6 +81,8 @@ public:
         entity->GetPools().AddPool(PoolId::Health, 0.0f, health, health);
     }
     bool ListensToEvents() const override { return true; }
+    // It writes no state of its own.
+    void AddNetInputs(NetInputs& /*inputs*/) override {}
     void HandleEvent(const EntityEvent& event) override
     {
         if (event.GetKind() == EntityEventKind::Hit)
@@ -149,6 +151,8 @@ class KitPlayer : public EntityExtension, public PlayableCharacterHooks
 {
 public:
     using EntityExtension::EntityExtension;
+    // It writes no state of its own.
+    void AddNetInputs(NetInputs& /*inputs*/) override {}
     bool IsSuperModeActive() const override { return super; }
     void AddComboHit() override { ++comboHits; }
 

@@ -18,6 +18,7 @@
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/FloatingText.h"
 #include "game/simulation/GameCamera.h"
 #include "game/simulation/Simulation.h"
@@ -94,6 +95,11 @@ void ContextActionExtension::Update(ObjectId, RenderBuffer&, const GameCamera*)
 void ContextActionExtension::WriteNetState(BitStreamWriter& writer)
 {
     writer.WriteBool(ready);
+}
+
+void ContextActionExtension::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(ready);
 }
 
 void ContextActionExtension::ParseNetState(BitStreamReader& reader)
@@ -322,6 +328,12 @@ void ContextTargetExtension::WriteNetState(BitStreamWriter& writer)
 {
     writer.WriteBool(enabled);
     writer.WriteBool(locked);
+}
+
+void ContextTargetExtension::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(enabled);
+    inputs.Add(locked);
 }
 
 void ContextTargetExtension::ParseNetState(BitStreamReader& reader)

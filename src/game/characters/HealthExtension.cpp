@@ -19,6 +19,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/FloatingText.h"
 #include "game/simulation/Simulation.h"
@@ -858,6 +859,13 @@ void HealthExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteBool(m_blocking);
     writer.WriteBool(m_invulnerableTime > 0.0f);
     writer.WriteBool(m_blockingAlt);
+}
+
+void HealthExtension::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_blocking);
+    inputs.Add(m_invulnerableTime > 0.0f);
+    inputs.Add(m_blockingAlt);
 }
 
 void HealthExtension::ParseNetState(BitStreamReader& reader)

@@ -132,6 +132,7 @@ public:
     void HandleEvent(const EntityEvent& event) override;
     // Three bits: blocking, invulnerable, blocking alt.
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     void ParseNetState(BitStreamReader& reader) override;
     void TakeNetState() override;
 

@@ -10,6 +10,7 @@
 #include "game/objects/EntityState.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/CollisionHistory.h"
 #include "game/simulation/EntityManager.h"
@@ -197,6 +198,14 @@ void PhysicsExtension::WriteNetState(BitStreamWriter& writer)
     const float sent = std::clamp(raised, 0.0f, kMaxNetMotionFactor);
     writer.WriteQuantizedFloat(sent, kMotionFactorBits, 0.0f, kMaxNetMotionFactor);
     writer.WriteQuantizedFloat(PhysicsWrapAngle(m_angle), kAngleBits, 0.0f, kTwoPi);
+}
+
+void PhysicsExtension::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_onGround);
+    inputs.Add(m_body.collisionGroup);
+    inputs.Add(m_body.motionFactor);
+    inputs.Add(m_angle);
 }
 
 void PhysicsExtension::ParseNetState(BitStreamReader& reader)

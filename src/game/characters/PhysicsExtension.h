@@ -102,6 +102,7 @@ public:
     void OnDeactivate() override;
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     // A group outside 0..22 is ignored (the previous one stays).
     void ParseNetState(BitStreamReader& reader) override;
     void TakeNetState() override;

@@ -16,6 +16,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/FloatingText.h"
 #include "game/simulation/LaneFloor.h"
@@ -360,6 +361,12 @@ void PlayableCharacterExtension::WriteNetState(BitStreamWriter& writer)
 {
     writer.WriteBool(m_carrying);
     writer.WriteBool(m_superActive);
+}
+
+void PlayableCharacterExtension::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_carrying);
+    inputs.Add(m_superActive);
 }
 
 void PlayableCharacterExtension::ParseNetState(BitStreamReader& reader)

@@ -66,6 +66,7 @@ public:
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     // `carrying`, then `superActive`.
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     void ParseNetState(BitStreamReader& reader) override;
     void TakeNetState() override;
 

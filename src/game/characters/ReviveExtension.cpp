@@ -13,6 +13,7 @@
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/SimulationListener.h"
 #include "game/simulation/ids/NetQuantization.h"
@@ -410,6 +411,17 @@ void ReviveExtension::WriteNetState(BitStreamWriter& writer)
                                    1.0f);
     }
     writer.WriteUInt(m_revivingMask, kMaskBits);
+}
+
+void ReviveExtension::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_reviveState);
+    if (m_reviveState == ReviveState::Window)
+    {
+        inputs.Add(m_elapsed);
+        inputs.Add(m_displayedProgress);
+    }
+    inputs.Add(m_revivingMask);
 }
 
 void ReviveExtension::ParseNetState(BitStreamReader& reader)

@@ -3,6 +3,7 @@
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "game/objects/Entity.h"
+#include "game/objects/NetInputs.h"
 
 namespace
 {
@@ -57,6 +58,11 @@ void ValkStoneExtension::Update(ObjectId, RenderBuffer&, const GameCamera*)
 void ValkStoneExtension::WriteNetState(BitStreamWriter& writer)
 {
     writer.WriteBool(m_active);
+}
+
+void ValkStoneExtension::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_active);
 }
 
 void ValkStoneExtension::ParseNetState(BitStreamReader& reader)

@@ -15,6 +15,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/ResourcePools.h"
 #include "game/objects/SimulationContext.h"
 #include "game/objects/Stats.h"
@@ -393,6 +394,36 @@ void VisualsExtension::WriteNetState(BitStreamWriter& writer)
         writer.WriteUInt(m_frozenEscapeCount & 0xFu, 4);
     }
     m_firstNetRead = true;
+}
+
+void VisualsExtension::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_animationMode);
+    inputs.Add(m_facingLeft);
+    inputs.Add(m_animationCount);
+    inputs.Add(m_animation);
+    inputs.Add(m_blendTime);
+    inputs.Add(m_speed);
+    inputs.Add(m_shadowVisible);
+    if (m_animationMode == kHoldTimeMode)
+    {
+        inputs.Add(m_time);
+    }
+    else if (m_animationMode == kTargetTimeMode)
+    {
+        inputs.Add(m_targetTime);
+    }
+    inputs.Add(m_linkTarget);
+    if (m_linkTarget != 0)
+    {
+        inputs.Add(m_linkBone);
+        inputs.Add(m_linkOffset);
+    }
+    inputs.Add(m_frozen);
+    if (m_frozen)
+    {
+        inputs.Add(m_frozenEscapeCount);
+    }
 }
 
 void VisualsExtension::ParseNetState(BitStreamReader& reader)

@@ -101,6 +101,7 @@ public:
     void OnDespawn(ObjectId scene, RenderBuffer& buffer) override;
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     void ParseNetState(BitStreamReader& reader) override;
     void TakeNetState() override;
 

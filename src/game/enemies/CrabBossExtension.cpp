@@ -11,6 +11,7 @@
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/CollisionHistory.h"
 #include "game/simulation/Simulation.h"
@@ -308,6 +309,12 @@ void CrabBossLimb::WriteNetState(BitStreamWriter& writer) const
 {
     WriteWorldPosition(writer, m_collision);
     m_animation.Write(writer, kCrabBossMaxBlend, kLimbBlendBits);
+}
+
+void CrabBossLimb::AddNetInputs(NetInputs& inputs) const
+{
+    inputs.Add(m_collision);
+    m_animation.AddNetInputs(inputs);
 }
 
 CrabBossLimb::NetState CrabBossLimb::ReadNetState(BitStreamReader& reader)
@@ -674,6 +681,18 @@ void CrabBossExtension::WriteNetState(BitStreamWriter& writer)
     for (const auto& limb : m_limbs)
     {
         limb->WriteNetState(writer);
+    }
+}
+
+void CrabBossExtension::AddNetInputs(NetInputs& inputs)
+{
+    boss::AddHealthInputs(inputs, m_phase, m_report, m_healthFraction);
+    inputs.Add(m_active);
+    inputs.Add(m_bodyPosition);
+    m_animation.AddNetInputs(inputs);
+    for (const auto& limb : m_limbs)
+    {
+        limb->AddNetInputs(inputs);
     }
 }
 

@@ -85,6 +85,8 @@ public:
     void RemovePuppet(ObjectId scene, RenderBuffer& buffer);
     void RemoveBody();
     void WriteNetState(BitStreamWriter& writer) const;
+    // What WriteNetState reads (NetInputs.h).
+    void AddNetInputs(NetInputs& inputs) const;
     // What the owner's record says of the limb, read whole before any of it
     // is applied (the boss applies its limbs only when its whole record read).
     struct NetState
@@ -164,6 +166,7 @@ public:
     bool ListensToEvents() const override { return true; }
     void HandleEvent(const EntityEvent& event) override;
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     void ParseNetState(BitStreamReader& reader) override;
     void TakeNetState() override;
 

@@ -12,6 +12,7 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityState.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/AreaAttack.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/ids/NetIds.h"
@@ -326,6 +327,11 @@ void GrabObjectExtension::RemovePrompt(ObjectId scene, RenderBuffer& buffer)
 void GrabObjectExtension::WriteNetState(BitStreamWriter& writer)
 {
     WriteEntityId(writer, m_holder);
+}
+
+void GrabObjectExtension::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_holder);
 }
 
 void GrabObjectExtension::ParseNetState(BitStreamReader& reader)

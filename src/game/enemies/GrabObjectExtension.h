@@ -75,6 +75,7 @@ public:
     // On every peer: held, flying or resting (with its prompt).
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     // A holder that did not read whole is not taken.
     void ParseNetState(BitStreamReader& reader) override;
     void TakeNetState() override;

@@ -11,6 +11,7 @@
 #include "game/enemies/GrabObjectExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/ResourcePools.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/AreaAttack.h"
@@ -234,6 +235,11 @@ void ItemSpearExtension::Impact()
 void ItemSpearExtension::WriteNetState(BitStreamWriter& writer)
 {
     writer.WriteQuantizedFloat(m_timer, kTimerBits, 0.0f, kNetTimerMax);
+}
+
+void ItemSpearExtension::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_timer);
 }
 
 void ItemSpearExtension::ParseNetState(BitStreamReader& reader)

@@ -17,6 +17,7 @@
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplate.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/LevelInterfaces.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/SimulationListener.h"
@@ -64,6 +65,11 @@ void MovingChunkActivatorExtension::HandleEvent(const EntityEvent& event)
 void MovingChunkActivatorExtension::WriteNetState(BitStreamWriter& writer)
 {
     writer.WriteBool(m_activated);
+}
+
+void MovingChunkActivatorExtension::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_activated);
 }
 
 void MovingChunkActivatorExtension::ParseNetState(BitStreamReader& reader)

@@ -55,6 +55,7 @@ public:
     // A use on the owner sets the flag; other peers learn it by replication.
     void HandleEvent(const EntityEvent& event) override;
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     void ParseNetState(BitStreamReader& reader) override;
     void TakeNetState() override;
 

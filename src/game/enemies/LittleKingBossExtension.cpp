@@ -13,6 +13,7 @@
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/AreaAttackDescription.h"
 #include "game/simulation/CollisionHistory.h"
 #include "game/simulation/Simulation.h"
@@ -619,6 +620,17 @@ void LittleKingBossExtension::WriteNetState(BitStreamWriter& writer)
     boss::WriteFraction(writer, m_shieldFraction, kShieldFractionBits);
     WriteWorldPosition(writer, m_position);
     m_animation.Write(writer, kLittleKingBossMaxBlend);
+}
+
+void LittleKingBossExtension::AddNetInputs(NetInputs& inputs)
+{
+    boss::AddHealthInputs(inputs, m_phase, m_report, m_healthFraction);
+    inputs.Add(m_active);
+    inputs.Add(m_shadow);
+    inputs.Add(m_shieldUp);
+    inputs.Add(m_shieldFraction);
+    inputs.Add(m_position);
+    m_animation.AddNetInputs(inputs);
 }
 
 void LittleKingBossExtension::ParseNetState(BitStreamReader& reader)

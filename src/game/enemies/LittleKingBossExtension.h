@@ -94,6 +94,7 @@ public:
     bool ListensToEvents() const override { return true; }
     void HandleEvent(const EntityEvent& event) override;
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     void ParseNetState(BitStreamReader& reader) override;
     void TakeNetState() override;
 

@@ -12,6 +12,7 @@
 #include "game/enemies/ObjectSupport.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/ids/NetIds.h"
 #include "render/commands/RenderBuffer.h"
@@ -220,6 +221,12 @@ void MountableObjectExtension::WriteNetState(BitStreamWriter& writer)
 {
     writer.WriteUInt(static_cast<uint32_t>(m_rideCount), kRideCountBits);
     WriteEntityId(writer, m_rider);
+}
+
+void MountableObjectExtension::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_rideCount);
+    inputs.Add(m_rider);
 }
 
 void MountableObjectExtension::ParseNetState(BitStreamReader& reader)

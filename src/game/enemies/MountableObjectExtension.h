@@ -68,6 +68,7 @@ public:
     // On every peer: the prompt, then the ride or the dismount.
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     // What did not read whole is not taken.
     void ParseNetState(BitStreamReader& reader) override;
     void TakeNetState() override;

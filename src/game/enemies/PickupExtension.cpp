@@ -15,6 +15,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/ResourcePools.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/FloatingText.h"
@@ -339,6 +340,11 @@ void PickupExtension::PickUp(uint16_t pickerId)
 void PickupExtension::WriteNetState(BitStreamWriter& writer)
 {
     writer.WriteBool(m_blinking);
+}
+
+void PickupExtension::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_blinking);
 }
 
 void PickupExtension::ParseNetState(BitStreamReader& reader)

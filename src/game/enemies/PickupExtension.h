@@ -82,6 +82,7 @@ public:
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     // One bit: blinking.
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     void ParseNetState(BitStreamReader& reader) override;
     void TakeNetState() override;
 

@@ -13,6 +13,7 @@
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/CollisionHistory.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/ids/NetQuantization.h"
@@ -751,6 +752,25 @@ void SentinelBossExtension::WriteNetState(BitStreamWriter& writer)
                      kCannonBits);
     writer.WriteUInt(static_cast<uint32_t>(std::clamp(m_cannonHitsNeeded, 0, kMaxCannonCount)),
                      kCannonBits);
+}
+
+void SentinelBossExtension::AddNetInputs(NetInputs& inputs)
+{
+    boss::AddHealthInputs(inputs, m_phase, m_report, m_healthFraction);
+    inputs.Add(m_active);
+    for (int32_t part = 0; part < 3; ++part)
+    {
+        inputs.Add(GetPosition(part));
+    }
+    for (const boss::BossAnimationState& animation : m_animations)
+    {
+        animation.AddNetInputs(inputs);
+    }
+    inputs.Add(m_speed);
+    inputs.Add(m_state);
+    inputs.Add(m_shadow);
+    inputs.Add(m_cannonHits);
+    inputs.Add(m_cannonHitsNeeded);
 }
 
 void SentinelBossExtension::ParseNetState(BitStreamReader& reader)

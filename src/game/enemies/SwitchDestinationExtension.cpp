@@ -13,6 +13,7 @@
 #include "game/objects/GameTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/SimulationListener.h"
 #include "render/commands/RenderBuffer.h"
@@ -221,6 +222,11 @@ void SwitchDestinationExtension::HandleEvent(const EntityEvent& event)
 void SwitchDestinationExtension::WriteNetState(BitStreamWriter& writer)
 {
     writer.WriteBool(m_activated);
+}
+
+void SwitchDestinationExtension::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_activated);
 }
 
 void SwitchDestinationExtension::ParseNetState(BitStreamReader& reader)

@@ -83,6 +83,7 @@ public:
     void HandleEvent(const EntityEvent& event) override;
     // One bit: activated.
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     void ParseNetState(BitStreamReader& reader) override;
     void TakeNetState() override;
 

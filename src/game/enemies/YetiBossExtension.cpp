@@ -12,6 +12,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/CollisionHistory.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/ids/NetQuantization.h"
@@ -786,6 +787,20 @@ void YetiBossExtension::WriteNetState(BitStreamWriter& writer)
     m_hands[0]->WriteNetState(writer);
     m_hands[1]->WriteNetState(writer);
     writer.WriteUInt(m_handBreaks, 8);
+}
+
+void YetiBossExtension::AddNetInputs(NetInputs& inputs)
+{
+    boss::AddHealthInputs(inputs, m_phase, m_report, m_healthFraction);
+    inputs.Add(m_headOpen);
+    inputs.Add(m_leanSide);
+    inputs.Add(m_linked);
+    inputs.Add(m_headPosition);
+    m_headAnimation.AddNetInputs(inputs);
+    m_bodyAnimation.AddNetInputs(inputs);
+    m_hands[0]->AddNetInputs(inputs);
+    m_hands[1]->AddNetInputs(inputs);
+    inputs.Add(m_handBreaks);
 }
 
 void YetiBossExtension::ParseNetState(BitStreamReader& reader)

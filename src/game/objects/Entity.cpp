@@ -9,6 +9,7 @@
 #include "game/objects/DamageList.h"
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/ids/NetQuantization.h"
 
@@ -349,6 +350,25 @@ void Entity::WriteNetState(BitStreamWriter& writer)
     }
 }
 
+void Entity::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_stateMachine.GetCurrentId());
+    m_pools.AddNetInputs(inputs);
+    for (const auto& [quick, extension] : m_netExtensions)
+    {
+        extension->AddNetInputs(inputs);
+    }
+}
+
+NetRecordCache& Entity::GetNetRecordCache()
+{
+    if (!m_netRecordCache)
+    {
+        m_netRecordCache = std::make_unique<NetRecordCache>();
+    }
+    return *m_netRecordCache;
+}
+
 bool Entity::ParseNetState(BitStreamReader& reader)
 {
     m_parsedExtensionCount = 0;
@@ -382,6 +402,13 @@ void Entity::TakeNetState(const Vector3& position, int32_t chunk, uint8_t peer)
     if (m_owner != peer)
     {
         return;
+    }
+    // Writing the state has a side of its own that taking one undoes (the
+    // visuals show the first animation read after a write at once), so the
+    // next record is written afresh even from the same values.
+    if (m_netRecordCache)
+    {
+        m_netRecordCache->Invalidate();
     }
     m_remoteStateId = m_parsedStateId;
     m_pools.TakeNetState();

@@ -36,6 +36,8 @@ class EntityTemplate;
 class GameCamera;
 class GlobalSettingsTemplate;
 class ITemplateLoader;
+class NetInputs;
+struct NetRecordCache;
 class RenderBuffer;
 class Simulation;
 struct SimulationContext;
@@ -127,6 +129,12 @@ public:
 
     // 6-bit state id, the pools, then the extensions of the quick-index table.
     void WriteNetState(BitStreamWriter& writer);
+    // What WriteNetState reads (NetInputs.h).
+    void AddNetInputs(NetInputs& inputs);
+    // The last record the replication writer wrote for this entity and what
+    // it wrote it from; made on first use. Taking a peer's state into the
+    // entity throws what it holds away.
+    NetRecordCache& GetNetRecordCache();
     // A peer's net state in two steps, so that a state cut short changes
     // nothing: ParseNetState reads the state id, the pools and every
     // extension's share aside (EntityExtension::ParseNetState), changing
@@ -226,4 +234,5 @@ private:
     uint32_t m_parsedExtensionCount = 0;
     Vector3 m_remotePosition;
     int32_t m_remoteChunk = -1;
+    std::unique_ptr<NetRecordCache> m_netRecordCache;
 };

@@ -6,10 +6,15 @@
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "core/Census.h"
+#include "core/MemoryStream.h"
 #include "game/objects/Entity.h"
+#include "game/objects/NetInputs.h"
 
 namespace
 {
+// An extension's state written aside starts in a buffer of this size.
+constexpr int32_t kNetStateScratch = 256;
+
 struct KnownType
 {
     int32_t type;
@@ -76,6 +81,19 @@ std::array<ExtensionTemplateCreator, 256>& Creators()
     return creators;
 }
 } // namespace
+
+void EntityExtension::AddNetInputs(NetInputs& inputs)
+{
+    static MemoryStream scratch(kNetStateScratch);
+    scratch.SetLength(0);
+    scratch.SetPosition(0);
+    BitStreamWriter writer(scratch);
+    WriteNetState(writer);
+    if (writer.GetByteCount() > 0 || writer.GetPendingBits() > 0)
+    {
+        inputs.AddUnknown();
+    }
+}
 
 void EntityExtension::ReadNetState(BitStreamReader& reader)
 {

@@ -28,6 +28,7 @@ class EntityStateMachine;
 class GameCamera;
 class GlobalSettingsTemplate;
 class ITemplateLoader;
+class NetInputs;
 class RenderBuffer;
 class Simulation;
 struct SimulationContext;
@@ -68,6 +69,13 @@ public:
     virtual void HandleEvent(const EntityEvent& /*event*/) {}
     // Only the types of the quick-index table take part in the network state.
     virtual void WriteNetState(BitStreamWriter& /*writer*/) {}
+    // Adds every value WriteNetState reads, in the order it reads them (a
+    // branch's own values only where it takes the branch), so that the
+    // entity's record is written afresh whenever one changes (NetInputs.h).
+    // An extension that writes a state overrides both. This one writes the
+    // state aside and adds nothing when it is empty; when it is not, the
+    // record is written afresh every time (its inputs are unknown).
+    virtual void AddNetInputs(NetInputs& inputs);
     // A peer's net state comes in two steps, so that one cut short changes
     // nothing: ParseNetState reads the extension's share and keeps it aside,
     // changing nothing else (how many bits it reads follows from the bits

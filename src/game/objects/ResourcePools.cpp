@@ -8,6 +8,7 @@
 #include "core/BitStream.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EventPlayer.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/Stats.h"
 
 namespace
@@ -247,6 +248,20 @@ void ResourcePools::WriteNetState(BitStreamWriter& writer) const
             // The code and the level, in one write.
             const int32_t bits = kNetPools[code].bits;
             writer.WriteUInt((code << bits) | LevelOf(*pool, bits), kCodeBits + bits);
+        }
+    }
+}
+
+void ResourcePools::AddNetInputs(NetInputs& inputs) const
+{
+    for (const ResourcePool* pool : m_netPools)
+    {
+        inputs.Add(pool != nullptr);
+        if (pool != nullptr)
+        {
+            inputs.Add(pool->value);
+            inputs.Add(pool->min);
+            inputs.Add(pool->max);
         }
     }
 }

@@ -14,6 +14,7 @@
 
 class BitStreamReader;
 class BitStreamWriter;
+class NetInputs;
 class Entity;
 class EventPlayer;
 class StatMap;
@@ -97,6 +98,8 @@ public:
     // Count (2 bits), then for each of pools 1, 2 and 60 that exist a 2-bit
     // code and its level (16, 12 and 5 bits) within its range.
     void WriteNetState(BitStreamWriter& writer) const;
+    // What WriteNetState reads, for the record cache (NetInputs.h).
+    void AddNetInputs(NetInputs& inputs) const;
     // Sets the named pools that exist; no event fires and nothing else clamps.
     // In two steps, as an extension's share is read (EntityExtension):
     // ParseNetState keeps the levels aside, TakeNetState sets them.

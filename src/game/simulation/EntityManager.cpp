@@ -1014,6 +1014,11 @@ int32_t EntityManager::WriteEntityRecord(Entity& entity, std::vector<uint8_t>& o
     return EntityReplication::WriteEntityRecord(entity, LinksOf(entity).chunk, out);
 }
 
+EntityManager::RecordSpan EntityManager::CachedEntityRecord(Entity& entity, bool* reused)
+{
+    return EntityReplication::CachedRecord(entity, LinksOf(entity).chunk, reused);
+}
+
 bool EntityManager::IsPeerSource(uint16_t id, uint8_t peer,
                                  const EntityTemplate* entityTemplate) const
 {

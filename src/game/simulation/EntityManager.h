@@ -168,6 +168,8 @@ public:
     // The record of one entity into `out`; its length, or -1 when it does not
     // fit the 255 bytes its length field can frame.
     int32_t WriteEntityRecord(Entity& entity, std::vector<uint8_t>& out);
+    // The record as the block writer sends it (EntityReplication::CachedRecord).
+    RecordSpan CachedEntityRecord(Entity& entity, bool* reused = nullptr);
     // Whether `peer` may speak for entity `id` in its start records
     // (EntityReplication::IsPeerSource).
     bool IsPeerSource(uint16_t id, uint8_t peer, const EntityTemplate* entityTemplate) const;

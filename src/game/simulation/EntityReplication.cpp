@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "core/BitStream.h"
 #include "core/Log.h"
@@ -11,9 +13,11 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/EntityPosition.h"
+#include "game/simulation/PhysicsBody.h"
 #include "game/simulation/ids/NetIds.h"
 
 namespace
@@ -26,9 +30,6 @@ constexpr int32_t kSequenceBits = 16;
 // A record is built in a buffer of this size before its length is known.
 constexpr int32_t kRecordScratch = 1204;
 constexpr int32_t kStateScratch = 256;
-// The records of one block are gathered in a buffer that starts this large
-// and grows when a block needs more.
-constexpr int32_t kRecordsScratch = 4096;
 } // namespace
 
 EntityReplication::EntityReplication(EntityManager& store, EntityWorld* world,
@@ -66,11 +67,17 @@ uint32_t EntityReplication::Step() const
 bool EntityReplication::WriteRecordFields(BitStreamWriter& writer, Entity& entity,
                                           const PhysicsBodyChunk* body)
 {
+    return WriteRecordFields(writer, entity, QuantizeEntityPosition(entity, body));
+}
+
+bool EntityReplication::WriteRecordFields(BitStreamWriter& writer, Entity& entity,
+                                          const QuantizedEntityPosition& position)
+{
     static MemoryStream stateStream(kStateScratch);
     const EntityTemplate* entityTemplate = entity.GetTemplate();
     WriteEntityId(writer, entity.GetId());
     WriteUInt32(writer, entityTemplate->GetFilenameId());
-    WriteEntityPosition(writer, entity, body);
+    WriteEntityPositionFields(writer, position);
     if (entityTemplate->GetReplicationMode() == ReplicationMode::Shared)
     {
         stateStream.SetLength(0);
@@ -97,78 +104,152 @@ bool EntityReplication::WriteRecordFields(BitStreamWriter& writer, Entity& entit
     return true;
 }
 
+static_assert(EntityReplication::kMaxRecordBytes == NetRecordCache::kMaxRecordBytes,
+              "the cache keeps any record the block can frame");
+
+namespace
+{
+// The record into the scratch stream; its length, or -1 when it does not fit
+// the 255 bytes its length field can frame.
+int32_t WriteRecordInto(MemoryStream& stream, Entity& entity,
+                        const QuantizedEntityPosition& position)
+{
+    stream.SetLength(0);
+    stream.SetPosition(0);
+    bool written = false;
+    {
+        BitStreamWriter writer(stream);
+        written = EntityReplication::WriteRecordFields(writer, entity, position);
+        writer.Flush();
+    }
+    if (!written || stream.GetLength() > EntityReplication::kMaxRecordBytes)
+    {
+        return -1;
+    }
+    return stream.GetLength();
+}
+
+bool SameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// The entity's position as the record sends it, quantised again only when
+// something it is quantised from changed since the cache's last time.
+const QuantizedEntityPosition& QuantizedPositionOf(Entity& entity, const PhysicsBodyChunk* body,
+                                                   NetRecordCache& cache)
+{
+    int32_t chunk = -1;
+    float chunkX = 0.0f;
+    GetEntityChunk(entity, body, chunk, chunkX);
+    const Vector3& at = entity.GetPosition();
+    if (!cache.quantizedValid || chunk != cache.quantizedChunk ||
+        !SameBits(chunkX, cache.quantizedChunkX) || !SameBits(at.x, cache.quantizedFrom.x) ||
+        !SameBits(at.y, cache.quantizedFrom.y) || !SameBits(at.z, cache.quantizedFrom.z))
+    {
+        cache.quantized = QuantizeEntityPosition(HasBody(entity), chunk, at, chunkX);
+        cache.quantizedFrom = at;
+        cache.quantizedChunk = chunk;
+        cache.quantizedChunkX = chunkX;
+        cache.quantizedValid = true;
+    }
+    return cache.quantized;
+}
+} // namespace
+
 int32_t EntityReplication::WriteEntityRecord(Entity& entity, const PhysicsBodyChunk* body,
                                              std::vector<uint8_t>& out)
 {
     static MemoryStream recordStream(kRecordScratch);
-    recordStream.SetLength(0);
-    recordStream.SetPosition(0);
-    bool written = false;
-    {
-        BitStreamWriter writer(recordStream);
-        written = WriteRecordFields(writer, entity, body);
-        writer.Flush();
-    }
-    if (!written || recordStream.GetLength() > kMaxRecordBytes)
+    const int32_t length =
+        WriteRecordInto(recordStream, entity, QuantizeEntityPosition(entity, body));
+    if (length < 0)
     {
         return -1;
     }
     const uint8_t* data = recordStream.GetBuffer();
-    out.assign(data, data + recordStream.GetLength());
-    return static_cast<int32_t>(out.size());
+    out.assign(data, data + length);
+    return length;
+}
+
+EntityReplication::RecordSpan
+EntityReplication::CachedRecord(Entity& entity, const PhysicsBodyChunk* body, bool* reused)
+{
+    static MemoryStream recordStream(kRecordScratch);
+    NetRecordCache& cache = entity.GetNetRecordCache();
+    const QuantizedEntityPosition& position = QuantizedPositionOf(entity, body, cache);
+    NetInputs inputs;
+    // What the record writes beside the entity's own state (its id and
+    // template never change for one entity).
+    inputs.Add(entity.GetOwnershipSequence());
+    inputs.Add(position.x);
+    inputs.Add(position.y);
+    inputs.Add(position.z);
+    inputs.Add(position.chunk);
+    entity.AddNetInputs(inputs);
+    const bool unchanged = inputs.Finish(cache);
+    if (reused != nullptr)
+    {
+        *reused = unchanged;
+    }
+    if (!unchanged)
+    {
+        const int32_t length = WriteRecordInto(recordStream, entity, position);
+        if (length > 0)
+        {
+            std::memcpy(cache.record.data(), recordStream.GetBuffer(), static_cast<size_t>(length));
+        }
+        cache.recordLength = length;
+    }
+    return {cache.record.data(), cache.recordLength};
 }
 
 void EntityReplication::Write(BitStreamWriter& writer, int32_t budget, uint8_t localClient,
                               float left, float right)
 {
-    // Every record goes into one buffer, each from a byte boundary, so that
-    // choosing and framing them afterwards copies each once.
-    static MemoryStream recordBytes(kRecordsScratch);
-    recordBytes.SetLength(0);
-    recordBytes.SetPosition(0);
     m_replicatedCount = 0;
+    m_reusedCount = 0;
     m_writtenCount = 0;
+    if (!m_recordCacheEnabled && m_freshRecords.size() < m_store.GetEntities().size())
     {
-        BitStreamWriter recordWriter(recordBytes);
-        for (size_t i = 0; i < m_store.GetEntities().size(); ++i)
+        // Sized before any is written, so that no record moves.
+        m_freshRecords.resize(m_store.GetEntities().size());
+    }
+    for (size_t i = 0; i < m_store.GetEntities().size(); ++i)
+    {
+        Entity* entity = m_store.GetEntities()[i];
+        const EntityTemplate* entityTemplate = entity->GetTemplate();
+        if (entityTemplate == nullptr || !entity->IsOwnedBy(localClient))
         {
-            Entity* entity = m_store.GetEntities()[i];
-            const EntityTemplate* entityTemplate = entity->GetTemplate();
-            if (entityTemplate == nullptr || !entity->IsOwnedBy(localClient))
-            {
-                continue;
-            }
-            const bool always = IsAlwaysNamed(*entity, localClient);
-            if (!always && !entityTemplate->IsRelevant(entity->GetPosition().x, left, right))
-            {
-                continue;
-            }
-            ++m_replicatedCount;
-            const PhysicsBodyChunk* body = m_store.GetLiveBodyChunk(i);
-            // A record refused part-way may leave a partial byte behind.
-            recordWriter.AlignToByte();
-            const int32_t start = recordWriter.GetByteCount();
-            const bool written = WriteRecordFields(recordWriter, *entity, body);
-            const int32_t length = recordWriter.GetByteCount() - start;
-            if (!written || length > kMaxRecordBytes)
-            {
-                Log(kLogInfo, kLogNetwork, "Entity %u (%s) does not fit one record; not sent",
-                    entity->GetId(), entityTemplate->GetFileName());
-                continue;
-            }
-            if (m_written.size() <= m_writtenCount)
-            {
-                m_written.emplace_back();
-            }
-            WrittenRecord& record = m_written[m_writtenCount];
-            record.always = always;
-            record.priority = entityTemplate->GetReplicationPriority();
-            record.id = entity->GetId();
-            record.offset = start;
-            record.length = length;
-            ++m_writtenCount;
+            continue;
         }
-        recordWriter.Flush();
+        const bool always = IsAlwaysNamed(*entity, localClient);
+        if (!always && !entityTemplate->IsRelevant(entity->GetPosition().x, left, right))
+        {
+            continue;
+        }
+        ++m_replicatedCount;
+        const PhysicsBodyChunk* body = m_store.GetLiveBodyChunk(i);
+        bool reused = false;
+        const RecordSpan span = m_recordCacheEnabled ? CachedRecord(*entity, body, &reused)
+                                                     : FreshRecord(*entity, body, m_writtenCount);
+        m_reusedCount += reused ? 1 : 0;
+        if (span.length < 0)
+        {
+            Log(kLogInfo, kLogNetwork, "Entity %u (%s) does not fit one record; not sent",
+                entity->GetId(), entityTemplate->GetFileName());
+            continue;
+        }
+        if (m_written.size() <= m_writtenCount)
+        {
+            m_written.emplace_back();
+        }
+        WrittenRecord& record = m_written[m_writtenCount];
+        record.always = always;
+        record.priority = entityTemplate->GetReplicationPriority();
+        record.id = entity->GetId();
+        record.span = span;
+        ++m_writtenCount;
     }
     // What is always named goes first, so that no budget drops it.
     const auto first = [](const WrittenRecord& a, const WrittenRecord& b)
@@ -197,7 +278,7 @@ void EntityReplication::Write(BitStreamWriter& writer, int32_t budget, uint8_t l
     int32_t remaining = budget;
     while (kept < m_writtenCount && static_cast<int32_t>(kept) < kMaxRecords)
     {
-        remaining -= m_written[kept].length;
+        remaining -= m_written[kept].span.length;
         if (remaining < 0)
         {
             break;
@@ -205,14 +286,21 @@ void EntityReplication::Write(BitStreamWriter& writer, int32_t budget, uint8_t l
         ++kept;
     }
     writer.WriteUInt(static_cast<uint32_t>(kept), kRecordCountBits);
-    const uint8_t* bytes = recordBytes.GetBuffer();
     for (size_t i = 0; i < kept; ++i)
     {
-        const WrittenRecord& record = m_written[i];
+        const RecordSpan& span = m_written[i].span;
         writer.AlignToByte();
-        writer.WriteUInt(static_cast<uint32_t>(record.length), kRecordLengthBits);
-        writer.WriteBytes(bytes + record.offset, record.length);
+        writer.WriteUInt(static_cast<uint32_t>(span.length), kRecordLengthBits);
+        writer.WriteBytes(span.data, span.length);
     }
+}
+
+EntityReplication::RecordSpan
+EntityReplication::FreshRecord(Entity& entity, const PhysicsBodyChunk* body, size_t slot)
+{
+    std::vector<uint8_t>& bytes = m_freshRecords[slot];
+    const int32_t length = WriteEntityRecord(entity, body, bytes);
+    return {bytes.data(), length};
 }
 
 EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSpan& record,

@@ -47,6 +47,7 @@ class EntityWorld;
 class GameCamera;
 class PhysicsBodyChunk;
 class RenderBuffer;
+struct QuantizedEntityPosition;
 struct SimulationContext;
 
 class EntityReplication
@@ -107,17 +108,34 @@ public:
     // framing costs at most kMaxFramingBytes beyond the budget.
     void Write(BitStreamWriter& writer, int32_t budget, uint8_t localClient, float left,
                float right);
-    // The record of one entity into `out`; its length, or -1 when it does not
-    // fit the 255 bytes its length field can frame.
+    // The record of one entity into `out`, written afresh; its length, or -1
+    // when it does not fit the 255 bytes its length field can frame.
     static int32_t WriteEntityRecord(Entity& entity, const PhysicsBodyChunk* body,
                                      std::vector<uint8_t>& out);
+    // The record of one entity as Write sends it: the bytes its cache holds
+    // (Entity::GetNetRecordCache) when everything the record is written from
+    // is bit for bit as it was then (NetInputs.h), else written afresh and
+    // kept there. The bytes are the same as WriteEntityRecord's either way;
+    // the span lies in the entity's cache, valid until its next record, and
+    // its length is -1 when the record does not fit. `reused`, when given,
+    // tells whether the kept bytes were taken again.
+    static RecordSpan CachedRecord(Entity& entity, const PhysicsBodyChunk* body,
+                                   bool* reused = nullptr);
     // The record of one entity on the writer, from a byte boundary to the
     // next; false when its shared state is longer than its length field can
     // frame (what was written of it is then of no use).
     static bool WriteRecordFields(BitStreamWriter& writer, Entity& entity,
                                   const PhysicsBodyChunk* body);
-    // The number of entities the last Write selected.
+    static bool WriteRecordFields(BitStreamWriter& writer, Entity& entity,
+                                  const QuantizedEntityPosition& position);
+    // On (the default), Write sends each record through CachedRecord; off,
+    // it writes every record afresh and leaves the caches alone, so that a
+    // test can hold the two up against each other.
+    void SetRecordCacheEnabled(bool enabled) { m_recordCacheEnabled = enabled; }
+    // The number of entities the last Write selected, and how many of their
+    // records it took from their caches.
     int32_t GetReplicatedCount() const { return m_replicatedCount; }
+    int32_t GetReusedCount() const { return m_reusedCount; }
     void SetReplicatedCount(int32_t count) { m_replicatedCount = count; }
 
     // ---- Reading ----
@@ -205,23 +223,28 @@ private:
     void RemoveUnnamed(uint8_t sender);
     bool IsHost() const;
     uint32_t Step() const;
+    // A record written afresh into the slot's own buffer, which holds it
+    // until the slot's next record.
+    RecordSpan FreshRecord(Entity& entity, const PhysicsBodyChunk* body, size_t slot);
 
     EntityManager& m_store;
     EntityWorld* m_world;
     SimulationContext* m_context;
     int32_t m_replicatedCount = 0;
-    // The writer's records (where each lies among the bytes the writer
-    // gathers them in) and the reader's owned ids, reused.
+    int32_t m_reusedCount = 0;
+    bool m_recordCacheEnabled = true;
+    // The writer's records (each where its entity's cache, or its slot of
+    // m_freshRecords, holds its bytes) and the reader's owned ids, reused.
     struct WrittenRecord
     {
         bool always = false;
         uint8_t priority = 0;
         uint16_t id = 0;
-        int32_t offset = 0;
-        int32_t length = 0;
+        RecordSpan span;
     };
     std::vector<WrittenRecord> m_written;
     size_t m_writtenCount = 0;
+    std::vector<std::vector<uint8_t>> m_freshRecords;
     std::set<uint16_t> m_ownedScratch;
     // One slot for each client id (the top two bits of an entity id).
     static constexpr size_t kClientSlots = 4;
