@@ -39,6 +39,7 @@
 #include "platform/online/PacketFaults.h"
 #include "platform/online/User.h"
 #include "sample/SampleWorld.h"
+#include "support/AgreementFacts.h"
 #include "support/OnlineHubKit.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
@@ -87,6 +88,16 @@ public:
                 {
                     own->GetInput().Update();
                 }
+            }
+        };
+        // Every machine agrees on the crew, the level and its bosses, frame
+        // by frame.
+        facts = [this](size_t m, fjtest::Facts& held)
+        {
+            if (machines[m].simulation)
+            {
+                fjtest::LevelFacts(*machines[m].simulation, {warriors[0], warriors[1], warriors[2]},
+                                   held);
             }
         };
     }
