@@ -127,7 +127,7 @@ EntityManager::~EntityManager()
     m_entities.clear();
 }
 
-bool EntityManager::IsPlayer(const Entity& entity) const
+bool EntityManager::IsPlayer(const Entity& entity)
 {
     return entity.GetTemplate() != nullptr &&
            entity.GetTemplate()->GetKind() == EntityKind::Player &&
@@ -177,12 +177,20 @@ Entity* EntityManager::CreateEntity(uint8_t owner, uint16_t id,
                                     const EntityTemplate* entityTemplate, const Vector3& position,
                                     uint16_t ownershipSequence)
 {
+    return AddBuilt(BuildEntity(owner, id, entityTemplate, position, ownershipSequence));
+}
+
+std::unique_ptr<Entity> EntityManager::BuildEntity(uint8_t owner, uint16_t id,
+                                                   const EntityTemplate* entityTemplate,
+                                                   const Vector3& position,
+                                                   uint16_t ownershipSequence) const
+{
     if (id == 0 || entityTemplate == nullptr || m_entityById.count(id) != 0)
     {
         return nullptr;
     }
-    return AddPending(std::make_unique<Entity>(m_context, entityTemplate, position, id, owner,
-                                               ownershipSequence));
+    return std::make_unique<Entity>(m_context, entityTemplate, position, id, owner,
+                                    ownershipSequence);
 }
 
 Entity* EntityManager::AddPending(std::unique_ptr<Entity> entity)
@@ -203,7 +211,14 @@ Entity* EntityManager::AddPending(std::unique_ptr<Entity> entity)
 Entity* EntityManager::ReplaceEntity(uint8_t owner, uint16_t id,
                                      const EntityTemplate* entityTemplate, bool keepPools)
 {
-    Entity* old = FindEntity(id);
+    return AddBuilt(BuildReplacement(owner, id, entityTemplate, keepPools));
+}
+
+std::unique_ptr<Entity> EntityManager::BuildReplacement(uint8_t owner, uint16_t id,
+                                                        const EntityTemplate* entityTemplate,
+                                                        bool keepPools) const
+{
+    const Entity* old = FindEntity(id);
     if (old == nullptr || entityTemplate == nullptr)
     {
         return nullptr;
@@ -221,8 +236,26 @@ Entity* EntityManager::ReplaceEntity(uint8_t owner, uint16_t id,
             previous->CopyStateTo(*extension);
         }
     }
-    RemoveEntityNow(id);
+    return entity;
+}
+
+Entity* EntityManager::AddBuilt(std::unique_ptr<Entity> entity)
+{
+    if (entity == nullptr)
+    {
+        return nullptr;
+    }
+    // A replacement takes the place of the entity under its id.
+    RemoveEntityNow(entity->GetId());
     return AddPending(std::move(entity));
+}
+
+void EntityManager::DiscardBuilt(std::unique_ptr<Entity> entity)
+{
+    if (entity != nullptr)
+    {
+        entity->Deactivate();
+    }
 }
 
 bool EntityManager::ReplaceLocalEntity(uint16_t id, const EntityTemplate* entityTemplate,
@@ -550,10 +583,9 @@ void EntityManager::RemovePending(ObjectId scene, RenderBuffer& buffer)
             LeaveExtension(extension.get());
         }
         ++m_extensionSetChanges;
-        if (entity->IsActive())
-        {
-            entity->Deactivate();
-        }
+        // Whatever its construction acquired goes with it, also when it was
+        // never activated (replaced or removed in the pass that made it).
+        entity->Deactivate();
         if (m_inUpdate)
         {
             m_retired.push_back(std::move(entity));
@@ -980,6 +1012,11 @@ void EntityManager::ReadReplication(ObjectId scene, RenderBuffer& buffer, const 
 int32_t EntityManager::WriteEntityRecord(Entity& entity, std::vector<uint8_t>& out)
 {
     return EntityReplication::WriteEntityRecord(entity, LinksOf(entity).chunk, out);
+}
+
+EntityManager::RecordSpan EntityManager::CachedEntityRecord(Entity& entity, bool* reused)
+{
+    return EntityReplication::CachedRecord(entity, LinksOf(entity).chunk, reused);
 }
 
 bool EntityManager::IsPeerSource(uint16_t id, uint8_t peer,

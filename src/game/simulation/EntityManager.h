@@ -82,6 +82,19 @@ public:
     // the pools. Null when the id is not in use or there is no template.
     Entity* ReplaceEntity(uint8_t owner, uint16_t id, const EntityTemplate* entityTemplate,
                           bool keepPools);
+    // What CreateEntity and ReplaceEntity make, built aside and not yet
+    // entered, so that the replication reader can read a record's state into
+    // it before deciding: null where those would give null. AddBuilt enters
+    // one (in place of the entity under its id, if any); DiscardBuilt lets
+    // one go, releasing what its construction acquired.
+    std::unique_ptr<Entity> BuildEntity(uint8_t owner, uint16_t id,
+                                        const EntityTemplate* entityTemplate,
+                                        const Vector3& position, uint16_t ownershipSequence) const;
+    std::unique_ptr<Entity> BuildReplacement(uint8_t owner, uint16_t id,
+                                             const EntityTemplate* entityTemplate,
+                                             bool keepPools) const;
+    Entity* AddBuilt(std::unique_ptr<Entity> entity);
+    static void DiscardBuilt(std::unique_ptr<Entity> entity);
     // The same for a locally owned entity, owned by the local client.
     bool ReplaceLocalEntity(uint16_t id, const EntityTemplate* entityTemplate, bool keepPools,
                             Entity** outEntity = nullptr);
@@ -91,6 +104,9 @@ public:
     void RemoveEntityNow(uint16_t id);
     // Removes every entity and processes the removals at once.
     void RemoveAll(ObjectId scene, RenderBuffer& buffer);
+
+    // A player character: kind player, with a playable-character extension.
+    static bool IsPlayer(const Entity& entity);
 
     Entity* FindEntity(uint16_t id) const;
     EntityExtension* FindEntityExtension(uint16_t id, int32_t type) const;
@@ -152,6 +168,8 @@ public:
     // The record of one entity into `out`; its length, or -1 when it does not
     // fit the 255 bytes its length field can frame.
     int32_t WriteEntityRecord(Entity& entity, std::vector<uint8_t>& out);
+    // The record as the block writer sends it (EntityReplication::CachedRecord).
+    RecordSpan CachedEntityRecord(Entity& entity, bool* reused = nullptr);
     // Whether `peer` may speak for entity `id` in its start records
     // (EntityReplication::IsPeerSource).
     bool IsPeerSource(uint16_t id, uint8_t peer, const EntityTemplate* entityTemplate) const;
@@ -197,7 +215,6 @@ private:
         bool operator()(const EntityExtension* a, const EntityExtension* b) const;
     };
 
-    bool IsPlayer(const Entity& entity) const;
     // Integrates every body, keeps the bodies of each lane apart, moves them
     // against the lane floor and resolves their floor contact.
     void StepPhysics();

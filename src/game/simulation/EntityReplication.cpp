@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "core/BitStream.h"
 #include "core/Log.h"
@@ -11,9 +13,11 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/EntityPosition.h"
+#include "game/simulation/PhysicsBody.h"
 #include "game/simulation/ids/NetIds.h"
 
 namespace
@@ -26,15 +30,28 @@ constexpr int32_t kSequenceBits = 16;
 // A record is built in a buffer of this size before its length is known.
 constexpr int32_t kRecordScratch = 1204;
 constexpr int32_t kStateScratch = 256;
-// The records of one block are gathered in a buffer that starts this large
-// and grows when a block needs more.
-constexpr int32_t kRecordsScratch = 4096;
 } // namespace
 
 EntityReplication::EntityReplication(EntityManager& store, EntityWorld* world,
                                      SimulationContext* context)
     : m_store(store), m_world(world), m_context(context)
 {
+}
+
+bool EntityReplication::IsAlwaysNamed(const Entity& entity, uint8_t owner)
+{
+    const EntityTemplate* entityTemplate = entity.GetTemplate();
+    return EntityManager::IsPlayer(entity) ||
+           (entityTemplate != nullptr &&
+            entityTemplate->GetReplicationMode() == ReplicationMode::Shared &&
+            (entity.GetId() >> kEntityIdClientShift) != owner);
+}
+
+bool EntityReplication::IsHeldAlive(const Entity& entity) const
+{
+    return !entity.IsDead() &&
+           std::none_of(kDespawnStates.begin(), kDespawnStates.end(),
+                        [&entity](int32_t state) { return entity.IsInState(state); });
 }
 
 bool EntityReplication::IsHost() const
@@ -50,11 +67,17 @@ uint32_t EntityReplication::Step() const
 bool EntityReplication::WriteRecordFields(BitStreamWriter& writer, Entity& entity,
                                           const PhysicsBodyChunk* body)
 {
+    return WriteRecordFields(writer, entity, QuantizeEntityPosition(entity, body));
+}
+
+bool EntityReplication::WriteRecordFields(BitStreamWriter& writer, Entity& entity,
+                                          const QuantizedEntityPosition& position)
+{
     static MemoryStream stateStream(kStateScratch);
     const EntityTemplate* entityTemplate = entity.GetTemplate();
     WriteEntityId(writer, entity.GetId());
     WriteUInt32(writer, entityTemplate->GetFilenameId());
-    WriteEntityPosition(writer, entity, body);
+    WriteEntityPositionFields(writer, position);
     if (entityTemplate->GetReplicationMode() == ReplicationMode::Shared)
     {
         stateStream.SetLength(0);
@@ -81,76 +104,160 @@ bool EntityReplication::WriteRecordFields(BitStreamWriter& writer, Entity& entit
     return true;
 }
 
+static_assert(EntityReplication::kMaxRecordBytes == NetRecordCache::kMaxRecordBytes,
+              "the cache keeps any record the block can frame");
+
+namespace
+{
+// The record into the scratch stream; its length, or -1 when it does not fit
+// the 255 bytes its length field can frame.
+int32_t WriteRecordInto(MemoryStream& stream, Entity& entity,
+                        const QuantizedEntityPosition& position)
+{
+    stream.SetLength(0);
+    stream.SetPosition(0);
+    bool written = false;
+    {
+        BitStreamWriter writer(stream);
+        written = EntityReplication::WriteRecordFields(writer, entity, position);
+        writer.Flush();
+    }
+    if (!written || stream.GetLength() > EntityReplication::kMaxRecordBytes)
+    {
+        return -1;
+    }
+    return stream.GetLength();
+}
+
+bool SameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// The entity's position as the record sends it, quantised again only when
+// something it is quantised from changed since the cache's last time.
+const QuantizedEntityPosition& QuantizedPositionOf(Entity& entity, const PhysicsBodyChunk* body,
+                                                   NetRecordCache& cache)
+{
+    int32_t chunk = -1;
+    float chunkX = 0.0f;
+    GetEntityChunk(entity, body, chunk, chunkX);
+    const Vector3& at = entity.GetPosition();
+    if (!cache.quantizedValid || chunk != cache.quantizedChunk ||
+        !SameBits(chunkX, cache.quantizedChunkX) || !SameBits(at.x, cache.quantizedFrom.x) ||
+        !SameBits(at.y, cache.quantizedFrom.y) || !SameBits(at.z, cache.quantizedFrom.z))
+    {
+        cache.quantized = QuantizeEntityPosition(HasBody(entity), chunk, at, chunkX);
+        cache.quantizedFrom = at;
+        cache.quantizedChunk = chunk;
+        cache.quantizedChunkX = chunkX;
+        cache.quantizedValid = true;
+    }
+    return cache.quantized;
+}
+} // namespace
+
 int32_t EntityReplication::WriteEntityRecord(Entity& entity, const PhysicsBodyChunk* body,
                                              std::vector<uint8_t>& out)
 {
     static MemoryStream recordStream(kRecordScratch);
-    recordStream.SetLength(0);
-    recordStream.SetPosition(0);
-    bool written = false;
-    {
-        BitStreamWriter writer(recordStream);
-        written = WriteRecordFields(writer, entity, body);
-        writer.Flush();
-    }
-    if (!written || recordStream.GetLength() > kMaxRecordBytes)
+    const int32_t length =
+        WriteRecordInto(recordStream, entity, QuantizeEntityPosition(entity, body));
+    if (length < 0)
     {
         return -1;
     }
     const uint8_t* data = recordStream.GetBuffer();
-    out.assign(data, data + recordStream.GetLength());
-    return static_cast<int32_t>(out.size());
+    out.assign(data, data + length);
+    return length;
+}
+
+EntityReplication::RecordSpan
+EntityReplication::CachedRecord(Entity& entity, const PhysicsBodyChunk* body, bool* reused)
+{
+    static MemoryStream recordStream(kRecordScratch);
+    NetRecordCache& cache = entity.GetNetRecordCache();
+    const QuantizedEntityPosition& position = QuantizedPositionOf(entity, body, cache);
+    NetInputs inputs;
+    // What the record writes beside the entity's own state (its id and
+    // template never change for one entity).
+    inputs.Add(entity.GetOwnershipSequence());
+    inputs.Add(position.x);
+    inputs.Add(position.y);
+    inputs.Add(position.z);
+    inputs.Add(position.chunk);
+    entity.AddNetInputs(inputs);
+    const bool unchanged = inputs.Finish(cache);
+    if (reused != nullptr)
+    {
+        *reused = unchanged;
+    }
+    if (!unchanged)
+    {
+        const int32_t length = WriteRecordInto(recordStream, entity, position);
+        if (length > 0)
+        {
+            std::memcpy(cache.record.data(), recordStream.GetBuffer(), static_cast<size_t>(length));
+        }
+        cache.recordLength = length;
+    }
+    return {cache.record.data(), cache.recordLength};
 }
 
 void EntityReplication::Write(BitStreamWriter& writer, int32_t budget, uint8_t localClient,
                               float left, float right)
 {
-    // Every record goes into one buffer, each from a byte boundary, so that
-    // choosing and framing them afterwards copies each once.
-    static MemoryStream recordBytes(kRecordsScratch);
-    recordBytes.SetLength(0);
-    recordBytes.SetPosition(0);
     m_replicatedCount = 0;
+    m_reusedCount = 0;
     m_writtenCount = 0;
+    if (!m_recordCacheEnabled && m_freshRecords.size() < m_store.GetEntities().size())
     {
-        BitStreamWriter recordWriter(recordBytes);
-        for (size_t i = 0; i < m_store.GetEntities().size(); ++i)
-        {
-            Entity* entity = m_store.GetEntities()[i];
-            const EntityTemplate* entityTemplate = entity->GetTemplate();
-            if (entityTemplate == nullptr || !entity->IsOwnedBy(localClient) ||
-                !entityTemplate->IsRelevant(entity->GetPosition().x, left, right))
-            {
-                continue;
-            }
-            ++m_replicatedCount;
-            const PhysicsBodyChunk* body = m_store.GetLiveBodyChunk(i);
-            // A record refused part-way may leave a partial byte behind.
-            recordWriter.AlignToByte();
-            const int32_t start = recordWriter.GetByteCount();
-            const bool written = WriteRecordFields(recordWriter, *entity, body);
-            const int32_t length = recordWriter.GetByteCount() - start;
-            if (!written || length > kMaxRecordBytes)
-            {
-                Log(kLogInfo, kLogNetwork, "Entity %u (%s) does not fit one record; not sent",
-                    entity->GetId(), entityTemplate->GetFileName());
-                continue;
-            }
-            if (m_written.size() <= m_writtenCount)
-            {
-                m_written.emplace_back();
-            }
-            WrittenRecord& record = m_written[m_writtenCount];
-            record.priority = entityTemplate->GetReplicationPriority();
-            record.id = entity->GetId();
-            record.offset = start;
-            record.length = length;
-            ++m_writtenCount;
-        }
-        recordWriter.Flush();
+        // Sized before any is written, so that no record moves.
+        m_freshRecords.resize(m_store.GetEntities().size());
     }
+    for (size_t i = 0; i < m_store.GetEntities().size(); ++i)
+    {
+        Entity* entity = m_store.GetEntities()[i];
+        const EntityTemplate* entityTemplate = entity->GetTemplate();
+        if (entityTemplate == nullptr || !entity->IsOwnedBy(localClient))
+        {
+            continue;
+        }
+        const bool always = IsAlwaysNamed(*entity, localClient);
+        if (!always && !entityTemplate->IsRelevant(entity->GetPosition().x, left, right))
+        {
+            continue;
+        }
+        ++m_replicatedCount;
+        const PhysicsBodyChunk* body = m_store.GetLiveBodyChunk(i);
+        bool reused = false;
+        const RecordSpan span = m_recordCacheEnabled ? CachedRecord(*entity, body, &reused)
+                                                     : FreshRecord(*entity, body, m_writtenCount);
+        m_reusedCount += reused ? 1 : 0;
+        if (span.length < 0)
+        {
+            Log(kLogInfo, kLogNetwork, "Entity %u (%s) does not fit one record; not sent",
+                entity->GetId(), entityTemplate->GetFileName());
+            continue;
+        }
+        if (m_written.size() <= m_writtenCount)
+        {
+            m_written.emplace_back();
+        }
+        WrittenRecord& record = m_written[m_writtenCount];
+        record.always = always;
+        record.priority = entityTemplate->GetReplicationPriority();
+        record.id = entity->GetId();
+        record.span = span;
+        ++m_writtenCount;
+    }
+    // What is always named goes first, so that no budget drops it.
     const auto first = [](const WrittenRecord& a, const WrittenRecord& b)
     {
+        if (a.always != b.always)
+        {
+            return a.always;
+        }
         if (a.priority != b.priority)
         {
             return a.priority > b.priority;
@@ -171,7 +278,7 @@ void EntityReplication::Write(BitStreamWriter& writer, int32_t budget, uint8_t l
     int32_t remaining = budget;
     while (kept < m_writtenCount && static_cast<int32_t>(kept) < kMaxRecords)
     {
-        remaining -= m_written[kept].length;
+        remaining -= m_written[kept].span.length;
         if (remaining < 0)
         {
             break;
@@ -179,14 +286,21 @@ void EntityReplication::Write(BitStreamWriter& writer, int32_t budget, uint8_t l
         ++kept;
     }
     writer.WriteUInt(static_cast<uint32_t>(kept), kRecordCountBits);
-    const uint8_t* bytes = recordBytes.GetBuffer();
     for (size_t i = 0; i < kept; ++i)
     {
-        const WrittenRecord& record = m_written[i];
+        const RecordSpan& span = m_written[i].span;
         writer.AlignToByte();
-        writer.WriteUInt(static_cast<uint32_t>(record.length), kRecordLengthBits);
-        writer.WriteBytes(bytes + record.offset, record.length);
+        writer.WriteUInt(static_cast<uint32_t>(span.length), kRecordLengthBits);
+        writer.WriteBytes(span.data, span.length);
     }
+}
+
+EntityReplication::RecordSpan
+EntityReplication::FreshRecord(Entity& entity, const PhysicsBodyChunk* body, size_t slot)
+{
+    std::vector<uint8_t>& bytes = m_freshRecords[slot];
+    const int32_t length = WriteEntityRecord(entity, body, bytes);
+    return {bytes.data(), length};
 }
 
 EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSpan& record,
@@ -246,6 +360,14 @@ EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSp
     }
     const Vector3 world = ChunkToWorld(m_world, position, chunk);
     Entity* entity = m_store.FindEntity(id);
+    // Who may speak for the entity is settled first, then its state is read
+    // whole (into the entity that would take it: the one here, or a new one
+    // or a replacement built aside) before any of it is taken on: a record
+    // that loses changes nothing, its template included, and one whose
+    // state does not read whole changes nothing either, not even who owns
+    // the entity.
+    std::unique_ptr<Entity> built;
+    bool claim = false;
     if (entity != nullptr)
     {
         const bool shared = mode == ReplicationMode::Shared && entity->GetTemplate() != nullptr &&
@@ -257,21 +379,21 @@ EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSp
             return RecordRead::Whole;
         }
         owned.erase(id);
-        // Who owns it is settled first: a record that loses (a stale one, a
-        // claim that does not outrank the owner, or one the sender may not
-        // make) changes nothing, its template included.
-        if (shared && (entity->GetOwner() == sender || MayTakeOver(*entity, sender, sequence)))
+        // A record that loses the hand-over (a stale one, a claim that does
+        // not outrank the owner, or one the sender may not make) changes
+        // nothing.
+        if (shared)
         {
-            entity->SetOwner(sender, sequence);
-        }
-        if (entity->GetOwner() != sender)
-        {
-            return RecordRead::Whole;
+            claim = entity->GetOwner() == sender || MayTakeOver(*entity, sender, sequence);
+            if (!claim || !entity->WouldOwnAfter(sender, sequence))
+            {
+                return RecordRead::Whole;
+            }
         }
         if (entity->GetTemplate() != entityTemplate)
         {
-            entity = m_store.ReplaceEntity(sender, id, entityTemplate, true);
-            if (entity == nullptr)
+            built = m_store.BuildReplacement(sender, id, entityTemplate, true);
+            if (built == nullptr)
             {
                 return RecordRead::Whole;
             }
@@ -287,29 +409,45 @@ EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSp
         const bool kept = sender == 0 && mode == ReplicationMode::Shared;
         const bool handedOn =
             mode == ReplicationMode::Shared && WasHandedOn(id, entityTemplate, sequence);
-        if ((id >> 14) != sender && !kept && !handedOn)
+        if ((id >> kEntityIdClientShift) != sender && !kept && !handedOn)
         {
             return RecordRead::Whole;
         }
-        entity = m_store.CreateEntity(sender, id, entityTemplate, world, sequence);
-        if (entity == nullptr)
+        built = m_store.BuildEntity(sender, id, entityTemplate, world, sequence);
+        if (built == nullptr)
         {
             return RecordRead::Whole;
         }
     }
-    if (entity->GetOwner() != sender)
-    {
-        return RecordRead::Whole;
-    }
+    Entity& reading = built != nullptr ? *built : *entity;
+    bool whole = false;
     if (mode == ReplicationMode::Shared)
     {
         MemoryStream stateStream(static_cast<const uint8_t*>(state), stateLength);
         BitStreamReader stateReader(stateStream);
-        entity->ReadNetState(stateReader, position, chunk, sender);
-        return stateReader.Failed() ? damaged() : RecordRead::Whole;
+        whole = reading.ParseNetState(stateReader);
     }
-    entity->ReadNetState(reader, position, chunk, sender);
-    return reader.Failed() ? damaged() : RecordRead::Whole;
+    else
+    {
+        whole = reading.ParseNetState(reader);
+    }
+    if (!whole)
+    {
+        EntityManager::DiscardBuilt(std::move(built));
+        return damaged();
+    }
+    // A replacement carries the sequence it was built with: the claim's
+    // newer one goes to it.
+    if (claim)
+    {
+        reading.SetOwner(sender, sequence);
+    }
+    if (built != nullptr)
+    {
+        entity = m_store.AddBuilt(std::move(built));
+    }
+    entity->TakeNetState(position, chunk, sender);
+    return RecordRead::Whole;
 }
 
 static_assert(EntityReplication::kMaxClaimStep >= 2 * Entity::kDeathSequenceStep + 4,
@@ -360,12 +498,11 @@ bool EntityReplication::IsTakenAndAlive(const Entity& entity, uint8_t owner) con
     const EntityTemplate* entityTemplate = entity.GetTemplate();
     if (entityTemplate == nullptr ||
         entityTemplate->GetReplicationMode() != ReplicationMode::Shared ||
-        (entity.GetId() >> kEntityIdClientShift) == owner || entity.IsDead())
+        (entity.GetId() >> kEntityIdClientShift) == owner)
     {
         return false;
     }
-    return std::none_of(kDespawnStates.begin(), kDespawnStates.end(),
-                        [&entity](int32_t state) { return entity.IsInState(state); });
+    return IsHeldAlive(entity);
 }
 
 bool EntityReplication::IsPeerSource(uint16_t id, uint8_t peer,
@@ -471,6 +608,17 @@ void EntityReplication::RemoveUnnamed(uint8_t sender)
             entity->SetOwner(m_world->GetLocalClientId(), entity->GetOwnershipSequence());
             continue;
         }
+        if (entity != nullptr && EntityManager::IsPlayer(*entity) &&
+            (id >> kEntityIdClientShift) != sender && IsHeldAlive(*entity))
+        {
+            // A player goes only once its owner says it died or its player
+            // left: a peer that held another's player and stops naming it
+            // alive has handed it back (or lost it), and its maker, which
+            // names it again, takes it back.
+            Log(kLogInfo, kLogNetwork, "Client %u no longer names player %u it held; kept",
+                static_cast<unsigned>(sender), static_cast<unsigned>(id));
+            continue;
+        }
         if (entity != nullptr && entity->GetTemplate() != nullptr &&
             entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared &&
             !entity->IsDead())
@@ -500,6 +648,17 @@ void EntityReplication::TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const
         Entity* entity = m_store.FindEntity(id);
         if (entity == nullptr)
         {
+            continue;
+        }
+        // A player the peer held for the peer that made it stays: its maker
+        // takes it back (and names it again everywhere).
+        const uint8_t maker = static_cast<uint8_t>(id >> kEntityIdClientShift);
+        if (EntityManager::IsPlayer(*entity) && maker != client)
+        {
+            if (maker == local && m_world != nullptr)
+            {
+                entity->ClaimOwnership();
+            }
             continue;
         }
         // A fighter goes with its player: nobody is left to play it, and

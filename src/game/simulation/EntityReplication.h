@@ -6,17 +6,25 @@
 // the store.
 //
 // The rules, in one place:
-// - What an owner names: every entity it owns (replicated, not local) that
-//   stands in its send range (widened by each template's relevance margin),
-//   highest replication priority first and then by id, as many as fit the
-//   budget and the 63-record count.
+// - What an owner names: the players it owns and every shared entity it
+//   took from another peer, wherever they stand; and every other entity it
+//   owns (replicated, not local) that stands in its send range (widened by
+//   each template's relevance margin). The first go first, then highest
+//   replication priority and then by id, as many as fit the budget and the
+//   63-record count.
 // - What a receiver removes: the sender's entities that its block no longer
 //   names; all of a departed peer's entities but the shared ones the host
 //   keeps. A shared entity the sender took and lets go of alive is claimed
-//   back by the host, never removed.
+//   back by the host, never removed; a player only goes once its owner says
+//   it died or left (its maker stops naming it, or it is seen dead), never
+//   because a peer that held it for its maker stops naming it, nor because
+//   that peer left.
 // - What a cut record does: one too short to name its entity spares every
 //   entity of the sender from removal in that block; one cut after its name
-//   changes nothing and keeps the entity it names as it is.
+//   changes nothing and keeps the entity it names as it is. A record's state
+//   is read whole before any of it is taken on (Entity::ParseNetState), into
+//   a new entity or a replacement built aside when the record would make
+//   one, which goes again, releasing what it acquired, when it does not.
 // - Who may speak for what: only the host for host-only entities, a peer for
 //   new entities only under its own ids, shared entities change hands by
 //   their ownership sequence (MayTakeOver).
@@ -39,6 +47,7 @@ class EntityWorld;
 class GameCamera;
 class PhysicsBodyChunk;
 class RenderBuffer;
+struct QuantizedEntityPosition;
 struct SimulationContext;
 
 class EntityReplication
@@ -89,25 +98,44 @@ public:
 
     // ---- Writing ----
 
-    // This peer's replicated entities that meet [left, right] (widened by
-    // each template's relevance margin), highest replication priority first
-    // and then by id, as many as fit the 63-record count and whose records'
-    // own bytes fit the budget (a record that uses it up exactly is sent):
+    // This peer's players and the shared entities it took, wherever they
+    // stand, and its other replicated entities that meet [left, right]
+    // (widened by each template's relevance margin): those always named
+    // first, then highest replication priority and then by id, as many as fit
+    // the 63-record count and whose records' own bytes fit the budget (a
+    // record that uses it up exactly is sent):
     // the count, then per record a pad, its 8-bit length and its bytes. The
     // framing costs at most kMaxFramingBytes beyond the budget.
     void Write(BitStreamWriter& writer, int32_t budget, uint8_t localClient, float left,
                float right);
-    // The record of one entity into `out`; its length, or -1 when it does not
-    // fit the 255 bytes its length field can frame.
+    // The record of one entity into `out`, written afresh; its length, or -1
+    // when it does not fit the 255 bytes its length field can frame.
     static int32_t WriteEntityRecord(Entity& entity, const PhysicsBodyChunk* body,
                                      std::vector<uint8_t>& out);
+    // The record of one entity as Write sends it: the bytes its cache holds
+    // (Entity::GetNetRecordCache) when everything the record is written from
+    // is bit for bit as it was then (NetInputs.h), else written afresh and
+    // kept there. The bytes are the same as WriteEntityRecord's either way;
+    // the span lies in the entity's cache, valid until its next record, and
+    // its length is -1 when the record does not fit. `reused`, when given,
+    // tells whether the kept bytes were taken again.
+    static RecordSpan CachedRecord(Entity& entity, const PhysicsBodyChunk* body,
+                                   bool* reused = nullptr);
     // The record of one entity on the writer, from a byte boundary to the
     // next; false when its shared state is longer than its length field can
     // frame (what was written of it is then of no use).
     static bool WriteRecordFields(BitStreamWriter& writer, Entity& entity,
                                   const PhysicsBodyChunk* body);
-    // The number of entities the last Write selected.
+    static bool WriteRecordFields(BitStreamWriter& writer, Entity& entity,
+                                  const QuantizedEntityPosition& position);
+    // On (the default), Write sends each record through CachedRecord; off,
+    // it writes every record afresh and leaves the caches alone, so that a
+    // test can hold the two up against each other.
+    void SetRecordCacheEnabled(bool enabled) { m_recordCacheEnabled = enabled; }
+    // The number of entities the last Write selected, and how many of their
+    // records it took from their caches.
     int32_t GetReplicatedCount() const { return m_replicatedCount; }
+    int32_t GetReusedCount() const { return m_reusedCount; }
     void SetReplicatedCount(int32_t count) { m_replicatedCount = count; }
 
     // ---- Reading ----
@@ -135,7 +163,9 @@ public:
     // also under others' ids for shared entities, and any peer a shared one
     // handed on to it, WasHandedOn), and looks the template up among the
     // loaded ones only. A damaged record takes the id it names out of
-    // `owned`; one cut inside a shared entity's state changes nothing at all.
+    // `owned` and changes nothing at all: one cut inside its state (or whose
+    // state names an extension the entity lacks) neither creates, replaces
+    // nor claims the entity, nor takes on any of its state.
     // `id` is what the record names (0 while unread).
     enum class RecordRead : uint8_t
     {
@@ -146,7 +176,9 @@ public:
     RecordRead ReadEntityRecord(const RecordSpan& record, uint8_t sender, std::set<uint16_t>& owned,
                                 uint16_t& id);
     // A peer left (its block is gone): the host keeps and claims its shared
-    // entities but its players' fighters; every other entity of it goes.
+    // entities but its players' fighters; every other entity of it goes,
+    // but the players it held for the peers that made them: their makers
+    // take them back (this machine at once, when it made one).
     void TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const GameCamera* view, uint8_t client);
 
     // ---- Start records ----
@@ -160,6 +192,12 @@ public:
     void NoteRemoved(const Entity& entity);
 
 private:
+    // What `owner` names whatever its send range: the players it owns and
+    // every shared entity it holds that another peer made (it took it).
+    static bool IsAlwaysNamed(const Entity& entity, uint8_t owner);
+    // Alive and in no state whose end removes the entity on its owner
+    // (death, ragdoll, a wake that ends, flight, a collected pickup).
+    bool IsHeldAlive(const Entity& entity) const;
     // A shared entity that `owner` did not make (its id is another peer's),
     // alive and in no state whose end removes it.
     bool IsTakenAndAlive(const Entity& entity, uint8_t owner) const;
@@ -185,22 +223,28 @@ private:
     void RemoveUnnamed(uint8_t sender);
     bool IsHost() const;
     uint32_t Step() const;
+    // A record written afresh into the slot's own buffer, which holds it
+    // until the slot's next record.
+    RecordSpan FreshRecord(Entity& entity, const PhysicsBodyChunk* body, size_t slot);
 
     EntityManager& m_store;
     EntityWorld* m_world;
     SimulationContext* m_context;
     int32_t m_replicatedCount = 0;
-    // The writer's records (where each lies among the bytes the writer
-    // gathers them in) and the reader's owned ids, reused.
+    int32_t m_reusedCount = 0;
+    bool m_recordCacheEnabled = true;
+    // The writer's records (each where its entity's cache, or its slot of
+    // m_freshRecords, holds its bytes) and the reader's owned ids, reused.
     struct WrittenRecord
     {
+        bool always = false;
         uint8_t priority = 0;
         uint16_t id = 0;
-        int32_t offset = 0;
-        int32_t length = 0;
+        RecordSpan span;
     };
     std::vector<WrittenRecord> m_written;
     size_t m_writtenCount = 0;
+    std::vector<std::vector<uint8_t>> m_freshRecords;
     std::set<uint16_t> m_ownedScratch;
     // One slot for each client id (the top two bits of an entity id).
     static constexpr size_t kClientSlots = 4;

@@ -75,6 +75,31 @@ struct HostPart
     Vector3 panTarget;
     float panZoom = 1.0f;
 };
+
+// Brackets the writing and publishing of one block for the observer, if any.
+class ObservedBlockWrite
+{
+public:
+    explicit ObservedBlockWrite(BlockWriteObserver* observer) : m_observer(observer)
+    {
+        if (m_observer != nullptr)
+        {
+            m_observer->OnBlockWriteBegin();
+        }
+    }
+    ~ObservedBlockWrite()
+    {
+        if (m_observer != nullptr)
+        {
+            m_observer->OnBlockWriteEnd();
+        }
+    }
+    ObservedBlockWrite(const ObservedBlockWrite&) = delete;
+    ObservedBlockWrite& operator=(const ObservedBlockWrite&) = delete;
+
+private:
+    BlockWriteObserver* m_observer;
+};
 } // namespace
 
 Simulation::Simulation(NetworkSession* session, SimulationListener* listener,
@@ -1031,30 +1056,36 @@ void Simulation::SyncEntities(ObjectId scene, RenderBuffer& buffer)
 {
     static MemoryStream stream(PacketBuffer::kCapacity);
     static PacketBuffer blob;
-    stream.SetLength(0);
-    stream.SetPosition(0);
     {
-        BitStreamWriter writer(stream);
-        WriteEntityState(writer);
-        const int32_t budget = kEntityBudget - stream.GetLength();
-        const float left = m_settings != nullptr ? m_settings->leftMargin : 4.5f;
-        const float right = m_settings != nullptr ? m_settings->rightMargin : 4.0f;
-        m_entityManager->WriteReplication(writer, budget, GetLocalClientId(),
-                                          m_cameraPosition.x - left - kReplicationMargin,
-                                          m_cameraPosition.x + right + kReplicationMargin);
-        writer.Flush();
+        const ObservedBlockWrite observed(m_blockWriteObserver);
+        stream.SetLength(0);
+        stream.SetPosition(0);
+        {
+            BitStreamWriter writer(stream);
+            WriteEntityState(writer);
+            const int32_t budget = kEntityBudget - stream.GetLength();
+            const float left = m_settings != nullptr ? m_settings->leftMargin : 4.5f;
+            const float right = m_settings != nullptr ? m_settings->rightMargin : 4.0f;
+            m_entityManager->WriteReplication(writer, budget, GetLocalClientId(),
+                                              m_cameraPosition.x - left - kReplicationMargin,
+                                              m_cameraPosition.x + right + kReplicationMargin);
+            writer.Flush();
+        }
+        if (m_session != nullptr)
+        {
+            const int32_t length = std::min(stream.GetLength(), BlobsManager::kMaxBlobSize);
+            if (length < stream.GetLength())
+            {
+                Log(kLogInfo, kLogNetwork, "Entity block of %d bytes cut to %d",
+                    stream.GetLength(), length);
+            }
+            blob.length = length;
+            std::copy(stream.GetBuffer(), stream.GetBuffer() + length, blob.data.begin());
+            m_session->UpdateBlob(kEntityBlob, blob, 0.0f);
+        }
     }
     if (m_session != nullptr)
     {
-        const int32_t length = std::min(stream.GetLength(), BlobsManager::kMaxBlobSize);
-        if (length < stream.GetLength())
-        {
-            Log(kLogInfo, kLogNetwork, "Entity block of %d bytes cut to %d", stream.GetLength(),
-                length);
-        }
-        blob.length = length;
-        std::copy(stream.GetBuffer(), stream.GetBuffer() + length, blob.data.begin());
-        m_session->UpdateBlob(kEntityBlob, blob, 0.0f);
         for (const uint8_t client : m_pendingEntityPeers)
         {
             if (m_session->GetBlob(client, kEntityBlob, blob))
@@ -1233,18 +1264,24 @@ void Simulation::SyncEvents()
 {
     static MemoryStream stream(PacketBuffer::kCapacity);
     static PacketBuffer blob;
-    stream.SetLength(0);
-    stream.SetPosition(0);
     {
-        BitStreamWriter writer(stream);
-        WriteEventState(writer);
+        const ObservedBlockWrite observed(m_blockWriteObserver);
+        stream.SetLength(0);
+        stream.SetPosition(0);
+        {
+            BitStreamWriter writer(stream);
+            WriteEventState(writer);
+        }
+        if (m_session != nullptr)
+        {
+            const int32_t length = std::min(stream.GetLength(), BlobsManager::kMaxBlobSize);
+            blob.length = length;
+            std::copy(stream.GetBuffer(), stream.GetBuffer() + length, blob.data.begin());
+            m_session->UpdateBlob(kEventBlob, blob, 0.0f);
+        }
     }
     if (m_session != nullptr)
     {
-        const int32_t length = std::min(stream.GetLength(), BlobsManager::kMaxBlobSize);
-        blob.length = length;
-        std::copy(stream.GetBuffer(), stream.GetBuffer() + length, blob.data.begin());
-        m_session->UpdateBlob(kEventBlob, blob, 0.0f);
         for (const uint8_t client : m_pendingEventPeers)
         {
             if (m_session->GetBlob(client, kEventBlob, blob))

@@ -91,6 +91,7 @@ TEST(ProgramArgumentsTest, TheLogLevelAndLogFileComeFromTheSwitchesAndThePrefere
     const Case cases[] = {{"", 0},
                           {"-loglevel 1", 1},
                           {"-loglevel 2", 2},
+                          {"-loglevel 3", 0},
                           {"-loglevel 5", 0},
                           {"-loglevel x", 0},
                           {"-loglevel -1", 0},
@@ -282,9 +283,18 @@ protected:
         return ReadText(m_home.File("Torve Entertainment Inc/Fjellbrand/Log.txt"));
     }
 
+    // Without a script of its own the program is not expected to run its
+    // loop (a failed start): one that starts anyway is quit at its first
+    // frame, so the test fails on its status at once instead of waiting for
+    // a quit that never comes.
     int Run(std::vector<const char*> args, PlatformSetup setup = nullptr, void* context = nullptr)
     {
         args.insert(args.begin(), "fjellbrand");
+        if (setup == nullptr)
+        {
+            setup = [](Platform& platform, void*)
+            { platform.SetFrameHook([](Platform&, int32_t, void*) { PushQuit(); }, nullptr); };
+        }
         return RunProgram(static_cast<int>(args.size()), args.data(), setup, context);
     }
 
@@ -940,6 +950,8 @@ TEST(GameSwitchesTest, UnusableSwitchesGetOneLineEachAndUsableOnesNone)
         {"-gpu GL -loglevel 0x2", {}},
         {"-gpu vulkan", {"-gpu takes gl or recording, not \"vulkan\": drawing through OpenGL"}},
         {"-gpu", {"-gpu takes gl or recording, not \"\": drawing through OpenGL"}},
+        {"-loglevel 0", {}},
+        {"-loglevel 3", {"-loglevel takes 0, 1 or 2, not \"3\": level 0 is used"}},
         {"-loglevel 7", {"-loglevel takes 0, 1 or 2, not \"7\": level 0 is used"}},
         {"-loglevel x", {"-loglevel takes 0, 1 or 2, not \"x\": level 0 is used"}},
         {"-loglevel 1x", {"-loglevel takes 0, 1 or 2, not \"1x\": level 0 is used"}},

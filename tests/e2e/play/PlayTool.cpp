@@ -51,6 +51,7 @@
 #include "session/ingame/VoyageEndState.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
+#include "support/AgreementFacts.h"
 #include "ui/frontend/FrontEnd.h"
 
 namespace
@@ -99,8 +100,16 @@ constexpr const char* kHelp =
     "  results <coins>:<kills> ...    the voyage's results, by slot (\"-\": none)\n"
     "  watch ...                      with --tour ruin: what the ruin tour has met\n"
     "  sync <name>                    the script waits at \"sync <name>\"\n"
+    "  agree <us> <step> <fact>=<value>\n"
+    "                                 a fact every machine must agree on changed at\n"
+    "                                 this step and this time of the monotonic clock\n"
+    "                                 the machines share, in microseconds (an empty\n"
+    "                                 value: the fact is gone); without a fact, the\n"
+    "                                 step was reached with none changed (every half\n"
+    "                                 second)\n"
     "  failure <text>                 the script could not be played\n"
-    "  trouble <log line>             a log line that reports a fault\n"
+    "  trouble <log line>             a log line that reports a fault, or a\n"
+    "                                 disagreement with a peer the game saw\n"
     "  tail <log line>                the end of the log, after a failure\n"
     "  exit <status>                  the program ended\n"
     "\n"
@@ -321,6 +330,43 @@ std::string Results(App& game)
     return text;
 }
 
+// Tells the facts that changed since `told`, or the step alone when none
+// did for half a second; `told` becomes `now`.
+void TellFacts(const fjtest::Facts& now, int32_t step, fjtest::Facts& told, int32_t& toldStep)
+{
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    const std::string head = "agree " + std::to_string(micros) + " " + std::to_string(step);
+    bool changed = false;
+    for (const auto& [fact, value] : told)
+    {
+        if (now.count(fact) == 0)
+        {
+            Say(head + " " + fact + "=");
+            changed = true;
+        }
+    }
+    for (const auto& [fact, value] : now)
+    {
+        const auto it = told.find(fact);
+        if (it == told.end() || it->second != value)
+        {
+            Say(head + " " + fact + "=" + value);
+            changed = true;
+        }
+    }
+    if (changed || step - toldStep >= 30)
+    {
+        if (!changed)
+        {
+            Say(head);
+        }
+        toldStep = step;
+    }
+    told = now;
+}
+
 // A log line that reports a fault of the game. SDL's own lines are left
 // out: they tell of the machine (a library it lacks), not of the game.
 bool IsTrouble(std::string line)
@@ -331,7 +377,8 @@ bool IsTrouble(std::string line)
     }
     std::transform(line.begin(), line.end(), line.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const char* word : {"error", "fail", "crash", "assert", "refus", "invalid", "corrupt"})
+    for (const char* word :
+         {"error", "fail", "crash", "assert", "refus", "invalid", "corrupt", "disagree"})
     {
         if (line.find(word) != std::string::npos)
         {
@@ -574,6 +621,8 @@ int main(int argc, char** argv)
     bool quitSent = false;
     std::set<std::string> syncsTold;
     size_t samplesTold = 0;
+    fjtest::Facts factsTold;
+    int32_t factsStep = -1000;
     using WallClock = std::chrono::steady_clock;
     WallClock::time_point firstFrame{};
     int32_t firstFrameNumber = -1;
@@ -652,6 +701,12 @@ int main(int argc, char** argv)
             Say("inview " + seen);
         }
         inView = seen;
+        fjtest::Facts facts;
+        if (OnlineState* session = e2e::SessionOf(game))
+        {
+            fjtest::SessionFacts(*session, facts);
+        }
+        TellFacts(facts, report.frames, factsTold, factsStep);
         if (!faultsSet && online::Hub::Get() != nullptr)
         {
             online::Hub::Get()->SetPacketFaults(faults);
