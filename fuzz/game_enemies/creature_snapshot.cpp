@@ -6,6 +6,7 @@
 // rider named by a peer may be any id, of any entity or none.
 #include <cstdint>
 
+#include "FuzzTarget.h"
 #include "formats/CreatureWriters.h"
 #include "formats/EntityFileWriter.h"
 #include "formats/VisualsTemplateWriter.h"
@@ -17,6 +18,9 @@
 #include "game/enemies/MountableObjectExtension.h"
 #include "game/simulation/EntityManager.h"
 #include "support/SimulationTestKit.h"
+
+namespace fjfuzz_game_enemies_creature_snapshot
+{
 
 namespace
 {
@@ -106,7 +110,7 @@ struct CreatureFuzzWorld
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(game_enemies_creature_snapshot)
 {
     if (size > kMaxInput)
     {
@@ -131,3 +135,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_game_enemies_creature_snapshot
