@@ -1,34 +1,67 @@
 #pragma once
 // The replication share of the game benchmarks: the wall-clock seconds a
-// simulation takes to write and publish its entity and event blocks, found
-// by doing it once more right after a step, on the state the step left (the
-// step's own writing cannot be timed apart from the outside). The repeat
-// finds that state warm in the cache, so the share reads a little low.
-// Counters: `replication_share` (medians), and `replication_share_q1` and
-// `_q3` (the writes' quartiles over the median step).
+// simulation's step spends writing and publishing its entity and event
+// blocks, timed inside the step as it does it (BlockWriteObserver), against
+// the whole step's. Counters: `replication_share` (medians), and
+// `replication_share_q1` and `_q3` (the writes' quartiles over the median
+// step).
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "game/simulation/EntityManager.h"
 #include "game/simulation/Simulation.h"
-#include "support/CountingRenderBuffer.h"
 
 namespace fjtest
 {
 
-inline double TimeBlockWriting(Simulation& simulation)
+// Installed on a simulation for its life (or until removed), it sums the
+// seconds each step spends writing its blocks; Take hands over the sum since
+// the last Take.
+class BlockWriteTimer : public BlockWriteObserver
 {
-    // Peers' blocks read here would place their entities through it; none
-    // are waiting right after a step.
-    static CountingBuffer buffer;
-    const auto start = std::chrono::steady_clock::now();
-    simulation.SyncEntities(ObjectId(1), buffer);
-    simulation.SyncEvents();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return seconds;
-}
+public:
+    explicit BlockWriteTimer(Simulation& simulation) : m_simulation(simulation)
+    {
+        m_simulation.SetBlockWriteObserver(this);
+    }
+    ~BlockWriteTimer() override { m_simulation.SetBlockWriteObserver(nullptr); }
+    BlockWriteTimer(const BlockWriteTimer&) = delete;
+    BlockWriteTimer& operator=(const BlockWriteTimer&) = delete;
+
+    void OnBlockWriteBegin() override { m_start = Clock::now(); }
+    void OnBlockWriteEnd() override
+    {
+        m_seconds += std::chrono::duration<double>(Clock::now() - m_start).count();
+    }
+    // Also counts the records the step's entity block took from their
+    // caches (ReusedShare).
+    double Take()
+    {
+        const EntityReplication& replication = m_simulation.GetEntityManager().GetReplication();
+        m_replicated += replication.GetReplicatedCount();
+        m_reused += replication.GetReusedCount();
+        const double seconds = m_seconds;
+        m_seconds = 0.0;
+        return seconds;
+    }
+    // The share of the records taken so far that came from their caches.
+    double ReusedShare() const
+    {
+        return m_replicated > 0 ? static_cast<double>(m_reused) / static_cast<double>(m_replicated)
+                                : 0.0;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Simulation& m_simulation;
+    Clock::time_point m_start;
+    double m_seconds = 0.0;
+    int64_t m_replicated = 0;
+    int64_t m_reused = 0;
+};
 
 // The share over many steps: the median write over the median step, so that
 // a step or a write that lost the processor to another process (on a shared

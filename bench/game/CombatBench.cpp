@@ -33,18 +33,21 @@ using namespace fjtest;
 using namespace fjtest::brawl;
 
 // The share of a step that writing the entity and event blocks takes, over
-// 120 steps after the timed ones (so that they do not slow the run).
-ReplicationShareMeter ReplicationShare(Brawl& brawl)
+// 120 steps after the timed ones (so that they do not slow the run), and the
+// share of the records taken from their caches.
+ReplicationShareMeter ReplicationShare(Brawl& brawl, double& reused)
 {
     using Clock = std::chrono::steady_clock;
     ReplicationShareMeter meter;
+    BlockWriteTimer writes(*brawl.simulation);
     for (int32_t i = 0; i < 120; ++i)
     {
         const auto start = Clock::now();
         brawl.Step();
         const double step = std::chrono::duration<double>(Clock::now() - start).count();
-        meter.Add(step, TimeBlockWriting(*brawl.simulation));
+        meter.Add(step, writes.Take());
     }
+    reused = writes.ReusedShare();
     return meter;
 }
 
@@ -69,10 +72,12 @@ void BM_BrawlStep(benchmark::State& state)
     MeasureAgainstFloor(
         state, 1, "step", [&] { calmSteps += !brawl.Step().IsCombat(); }, [&] { idle.Step(); },
         true);
-    const ReplicationShareMeter share = ReplicationShare(brawl);
+    double reused = 0.0;
+    const ReplicationShareMeter share = ReplicationShare(brawl, reused);
     state.counters["replication_share"] = share.Share();
     state.counters["replication_share_q1"] = share.LowShare();
     state.counters["replication_share_q3"] = share.HighShare();
+    state.counters["records_reused"] = reused;
     state.counters["ms_per_step"] = state.counters["ns_per_step"] / 1.0e6;
     state.counters["idle_ms_per_step"] = state.counters["floor_ns_per_step"] / 1.0e6;
     state.counters["cpu_ms_per_step"] = state.counters["cpu_ns_per_step"] / 1.0e6;

@@ -235,6 +235,7 @@ void BM_FightStep(benchmark::State& state)
     int64_t steps = 0;
     int64_t running = 0;
     fjtest::ReplicationShareMeter share;
+    fjtest::BlockWriteTimer writes(*fight.simulation);
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -242,7 +243,7 @@ void BM_FightStep(benchmark::State& state)
         const double stepSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
-        share.Add(stepSeconds, fjtest::TimeBlockWriting(*fight.simulation));
+        share.Add(stepSeconds, writes.Take());
         patternBytes += fight.PatternBlockBytes();
         running += static_cast<int64_t>(PatternsOf(*fight.simulation).GetRunning().size());
         ++steps;
@@ -256,6 +257,7 @@ void BM_FightStep(benchmark::State& state)
     state.counters["replication_share"] = share.Share();
     state.counters["replication_share_q1"] = share.LowShare();
     state.counters["replication_share_q3"] = share.HighShare();
+    state.counters["records_reused"] = writes.ReusedShare();
     state.counters["entities"] =
         static_cast<double>(fight.simulation->GetEntityManager().GetEntityCount());
     const auto* king = dynamic_cast<const LittleKingBossExtension*>(

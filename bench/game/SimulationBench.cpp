@@ -126,6 +126,7 @@ void BM_SimulationStep(benchmark::State& state)
     BlobWire wire(0.1f, 5, 20);
     std::vector<std::pair<int32_t, PacketBuffer>> blobs;
     fjtest::ReplicationShareMeter share;
+    fjtest::BlockWriteTimer writes(*scene.simulation);
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -133,7 +134,7 @@ void BM_SimulationStep(benchmark::State& state)
         const double stepSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
-        share.Add(stepSeconds, fjtest::TimeBlockWriting(*scene.simulation));
+        share.Add(stepSeconds, writes.Take());
         const PacketBuffer& entity = scene.manager->published[Simulation::kEntityBlob].first;
         const PacketBuffer& event = scene.manager->published[Simulation::kEventBlob].first;
         entityBytes += entity.length;
@@ -157,6 +158,7 @@ void BM_SimulationStep(benchmark::State& state)
     state.counters["replication_share"] = share.Share();
     state.counters["replication_share_q1"] = share.LowShare();
     state.counters["replication_share_q3"] = share.HighShare();
+    state.counters["records_reused"] = writes.ReusedShare();
     state.counters["entities"] =
         static_cast<double>(scene.simulation->GetEntityManager().GetEntityCount());
 }

@@ -62,13 +62,16 @@ struct BlobFuzzWorld
         return static_cast<int32_t>(size + 2);
     }
 
-    // One step over what the blocks left, its commands dropped.
+    // One step over what the blocks left, its commands dropped; then every
+    // body of the collision worlds must name an entity that lives.
     void StepAndClear()
     {
         run.Step();
         run.buffer.Clear();
         host.Step();
         host.buffer.Clear();
+        fjtest::CheckCollisionBodies(*run.simulation);
+        fjtest::CheckCollisionBodies(*host.simulation);
     }
 
     fjtest::SimulationKit kit;

@@ -3,19 +3,29 @@
 // a mount (ride count and rider id) and a spear (its timer). A client reads
 // the block as the host's (client 0) and as another client's (2), the host
 // reads it as client 2's, and both then step over what it left: a holder or
-// rider named by a peer may be any id, of any entity or none.
+// rider named by a peer may be any id, of any entity or none. The four
+// bosses are there too (host-only, their construction puts bodies into the
+// collision world), for blocks that name one and then, under the same id,
+// something else.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "FuzzTarget.h"
 #include "formats/CreatureWriters.h"
+#include "formats/EnemyWriters.h"
 #include "formats/EntityFileWriter.h"
 #include "formats/VisualsTemplateWriter.h"
 #include "game/characters/CarryStates.h"
 #include "game/characters/CreatureStates.h"
 #include "game/characters/VisualsExtension.h"
+#include "game/enemies/CrabBossExtension.h"
 #include "game/enemies/GrabObjectExtension.h"
 #include "game/enemies/ItemSpearExtension.h"
+#include "game/enemies/LittleKingBossExtension.h"
 #include "game/enemies/MountableObjectExtension.h"
+#include "game/enemies/SentinelBossExtension.h"
+#include "game/enemies/YetiBossExtension.h"
 #include "game/simulation/EntityManager.h"
 #include "support/SimulationTestKit.h"
 
@@ -69,6 +79,12 @@ struct CreatureFuzzWorld
                     Creature(ReplicationMode::Shared,
                              {{ItemSpearExtension::kType, formats::BuildSpearItemRecord(spear)},
                               {GrabObjectExtension::kType, grab}})));
+        // Named as the tests' boss kit names them, so that the same blocks
+        // serve both.
+        AddBoss("Crab", CrabBossExtension::kType, formats::BuildCrabBossRecord({}));
+        AddBoss("Yeti", YetiBossExtension::kType, formats::BuildYetiBossRecord({}));
+        AddBoss("King", LittleKingBossExtension::kType, formats::BuildLittleKingBossRecord({}));
+        AddBoss("Sentinel", SentinelBossExtension::kType, formats::BuildSentinelBossRecord({}));
         kit.Load();
         for (fjtest::KitSimulation* sim : {&run, &host})
         {
@@ -88,6 +104,15 @@ struct CreatureFuzzWorld
         }
     }
 
+    void AddBoss(const std::string& name, int32_t type, const std::vector<uint8_t>& body)
+    {
+        formats::EntityRecord record;
+        record.kind = EntityKind::Enemy;
+        record.replicationMode = ReplicationMode::HostOwned;
+        record.extensions.push_back({static_cast<uint8_t>(type), body});
+        kit.Add("Entities/" + name + ".entity", formats::BuildEntityFile(record));
+    }
+
     static CreatureFuzzWorld& Get()
     {
         static CreatureFuzzWorld world;
@@ -102,6 +127,14 @@ struct CreatureFuzzWorld
                                           GetMountableObjectExtensionTemplateCreator()};
     fjtest::ScopedExtensionTemplate spear{ItemSpearExtension::kType,
                                           GetItemSpearExtensionTemplateCreator()};
+    fjtest::ScopedExtensionTemplate crab{CrabBossExtension::kType,
+                                         GetCrabBossExtensionTemplateCreator()};
+    fjtest::ScopedExtensionTemplate yeti{YetiBossExtension::kType,
+                                         GetYetiBossExtensionTemplateCreator()};
+    fjtest::ScopedExtensionTemplate king{LittleKingBossExtension::kType,
+                                         GetLittleKingBossExtensionTemplateCreator()};
+    fjtest::ScopedExtensionTemplate sentinel{SentinelBossExtension::kType,
+                                             GetSentinelBossExtensionTemplateCreator()};
     fjtest::SimulationKit kit;
     fjtest::KitSimulation run;
     fjtest::KitSimulation host;
@@ -132,6 +165,7 @@ FJ_FUZZ_TARGET(game_enemies_creature_snapshot)
     {
         sim->Step();
         sim->buffer.Clear();
+        fjtest::CheckCollisionBodies(*sim->simulation);
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EventAction.h"
 #include "game/simulation/Simulation.h"
+#include "support/RecordCacheCheck.h"
 
 namespace fjtest
 {
@@ -255,6 +256,13 @@ void StepMachines(CharacterSimulation* machines, int32_t count, int32_t steps)
         for (int32_t m = 0; m < count; ++m)
         {
             machines[m].Step();
+            // What every other machine reads of it is what it would write
+            // afresh.
+            if (machines[m].manager != nullptr)
+            {
+                ExpectPublishedBlockFresh(*machines[m].simulation, *machines[m].manager,
+                                          machines[m].buffer);
+            }
         }
         ExchangeEntityBlocks(machines, count);
     }

@@ -138,7 +138,8 @@ private:
 // Every machine reads the entity block each other machine published, as the
 // session would hand it over (machine i is client i).
 void ExchangeEntityBlocks(CharacterSimulation* machines, int32_t count);
-// `steps` times: every machine steps once, then the blocks are exchanged.
+// `steps` times: every machine steps once, then the blocks are exchanged;
+// each block must be the one its machine writes afresh (RecordCacheCheck.h).
 void StepMachines(CharacterSimulation* machines, int32_t count, int32_t steps = 1);
 
 // Controller input shorthands (a player's panel would do the same).

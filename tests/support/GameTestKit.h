@@ -30,6 +30,7 @@
 #include "game/objects/EntityState.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplate.h"
+#include "game/objects/NetInputs.h"
 
 namespace fjtest
 {
@@ -184,7 +185,9 @@ public:
         }
     }
     void WriteNetState(BitStreamWriter& writer) override { writer.WriteUInt(netValue, 8); }
-    void ReadNetState(BitStreamReader& reader) override { netValue = reader.ReadUInt32(8); }
+    void AddNetInputs(NetInputs& inputs) override { inputs.Add(netValue); }
+    void ParseNetState(BitStreamReader& reader) override { parsedNetValue = reader.ReadUInt32(8); }
+    void TakeNetState() override { netValue = parsedNetValue; }
 
     std::string Prefix() const { return std::to_string(GetType()) + ":"; }
 
@@ -196,6 +199,7 @@ public:
     uint16_t lastTarget = 0;
     bool requeueActivate = false;
     uint32_t netValue = 0;
+    uint32_t parsedNetValue = 0;
     int32_t carried = 0;
 };
 

@@ -23,6 +23,7 @@
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "core/ConsoleFileSystem.h"
+#include "core/MemoryStream.h"
 #include "formats/ArchiveWriter.h"
 #include "formats/ByteBuilder.h"
 #include "formats/EntityFileWriter.h"
@@ -38,6 +39,9 @@
 #include "game/objects/ResourcePools.h"
 #include "game/procedural/ProceduralResultObject.h"
 #include "game/procedural/ProceduralTemplate.h"
+#include "game/simulation/CollisionHistory.h"
+#include "game/simulation/EntityManager.h"
+#include "game/simulation/EntityReplication.h"
 #include "game/simulation/GameplayHooks.h"
 #include "game/simulation/LaneFloor.h"
 #include "game/simulation/LaneGeometry.h"
@@ -48,7 +52,9 @@
 #include "game/simulation/SpawnGroup.h"
 #include "net/ConnectionSettings.h"
 #include "net/NetworkSession.h"
+#include "net/PacketBuffer.h"
 #include "support/FakeConnectionManager.h"
+#include "support/FuzzCheck.h"
 #include "support/GameTestKit.h"
 #include "support/MemoryArchive.h"
 #include "support/RecordingRenderBuffer.h"
@@ -75,6 +81,8 @@ public:
         entity->GetPools().AddPool(PoolId::Health, 0.0f, health, health);
     }
     bool ListensToEvents() const override { return true; }
+    // It writes no state of its own.
+    void AddNetInputs(NetInputs& /*inputs*/) override {}
     void HandleEvent(const EntityEvent& event) override
     {
         if (event.GetKind() == EntityEventKind::Hit)
@@ -143,6 +151,8 @@ class KitPlayer : public EntityExtension, public PlayableCharacterHooks
 {
 public:
     using EntityExtension::EntityExtension;
+    // It writes no state of its own.
+    void AddNetInputs(NetInputs& /*inputs*/) override {}
     bool IsSuperModeActive() const override { return super; }
     void AddComboHit() override { ++comboHits; }
 
@@ -252,6 +262,12 @@ struct KitListener : public SimulationListener
     void ShowPlayerNotification(uint16_t, const std::string&, int32_t, float) override {}
     void ShowGoAhead() override { ++goAheads; }
     bool IsAwardShowing() override { return ignoresPlayerHits; }
+    // With `namesPlayers`, a text meant for a player ends in "@" and its
+    // entity id, so a test sees whose controls it would name.
+    std::string TextForPlayer(uint16_t entityId, const std::string& text) override
+    {
+        return namesPlayers ? text + "@" + std::to_string(entityId) : text;
+    }
 
     struct BossIntro
     {
@@ -266,6 +282,7 @@ struct KitListener : public SimulationListener
     // Entity id -> player slot 0-2; others have none.
     std::map<uint16_t, int32_t> playerSlots;
     bool remoteIndicator = false;
+    bool namesPlayers = false;
     // Every consumable count (keys, flasks, revives) reads this, or with
     // `onlyConsumable` set only that one: others read 0, and what is spent of
     // them goes (negative) to `otherSpent`.
@@ -678,6 +695,59 @@ private:
 
     SimulationKit* m_kit = nullptr;
 };
+
+// Blob 3 as `writer` writes it (its simulation id and, on the host, the
+// host's part), but carrying `records` in place of its own entities, framed
+// as the block frames them: what a hostile peer could send.
+inline std::vector<uint8_t> EntityBlockWith(Simulation& writer,
+                                            const std::vector<std::vector<uint8_t>>& records)
+{
+    MemoryStream stream(PacketBuffer::kCapacity);
+    {
+        BitStreamWriter w(stream);
+        writer.WriteEntityState(w);
+        w.WriteUInt(static_cast<uint32_t>(records.size()), EntityReplication::kRecordCountBits);
+        for (const std::vector<uint8_t>& record : records)
+        {
+            w.AlignToByte();
+            w.WriteUInt(static_cast<uint32_t>(record.size()), EntityReplication::kRecordLengthBits);
+            w.WriteBytes(record.data(), static_cast<int32_t>(record.size()));
+        }
+        w.Flush();
+    }
+    return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
+}
+
+// The record that `entity`'s owner sends of it, named `id` instead when that
+// is not 0 (the id leads the record, in 16 bits).
+inline std::vector<uint8_t> RecordOf(Simulation& owner, Entity& entity, uint16_t id = 0)
+{
+    std::vector<uint8_t> record;
+    if (owner.GetEntityManager().WriteEntityRecord(entity, record) < 2)
+    {
+        return {};
+    }
+    if (id != 0)
+    {
+        record[0] = static_cast<uint8_t>(id >> 8);
+        record[1] = static_cast<uint8_t>(id & 0xFF);
+    }
+    return record;
+}
+
+// For the fuzz targets: every body of the simulation's collision world names
+// an entity the simulation holds (reading it, which the sanitizer catches
+// when it is gone); aborts otherwise.
+inline void CheckCollisionBodies(Simulation& simulation)
+{
+    std::vector<CollisionHit> hits;
+    simulation.GetCollisionHistory().QueryBox(Vector3(), Vector3(1.0e6f, 1.0e6f, 1.0e6f),
+                                              0xFFFFFFFFu, hits, 0);
+    for (const CollisionHit& hit : hits)
+    {
+        FuzzCheck(hit.entity != nullptr && simulation.GetEntity(hit.entity->GetId()) == hit.entity);
+    }
+}
 
 inline PhysicsExtension* BodyOf(const Entity* entity)
 {

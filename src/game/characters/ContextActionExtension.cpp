@@ -18,6 +18,7 @@
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/FloatingText.h"
 #include "game/simulation/GameCamera.h"
 #include "game/simulation/Simulation.h"
@@ -37,7 +38,7 @@ constexpr float kPromptLayoutB = ContextTargetExtension::kPromptBoxHeight;
 constexpr int32_t kPromptLayoutC = 1;
 constexpr int32_t kPromptLayoutD = 2;
 constexpr int32_t kPromptLayoutE = 0;
-constexpr float kPromptLift = 0.5f;
+constexpr float kPromptLift = ContextTargetExtension::kPromptLift;
 constexpr float kPromptShift = -1.0f;
 constexpr float kNoKeyTextSize = 0.2774f;
 constexpr float kNoKeyHeightFactor = 0.75f;
@@ -96,9 +97,19 @@ void ContextActionExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteBool(ready);
 }
 
-void ContextActionExtension::ReadNetState(BitStreamReader& reader)
+void ContextActionExtension::AddNetInputs(NetInputs& inputs)
 {
-    ready = reader.ReadBool();
+    inputs.Add(ready);
+}
+
+void ContextActionExtension::ParseNetState(BitStreamReader& reader)
+{
+    m_parsedReady = reader.ReadBool();
+}
+
+void ContextActionExtension::TakeNetState()
+{
+    ready = m_parsedReady;
 }
 
 // ---- ContextTargetExtension ----
@@ -319,10 +330,22 @@ void ContextTargetExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteBool(locked);
 }
 
-void ContextTargetExtension::ReadNetState(BitStreamReader& reader)
+void ContextTargetExtension::AddNetInputs(NetInputs& inputs)
 {
-    enabled = reader.ReadBool();
-    locked = reader.ReadBool();
+    inputs.Add(enabled);
+    inputs.Add(locked);
+}
+
+void ContextTargetExtension::ParseNetState(BitStreamReader& reader)
+{
+    m_parsedEnabled = reader.ReadBool();
+    m_parsedLocked = reader.ReadBool();
+}
+
+void ContextTargetExtension::TakeNetState()
+{
+    enabled = m_parsedEnabled;
+    locked = m_parsedLocked;
 }
 
 void ContextTargetExtension::QueueEvent(uint16_t playerId)

@@ -41,7 +41,9 @@ public:
     // again); the owner takes `ready` from its state.
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void AddNetInputs(NetInputs& inputs) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     uint16_t GetTargetId() const override { return targetId; }
 
@@ -49,6 +51,10 @@ public:
     uint16_t targetId = 0;
     // The player waits in Ready.
     bool ready = false;
+
+private:
+    // What the last parse read of a peer's state.
+    bool m_parsedReady = false;
 };
 
 // Which players a target waits for.
@@ -92,6 +98,9 @@ public:
     static constexpr float kPromptSize = 0.2628f;
     static constexpr float kPromptBoxWidth = 2.0f;
     static constexpr float kPromptBoxHeight = 1.0f;
+    // The box's top stands this far above the template's prompt height; its
+    // text sits at the box's foot.
+    static constexpr float kPromptLift = 0.5f;
     static constexpr int32_t kNoKeyString = 168;
     static constexpr int32_t kNoKeyEvent = 16;
 
@@ -101,7 +110,9 @@ public:
     void OnDespawn(ObjectId scene, RenderBuffer& buffer) override;
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void AddNetInputs(NetInputs& inputs) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // What the action button does at this target: unlock with a key, wait
     // in Ready for the others, or activate (at once for a local-only target,
@@ -137,6 +148,9 @@ public:
 private:
     bool IsReplicated() const;
     void ShowNoKey(Entity& player);
+    // What the last parse read of a peer's state.
+    bool m_parsedEnabled = true;
+    bool m_parsedLocked = false;
     void UpdatePrompt(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
     // The prompt's text, written for m_promptPlayer.
     std::string PromptText() const;

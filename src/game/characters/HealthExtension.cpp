@@ -19,6 +19,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/FloatingText.h"
 #include "game/simulation/Simulation.h"
@@ -860,9 +861,23 @@ void HealthExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteBool(m_blockingAlt);
 }
 
-void HealthExtension::ReadNetState(BitStreamReader& reader)
+void HealthExtension::AddNetInputs(NetInputs& inputs)
 {
-    m_blocking = reader.ReadBool();
-    m_invulnerableTime = reader.ReadBool() ? kRemoteInvulnerability : 0.0f;
-    m_blockingAlt = reader.ReadBool();
+    inputs.Add(m_blocking);
+    inputs.Add(m_invulnerableTime > 0.0f);
+    inputs.Add(m_blockingAlt);
+}
+
+void HealthExtension::ParseNetState(BitStreamReader& reader)
+{
+    m_parsedBlocking = reader.ReadBool();
+    m_parsedInvulnerable = reader.ReadBool();
+    m_parsedBlockingAlt = reader.ReadBool();
+}
+
+void HealthExtension::TakeNetState()
+{
+    m_blocking = m_parsedBlocking;
+    m_invulnerableTime = m_parsedInvulnerable ? kRemoteInvulnerability : 0.0f;
+    m_blockingAlt = m_parsedBlockingAlt;
 }

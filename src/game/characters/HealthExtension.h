@@ -132,7 +132,9 @@ public:
     void HandleEvent(const EntityEvent& event) override;
     // Three bits: blocking, invulnerable, blocking alt.
     void WriteNetState(BitStreamWriter& writer) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void AddNetInputs(NetInputs& inputs) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     void OnHit(const EntityEventHit& hit);
     // Owning peer: the replacement of a blocking enemy receives the hit.
@@ -190,6 +192,10 @@ private:
     float m_lifetimeLeft = 0.0f;
     bool m_blocking = false;
     bool m_blockingAlt = false;
+    // What the last parse read of a peer's state.
+    bool m_parsedBlocking = false;
+    bool m_parsedInvulnerable = false;
+    bool m_parsedBlockingAlt = false;
     // The low-health text was shown for the warning that runs now.
     bool m_lowHealthShown = false;
 };

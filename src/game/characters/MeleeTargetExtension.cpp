@@ -49,7 +49,8 @@ void MeleeTargetExtension::OnActivate()
 
 void MeleeTargetExtension::OnDeactivate()
 {
-    if (Simulation* simulation = GetSimulation())
+    // Only what OnActivate entered: a live entity may hold this id.
+    if (Simulation* simulation = GetSimulation(); simulation != nullptr && GetEntity()->IsActive())
     {
         simulation->GetTargetAssignment().RemoveTarget(GetEntity()->GetId());
     }

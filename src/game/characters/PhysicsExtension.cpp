@@ -10,6 +10,7 @@
 #include "game/objects/EntityState.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/CollisionHistory.h"
 #include "game/simulation/EntityManager.h"
@@ -199,14 +200,30 @@ void PhysicsExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteQuantizedFloat(PhysicsWrapAngle(m_angle), kAngleBits, 0.0f, kTwoPi);
 }
 
-void PhysicsExtension::ReadNetState(BitStreamReader& reader)
+void PhysicsExtension::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_onGround);
+    inputs.Add(m_body.collisionGroup);
+    inputs.Add(m_body.motionFactor);
+    inputs.Add(m_angle);
+}
+
+void PhysicsExtension::ParseNetState(BitStreamReader& reader)
+{
+    m_parsed.onGround = reader.ReadBool();
+    m_parsed.group = static_cast<int32_t>(reader.ReadUInt32(kGroupBits));
+    m_parsed.motionFactor = reader.ReadQuantizedFloat(kMotionFactorBits, 0.0f, kMaxNetMotionFactor);
+    m_parsed.angle = reader.ReadQuantizedFloat(kAngleBits, 0.0f, kTwoPi);
+}
+
+void PhysicsExtension::TakeNetState()
 {
     Wake();
-    m_onGround = reader.ReadBool();
-    SetCollisionGroup(static_cast<int32_t>(reader.ReadUInt32(kGroupBits)));
-    const float sent = reader.ReadQuantizedFloat(kMotionFactorBits, 0.0f, kMaxNetMotionFactor);
-    m_body.motionFactor = std::pow(std::max(sent, 0.0f), 1.0f / kMotionFactorPower);
-    m_receivedAngle = reader.ReadQuantizedFloat(kAngleBits, 0.0f, kTwoPi);
+    m_onGround = m_parsed.onGround;
+    SetCollisionGroup(m_parsed.group);
+    m_body.motionFactor =
+        std::pow(std::max(m_parsed.motionFactor, 0.0f), 1.0f / kMotionFactorPower);
+    m_receivedAngle = m_parsed.angle;
 }
 
 void PhysicsExtension::SetCollisionGroup(int32_t group)

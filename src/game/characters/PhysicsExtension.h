@@ -102,8 +102,10 @@ public:
     void OnDeactivate() override;
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     // A group outside 0..22 is ignored (the previous one stays).
-    void ReadNetState(BitStreamReader& reader) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // PhysicsBodyStep.
     Entity* GetBodyEntity() const override { return GetEntity(); }
@@ -303,6 +305,15 @@ private:
     float m_angle = 0.0f;
     float m_angularSpeed = 0.0f;
     float m_receivedAngle = 0.0f;
+    // What the last parse read of a peer's state (the motion factor as sent).
+    struct ParsedNet
+    {
+        bool onGround = false;
+        int32_t group = 0;
+        float motionFactor = 0.0f;
+        float angle = 0.0f;
+    };
+    ParsedNet m_parsed;
     float m_lastLaneChangeY = 0.0f;
     bool m_fallsThroughFloor = false;
     bool m_keepInsideView = true;

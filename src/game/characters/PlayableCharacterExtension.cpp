@@ -16,6 +16,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/FloatingText.h"
 #include "game/simulation/LaneFloor.h"
@@ -362,8 +363,20 @@ void PlayableCharacterExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteBool(m_superActive);
 }
 
-void PlayableCharacterExtension::ReadNetState(BitStreamReader& reader)
+void PlayableCharacterExtension::AddNetInputs(NetInputs& inputs)
 {
-    m_carrying = reader.ReadBool();
-    m_superActive = reader.ReadBool();
+    inputs.Add(m_carrying);
+    inputs.Add(m_superActive);
+}
+
+void PlayableCharacterExtension::ParseNetState(BitStreamReader& reader)
+{
+    m_parsedCarrying = reader.ReadBool();
+    m_parsedSuperActive = reader.ReadBool();
+}
+
+void PlayableCharacterExtension::TakeNetState()
+{
+    m_carrying = m_parsedCarrying;
+    m_superActive = m_parsedSuperActive;
 }

@@ -66,7 +66,9 @@ public:
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     // `carrying`, then `superActive`.
     void WriteNetState(BitStreamWriter& writer) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void AddNetInputs(NetInputs& inputs) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // PlayableCharacterHooks.
     bool IsSuperModeActive() const override { return m_superActive; }
@@ -107,6 +109,9 @@ private:
     bool m_warCryPlayed = false;
     bool m_carrying = false;
     bool m_superActive = false;
+    // What the last parse read of a peer's state.
+    bool m_parsedCarrying = false;
+    bool m_parsedSuperActive = false;
     ObjectId m_markerSprite;
     ObjectId m_readyText;
     VisualsExtension* m_visuals = nullptr;

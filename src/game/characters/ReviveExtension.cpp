@@ -13,6 +13,7 @@
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/SimulationListener.h"
 #include "game/simulation/ids/NetQuantization.h"
@@ -412,13 +413,34 @@ void ReviveExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteUInt(m_revivingMask, kMaskBits);
 }
 
-void ReviveExtension::ReadNetState(BitStreamReader& reader)
+void ReviveExtension::AddNetInputs(NetInputs& inputs)
 {
-    const auto state = static_cast<int32_t>(reader.ReadBits(kStateBits));
-    if (state == ReviveState::Window)
+    inputs.Add(m_reviveState);
+    if (m_reviveState == ReviveState::Window)
     {
-        m_elapsed = reader.ReadQuantizedFloat(kElapsedBits, 0.0f, kMaxSentElapsed);
-        m_receivedProgress = reader.ReadQuantizedFloat(kProgressBits, 0.0f, 1.0f);
+        inputs.Add(m_elapsed);
+        inputs.Add(m_displayedProgress);
+    }
+    inputs.Add(m_revivingMask);
+}
+
+void ReviveExtension::ParseNetState(BitStreamReader& reader)
+{
+    m_parsed.state = static_cast<int32_t>(reader.ReadBits(kStateBits));
+    if (m_parsed.state == ReviveState::Window)
+    {
+        m_parsed.elapsed = reader.ReadQuantizedFloat(kElapsedBits, 0.0f, kMaxSentElapsed);
+        m_parsed.progress = reader.ReadQuantizedFloat(kProgressBits, 0.0f, 1.0f);
+    }
+    m_parsed.revivingMask = static_cast<uint8_t>(reader.ReadBits(kMaskBits));
+}
+
+void ReviveExtension::TakeNetState()
+{
+    if (m_parsed.state == ReviveState::Window)
+    {
+        m_elapsed = m_parsed.elapsed;
+        m_receivedProgress = m_parsed.progress;
     }
     else
     {
@@ -427,9 +449,9 @@ void ReviveExtension::ReadNetState(BitStreamReader& reader)
     }
     // The field has room for 6 and 7, which no peer sends: such a value
     // keeps the state shown.
-    if (state <= ReviveState::DeadForGood)
+    if (m_parsed.state <= ReviveState::DeadForGood)
     {
-        m_reviveState = state;
+        m_reviveState = m_parsed.state;
     }
-    m_revivingMask = static_cast<uint8_t>(reader.ReadBits(kMaskBits));
+    m_revivingMask = m_parsed.revivingMask;
 }

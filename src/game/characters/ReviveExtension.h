@@ -77,7 +77,9 @@ public:
     void OnDespawn(ObjectId scene, RenderBuffer& buffer) override;
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void AddNetInputs(NetInputs& inputs) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // The window left while inside it, else -1.
     float GetDeathClock() const;
@@ -125,6 +127,16 @@ private:
     uint32_t m_buttonAnimation = 0;
     uint8_t m_revivingMask = 0;
     bool m_showButton = false;
+    // What the last parse read of a peer's state (the elapsed time and the
+    // progress only in the window).
+    struct ParsedNet
+    {
+        int32_t state = ReviveState::Alive;
+        float elapsed = 0.0f;
+        float progress = 0.0f;
+        uint8_t revivingMask = 0;
+    };
+    ParsedNet m_parsed;
 };
 
 ExtensionTemplateCreator GetReviveExtensionTemplateCreator();

@@ -3,6 +3,7 @@
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "game/objects/Entity.h"
+#include "game/objects/NetInputs.h"
 
 namespace
 {
@@ -59,9 +60,19 @@ void ValkStoneExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteBool(m_active);
 }
 
-void ValkStoneExtension::ReadNetState(BitStreamReader& reader)
+void ValkStoneExtension::AddNetInputs(NetInputs& inputs)
 {
-    m_active = reader.ReadBool();
+    inputs.Add(m_active);
+}
+
+void ValkStoneExtension::ParseNetState(BitStreamReader& reader)
+{
+    m_parsedActive = reader.ReadBool();
+}
+
+void ValkStoneExtension::TakeNetState()
+{
+    m_active = m_parsedActive;
 }
 
 namespace

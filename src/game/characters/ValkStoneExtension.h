@@ -33,7 +33,9 @@ public:
     void OnActivate() override;
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void AddNetInputs(NetInputs& inputs) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // ValkStoneHooks.
     bool AllowsRespawn() const override { return m_active; }
@@ -43,6 +45,7 @@ public:
 
 private:
     bool m_active = false;
+    bool m_parsedActive = false;
     float m_activeTimer = 0.0f;
     // The entity's reactive prop, or null; borrowed for the entity's life.
     const ReactivePropHooks* m_reactiveProp = nullptr;

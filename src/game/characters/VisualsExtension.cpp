@@ -15,6 +15,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/ResourcePools.h"
 #include "game/objects/SimulationContext.h"
 #include "game/objects/Stats.h"
@@ -395,48 +396,105 @@ void VisualsExtension::WriteNetState(BitStreamWriter& writer)
     m_firstNetRead = true;
 }
 
-void VisualsExtension::ReadNetState(BitStreamReader& reader)
+void VisualsExtension::AddNetInputs(NetInputs& inputs)
 {
-    const int32_t mode = ReadUInt3(reader);
-    m_facingLeft = reader.ReadBool();
-    const int32_t count = static_cast<int32_t>(reader.ReadUInt32(2));
-    const uint32_t animation = ReadAnimationHash(reader);
-    const float blend = ReadQuantized(reader, kBlendRange);
-    if (animation != m_animation || mode != m_animationMode || count != (m_animationCount & 3))
+    inputs.Add(m_animationMode);
+    inputs.Add(m_facingLeft);
+    inputs.Add(m_animationCount);
+    inputs.Add(m_animation);
+    inputs.Add(m_blendTime);
+    inputs.Add(m_speed);
+    inputs.Add(m_shadowVisible);
+    if (m_animationMode == kHoldTimeMode)
+    {
+        inputs.Add(m_time);
+    }
+    else if (m_animationMode == kTargetTimeMode)
+    {
+        inputs.Add(m_targetTime);
+    }
+    inputs.Add(m_linkTarget);
+    if (m_linkTarget != 0)
+    {
+        inputs.Add(m_linkBone);
+        inputs.Add(m_linkOffset);
+    }
+    inputs.Add(m_frozen);
+    if (m_frozen)
+    {
+        inputs.Add(m_frozenEscapeCount);
+    }
+}
+
+void VisualsExtension::ParseNetState(BitStreamReader& reader)
+{
+    ParsedNet& parsed = m_parsed;
+    parsed.mode = ReadUInt3(reader);
+    parsed.facingLeft = reader.ReadBool();
+    parsed.count = static_cast<int32_t>(reader.ReadUInt32(2));
+    parsed.animation = ReadAnimationHash(reader);
+    parsed.blend = ReadQuantized(reader, kBlendRange);
+    parsed.speed = ReadQuantized(reader, kSpeedRange);
+    parsed.shadowVisible = reader.ReadBool();
+    parsed.time = 0.0f;
+    if (parsed.mode == kHoldTimeMode || parsed.mode == kTargetTimeMode)
+    {
+        parsed.time = ReadQuantized(reader, kTimeRange);
+    }
+    parsed.linked = reader.ReadBool();
+    if (parsed.linked)
+    {
+        parsed.linkTarget = ReadEntityId(reader);
+        parsed.linkBone = ReadAttachBoneHash(reader);
+        parsed.linkOffset = ReadQuantized(reader, kLinkOffsetRange);
+    }
+    parsed.frozen = reader.ReadBool();
+    if (parsed.frozen)
+    {
+        parsed.frozenEscapeCount = static_cast<uint8_t>(reader.ReadUInt32(4));
+    }
+}
+
+void VisualsExtension::TakeNetState()
+{
+    const ParsedNet& parsed = m_parsed;
+    m_facingLeft = parsed.facingLeft;
+    if (parsed.animation != m_animation || parsed.mode != m_animationMode ||
+        parsed.count != (m_animationCount & 3))
     {
         // The first animation after a spawn (or after this peer owned the
         // entity) shows at once instead of blending from Idle.
-        RestartAnimation(animation, mode, m_firstNetRead ? 0.0f : blend);
-        m_animationCount = count;
+        RestartAnimation(parsed.animation, parsed.mode, m_firstNetRead ? 0.0f : parsed.blend);
+        m_animationCount = parsed.count;
         m_firstNetRead = false;
     }
-    m_speed = ReadQuantized(reader, kSpeedRange);
+    m_speed = parsed.speed;
     m_speedPending = true;
-    m_shadowVisible = reader.ReadBool();
-    if (mode == kHoldTimeMode)
+    m_shadowVisible = parsed.shadowVisible;
+    if (parsed.mode == kHoldTimeMode)
     {
-        m_time = ReadQuantized(reader, kTimeRange);
+        m_time = parsed.time;
         m_timePending = true;
     }
-    else if (mode == kTargetTimeMode)
+    else if (parsed.mode == kTargetTimeMode)
     {
-        m_targetTime = ReadQuantized(reader, kTimeRange);
+        m_targetTime = parsed.time;
         m_targetTimePending = true;
     }
-    if (reader.ReadBool())
+    if (parsed.linked)
     {
-        m_linkTarget = ReadEntityId(reader);
-        m_linkBone = ReadAttachBoneHash(reader);
-        m_linkOffset = ReadQuantized(reader, kLinkOffsetRange);
+        m_linkTarget = parsed.linkTarget;
+        m_linkBone = parsed.linkBone;
+        m_linkOffset = parsed.linkOffset;
     }
     else
     {
         m_linkTarget = 0;
     }
-    m_frozen = reader.ReadBool();
-    if (m_frozen)
+    m_frozen = parsed.frozen;
+    if (parsed.frozen)
     {
-        m_frozenEscapeCount = static_cast<uint8_t>(reader.ReadUInt32(4));
+        m_frozenEscapeCount = parsed.frozenEscapeCount;
     }
 }
 

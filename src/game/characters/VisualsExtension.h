@@ -101,7 +101,9 @@ public:
     void OnDespawn(ObjectId scene, RenderBuffer& buffer) override;
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void AddNetInputs(NetInputs& inputs) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // VisualsHooks.
     bool IsFacingLeft() const override { return m_facingLeft; }
@@ -254,6 +256,27 @@ private:
     uint16_t m_linkTarget = 0;
     uint32_t m_linkBone = 0;
     float m_linkOffset = 0.0f;
+    // What the last parse read of a peer's state (the time in the two modes
+    // that send one, the link only when linked, the escape count only when
+    // frozen).
+    struct ParsedNet
+    {
+        int32_t mode = 0;
+        bool facingLeft = false;
+        int32_t count = 0;
+        uint32_t animation = 0;
+        float blend = 0.0f;
+        float speed = 0.0f;
+        bool shadowVisible = false;
+        float time = 0.0f;
+        bool linked = false;
+        uint16_t linkTarget = 0;
+        uint32_t linkBone = 0;
+        float linkOffset = 0.0f;
+        bool frozen = false;
+        uint8_t frozenEscapeCount = 0;
+    };
+    ParsedNet m_parsed;
     uint16_t m_linkedEntity = 0;
     ObjectId m_linkedPuppetId;
 };

@@ -16,6 +16,7 @@
 #include "game/objects/GameTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/AreaAttack.h"
 #include "game/simulation/CollisionHistory.h"
 #include "game/simulation/GameCamera.h"
@@ -82,6 +83,13 @@ void BossAnimationState::Write(BitStreamWriter& writer, float maxBlend, int32_t 
     writer.WriteUInt(mode, kModeBits);
     WriteAnimationHash(writer, hash);
     writer.WriteQuantizedFloat(std::isfinite(blend) ? blend : 0.0f, blendBits, 0.0f, maxBlend);
+}
+
+void BossAnimationState::AddNetInputs(NetInputs& inputs) const
+{
+    inputs.Add(mode);
+    inputs.Add(hash);
+    inputs.Add(blend);
 }
 
 void BossAnimationState::Read(BitStreamReader& reader, float maxBlend, int32_t blendBits,
@@ -454,6 +462,16 @@ void WriteHealthState(BitStreamWriter& writer, int32_t phase, bool report, float
     if (report)
     {
         WriteFraction(writer, fraction);
+    }
+}
+
+void AddHealthInputs(NetInputs& inputs, int32_t phase, bool report, float fraction)
+{
+    inputs.Add(phase);
+    inputs.Add(report);
+    if (report)
+    {
+        inputs.Add(fraction);
     }
 }
 

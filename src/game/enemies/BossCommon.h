@@ -31,6 +31,7 @@ class EntityEventHit;
 class GameCamera;
 class GameTemplate;
 class ITemplateLoader;
+class NetInputs;
 class RenderBuffer;
 class Simulation;
 struct Color;
@@ -83,6 +84,8 @@ struct BossAnimationState
     bool Send(ObjectId scene, RenderBuffer& buffer, ObjectId puppet);
     // Mode in 3 bits, hash in 32, blend in `blendBits` over [0, maxBlend].
     void Write(BitStreamWriter& writer, float maxBlend, int32_t blendBits = 4) const;
+    // What Write reads (NetInputs.h).
+    void AddNetInputs(NetInputs& inputs) const;
     // The owner's request: taken when it differs from the current (hash,
     // mode) or on the first read, whose blend is forced to 0; the first-read
     // flag is then cleared and the request marked dirty.
@@ -203,6 +206,8 @@ float ReadFraction(BitStreamReader& reader, int32_t bits = 10);
 // What every boss's net state opens with: the phase (2 bits, clamped to
 // 0-3), the health-report flag and, when it is set, the health fraction.
 void WriteHealthState(BitStreamWriter& writer, int32_t phase, bool report, float fraction);
+// What WriteHealthState reads (NetInputs.h).
+void AddHealthInputs(NetInputs& inputs, int32_t phase, bool report, float fraction);
 // The peer's side: the fraction is kept as it was while no report comes.
 void ReadHealthState(BitStreamReader& reader, int32_t& phase, bool& report, float& fraction);
 
@@ -211,12 +216,13 @@ void ReadHealthState(BitStreamReader& reader, int32_t& phase, bool& report, floa
 // what was read only once the whole record has read without failing.
 struct HealthStateReader
 {
+    HealthStateReader() = default;
     HealthStateReader(BitStreamReader& reader, int32_t phase, bool report, float fraction);
     void Apply(int32_t& phase, bool& report, float& fraction) const;
 
-    int32_t phase;
-    bool report;
-    float fraction;
+    int32_t phase = 0;
+    bool report = false;
+    float fraction = 1.0f;
 };
 
 } // namespace boss

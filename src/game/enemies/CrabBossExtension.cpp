@@ -11,6 +11,7 @@
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/CollisionHistory.h"
 #include "game/simulation/Simulation.h"
@@ -308,6 +309,12 @@ void CrabBossLimb::WriteNetState(BitStreamWriter& writer) const
 {
     WriteWorldPosition(writer, m_collision);
     m_animation.Write(writer, kCrabBossMaxBlend, kLimbBlendBits);
+}
+
+void CrabBossLimb::AddNetInputs(NetInputs& inputs) const
+{
+    inputs.Add(m_collision);
+    m_animation.AddNetInputs(inputs);
 }
 
 CrabBossLimb::NetState CrabBossLimb::ReadNetState(BitStreamReader& reader)
@@ -677,32 +684,45 @@ void CrabBossExtension::WriteNetState(BitStreamWriter& writer)
     }
 }
 
-void CrabBossExtension::ReadNetState(BitStreamReader& reader)
+void CrabBossExtension::AddNetInputs(NetInputs& inputs)
 {
-    // Read whole into copies: a record that ends early must not leave zeroed
-    // positions or hashes for a step.
-    const boss::HealthStateReader health(reader, m_phase, m_report, m_healthFraction);
-    const bool active = reader.ReadBool();
-    const Vector3 received = ReadWorldPosition(reader);
-    boss::BossAnimationState animation = m_animation;
-    bool firstRead = m_firstRead;
-    animation.Read(reader, kCrabBossMaxBlend, 4, firstRead);
-    std::array<CrabBossLimb::NetState, kLimbCount> limbs;
-    for (CrabBossLimb::NetState& limb : limbs)
+    boss::AddHealthInputs(inputs, m_phase, m_report, m_healthFraction);
+    inputs.Add(m_active);
+    inputs.Add(m_bodyPosition);
+    m_animation.AddNetInputs(inputs);
+    for (const auto& limb : m_limbs)
+    {
+        limb->AddNetInputs(inputs);
+    }
+}
+
+void CrabBossExtension::ParseNetState(BitStreamReader& reader)
+{
+    // Into copies of the crab's own values, taken on only once the whole
+    // state has read.
+    ParsedNet& parsed = m_parsed;
+    parsed.health = boss::HealthStateReader(reader, m_phase, m_report, m_healthFraction);
+    parsed.active = reader.ReadBool();
+    parsed.received = ReadWorldPosition(reader);
+    parsed.animation = m_animation;
+    parsed.firstRead = m_firstRead;
+    parsed.animation.Read(reader, kCrabBossMaxBlend, 4, parsed.firstRead);
+    for (CrabBossLimb::NetState& limb : parsed.limbs)
     {
         limb = CrabBossLimb::ReadNetState(reader);
     }
-    if (reader.Failed())
+}
+
+void CrabBossExtension::TakeNetState()
+{
+    const ParsedNet& parsed = m_parsed;
+    parsed.health.Apply(m_phase, m_report, m_healthFraction);
+    m_active = parsed.active;
+    m_received = parsed.received;
+    m_animation = parsed.animation;
+    m_firstRead = parsed.firstRead;
+    for (size_t i = 0; i < parsed.limbs.size(); ++i)
     {
-        return;
-    }
-    health.Apply(m_phase, m_report, m_healthFraction);
-    m_active = active;
-    m_received = received;
-    m_animation = animation;
-    m_firstRead = firstRead;
-    for (size_t i = 0; i < limbs.size(); ++i)
-    {
-        m_limbs[i]->ApplyNetState(limbs[i]);
+        m_limbs[i]->ApplyNetState(parsed.limbs[i]);
     }
 }

@@ -85,6 +85,8 @@ public:
     void RemovePuppet(ObjectId scene, RenderBuffer& buffer);
     void RemoveBody();
     void WriteNetState(BitStreamWriter& writer) const;
+    // What WriteNetState reads (NetInputs.h).
+    void AddNetInputs(NetInputs& inputs) const;
     // What the owner's record says of the limb, read whole before any of it
     // is applied (the boss applies its limbs only when its whole record read).
     struct NetState
@@ -164,7 +166,9 @@ public:
     bool ListensToEvents() const override { return true; }
     void HandleEvent(const EntityEvent& event) override;
     void WriteNetState(BitStreamWriter& writer) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void AddNetInputs(NetInputs& inputs) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     int32_t GetState() const { return m_state; }
     bool IsActive() const { return m_active; }
@@ -209,6 +213,17 @@ private:
     bool m_report = false;
     bool m_firstRead = true;
     boss::BossAnimationState m_animation;
+    // What the last parse read of a peer's state.
+    struct ParsedNet
+    {
+        boss::HealthStateReader health;
+        bool active = false;
+        Vector3 received;
+        boss::BossAnimationState animation;
+        bool firstRead = true;
+        std::array<CrabBossLimb::NetState, kLimbCount> limbs{};
+    };
+    ParsedNet m_parsed;
 };
 
 ExtensionTemplateCreator GetCrabBossExtensionTemplateCreator();

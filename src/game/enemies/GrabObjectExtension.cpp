@@ -12,6 +12,7 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EntityState.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/AreaAttack.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/ids/NetIds.h"
@@ -328,11 +329,17 @@ void GrabObjectExtension::WriteNetState(BitStreamWriter& writer)
     WriteEntityId(writer, m_holder);
 }
 
-void GrabObjectExtension::ReadNetState(BitStreamReader& reader)
+void GrabObjectExtension::AddNetInputs(NetInputs& inputs)
 {
-    const uint16_t holder = ReadEntityId(reader);
-    if (!reader.Failed())
-    {
-        m_holder = holder;
-    }
+    inputs.Add(m_holder);
+}
+
+void GrabObjectExtension::ParseNetState(BitStreamReader& reader)
+{
+    m_parsedHolder = ReadEntityId(reader);
+}
+
+void GrabObjectExtension::TakeNetState()
+{
+    m_holder = m_parsedHolder;
 }

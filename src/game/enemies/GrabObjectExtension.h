@@ -75,8 +75,10 @@ public:
     // On every peer: held, flying or resting (with its prompt).
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     // A holder that did not read whole is not taken.
-    void ReadNetState(BitStreamReader& reader) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // GrabObjectHooks.
     uint16_t GetHolderId() const override { return m_holder; }
@@ -119,6 +121,7 @@ private:
     VisualsExtension* m_visuals = nullptr;
     PhysicsExtension* m_physics = nullptr;
     uint16_t m_holder = 0;
+    uint16_t m_parsedHolder = 0;
     bool m_strongThrow = false;
     ObjectId m_prompt;
     // The prompt's text as sent, written for the player it is for.

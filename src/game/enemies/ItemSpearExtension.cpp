@@ -11,6 +11,7 @@
 #include "game/enemies/GrabObjectExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/ResourcePools.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/AreaAttack.h"
@@ -236,11 +237,17 @@ void ItemSpearExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteQuantizedFloat(m_timer, kTimerBits, 0.0f, kNetTimerMax);
 }
 
-void ItemSpearExtension::ReadNetState(BitStreamReader& reader)
+void ItemSpearExtension::AddNetInputs(NetInputs& inputs)
 {
-    const float timer = reader.ReadQuantizedFloat(kTimerBits, 0.0f, kNetTimerMax);
-    if (!reader.Failed())
-    {
-        m_timer = timer;
-    }
+    inputs.Add(m_timer);
+}
+
+void ItemSpearExtension::ParseNetState(BitStreamReader& reader)
+{
+    m_parsedTimer = reader.ReadQuantizedFloat(kTimerBits, 0.0f, kNetTimerMax);
+}
+
+void ItemSpearExtension::TakeNetState()
+{
+    m_timer = m_parsedTimer;
 }

@@ -87,7 +87,9 @@ public:
     // On every peer; the strike itself only on the owner.
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void AddNetInputs(NetInputs& inputs) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // SpearItemHooks: the entity credited with the hit.
     void SetThrower(uint16_t entityId) override { m_thrower = entityId; }
@@ -107,6 +109,7 @@ private:
 
     const ItemSpearExtensionTemplate* m_template;
     float m_timer = 0.0f;
+    float m_parsedTimer = 0.0f;
     PhysicsExtension* m_physics = nullptr;
     GrabObjectExtension* m_grab = nullptr;
     Phase m_phase = Phase::Arming;

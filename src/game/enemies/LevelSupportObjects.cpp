@@ -17,6 +17,7 @@
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplate.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/LevelInterfaces.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/SimulationListener.h"
@@ -66,9 +67,19 @@ void MovingChunkActivatorExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteBool(m_activated);
 }
 
-void MovingChunkActivatorExtension::ReadNetState(BitStreamReader& reader)
+void MovingChunkActivatorExtension::AddNetInputs(NetInputs& inputs)
 {
-    m_activated = reader.ReadBool();
+    inputs.Add(m_activated);
+}
+
+void MovingChunkActivatorExtension::ParseNetState(BitStreamReader& reader)
+{
+    m_parsedActivated = reader.ReadBool();
+}
+
+void MovingChunkActivatorExtension::TakeNetState()
+{
+    m_activated = m_parsedActivated;
 }
 
 // ---- Notification area ----

@@ -55,7 +55,9 @@ public:
     // A use on the owner sets the flag; other peers learn it by replication.
     void HandleEvent(const EntityEvent& event) override;
     void WriteNetState(BitStreamWriter& writer) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void AddNetInputs(NetInputs& inputs) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // MovingChunkActivatorHooks.
     bool IsActivated() const override { return m_activated; }
@@ -63,6 +65,7 @@ public:
 private:
     ContextTargetExtension* m_contextTarget = nullptr;
     bool m_activated = false;
+    bool m_parsedActivated = false;
 };
 
 class NotificationAreaExtensionTemplate : public EntityExtensionTemplate

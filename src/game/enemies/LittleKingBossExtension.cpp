@@ -13,6 +13,7 @@
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/AreaAttackDescription.h"
 #include "game/simulation/CollisionHistory.h"
 #include "game/simulation/Simulation.h"
@@ -621,29 +622,42 @@ void LittleKingBossExtension::WriteNetState(BitStreamWriter& writer)
     m_animation.Write(writer, kLittleKingBossMaxBlend);
 }
 
-void LittleKingBossExtension::ReadNetState(BitStreamReader& reader)
+void LittleKingBossExtension::AddNetInputs(NetInputs& inputs)
 {
-    // Read whole into copies: a record that ends early must not leave a
-    // zeroed position or hash for a step.
-    const boss::HealthStateReader health(reader, m_phase, m_report, m_healthFraction);
-    const bool active = reader.ReadBool();
-    const bool shadow = reader.ReadBool();
-    const bool shieldUp = reader.ReadBool();
-    const float shieldFraction = boss::ReadFraction(reader, kShieldFractionBits);
-    const Vector3 received = ReadWorldPosition(reader);
-    boss::BossAnimationState animation = m_animation;
-    bool firstRead = m_firstRead;
-    animation.Read(reader, kLittleKingBossMaxBlend, 4, firstRead);
-    if (reader.Failed())
-    {
-        return;
-    }
-    health.Apply(m_phase, m_report, m_healthFraction);
-    m_active = active;
-    m_shadow = shadow;
-    m_shieldUp = shieldUp;
-    m_shieldFraction = shieldFraction;
-    m_received = received;
-    m_animation = animation;
-    m_firstRead = firstRead;
+    boss::AddHealthInputs(inputs, m_phase, m_report, m_healthFraction);
+    inputs.Add(m_active);
+    inputs.Add(m_shadow);
+    inputs.Add(m_shieldUp);
+    inputs.Add(m_shieldFraction);
+    inputs.Add(m_position);
+    m_animation.AddNetInputs(inputs);
+}
+
+void LittleKingBossExtension::ParseNetState(BitStreamReader& reader)
+{
+    // Into copies of the king's own values, taken on only once the whole
+    // state has read.
+    ParsedNet& parsed = m_parsed;
+    parsed.health = boss::HealthStateReader(reader, m_phase, m_report, m_healthFraction);
+    parsed.active = reader.ReadBool();
+    parsed.shadow = reader.ReadBool();
+    parsed.shieldUp = reader.ReadBool();
+    parsed.shieldFraction = boss::ReadFraction(reader, kShieldFractionBits);
+    parsed.received = ReadWorldPosition(reader);
+    parsed.animation = m_animation;
+    parsed.firstRead = m_firstRead;
+    parsed.animation.Read(reader, kLittleKingBossMaxBlend, 4, parsed.firstRead);
+}
+
+void LittleKingBossExtension::TakeNetState()
+{
+    const ParsedNet& parsed = m_parsed;
+    parsed.health.Apply(m_phase, m_report, m_healthFraction);
+    m_active = parsed.active;
+    m_shadow = parsed.shadow;
+    m_shieldUp = parsed.shieldUp;
+    m_shieldFraction = parsed.shieldFraction;
+    m_received = parsed.received;
+    m_animation = parsed.animation;
+    m_firstRead = parsed.firstRead;
 }

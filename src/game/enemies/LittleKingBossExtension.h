@@ -94,7 +94,9 @@ public:
     bool ListensToEvents() const override { return true; }
     void HandleEvent(const EntityEvent& event) override;
     void WriteNetState(BitStreamWriter& writer) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void AddNetInputs(NetInputs& inputs) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     int32_t GetState() const { return m_state; }
     bool IsActive() const { return m_active; }
@@ -160,6 +162,19 @@ private:
     float m_shieldFraction = 0.0f;
     bool m_firstRead = true;
     boss::BossAnimationState m_animation;
+    // What the last parse read of a peer's state.
+    struct ParsedNet
+    {
+        boss::HealthStateReader health;
+        bool active = false;
+        bool shadow = false;
+        bool shieldUp = false;
+        float shieldFraction = 0.0f;
+        Vector3 received;
+        boss::BossAnimationState animation;
+        bool firstRead = true;
+    };
+    ParsedNet m_parsed;
 };
 
 ExtensionTemplateCreator GetLittleKingBossExtensionTemplateCreator();

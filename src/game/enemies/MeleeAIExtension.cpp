@@ -93,7 +93,8 @@ void MeleeAIExtension::OnActivate()
 void MeleeAIExtension::OnDeactivate()
 {
     LeaveSlot();
-    if (Simulation* simulation = GetSimulation())
+    // Only what this one entered: a live entity may hold this id.
+    if (Simulation* simulation = GetSimulation(); simulation != nullptr && GetEntity()->IsActive())
     {
         simulation->GetTargetAssignment().RemoveEnemy(GetEntity()->GetId());
     }

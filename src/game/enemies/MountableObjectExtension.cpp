@@ -12,6 +12,7 @@
 #include "game/enemies/ObjectSupport.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/ids/NetIds.h"
 #include "render/commands/RenderBuffer.h"
@@ -222,13 +223,20 @@ void MountableObjectExtension::WriteNetState(BitStreamWriter& writer)
     WriteEntityId(writer, m_rider);
 }
 
-void MountableObjectExtension::ReadNetState(BitStreamReader& reader)
+void MountableObjectExtension::AddNetInputs(NetInputs& inputs)
 {
-    const int32_t rides = static_cast<int32_t>(reader.ReadUInt32(kRideCountBits));
-    const uint16_t rider = ReadEntityId(reader);
-    if (!reader.Failed())
-    {
-        m_rideCount = rides;
-        m_rider = rider;
-    }
+    inputs.Add(m_rideCount);
+    inputs.Add(m_rider);
+}
+
+void MountableObjectExtension::ParseNetState(BitStreamReader& reader)
+{
+    m_parsedRideCount = static_cast<int32_t>(reader.ReadUInt32(kRideCountBits));
+    m_parsedRider = ReadEntityId(reader);
+}
+
+void MountableObjectExtension::TakeNetState()
+{
+    m_rideCount = m_parsedRideCount;
+    m_rider = m_parsedRider;
 }

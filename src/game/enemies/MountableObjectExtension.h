@@ -68,8 +68,10 @@ public:
     // On every peer: the prompt, then the ride or the dismount.
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     void WriteNetState(BitStreamWriter& writer) override;
+    void AddNetInputs(NetInputs& inputs) override;
     // What did not read whole is not taken.
-    void ReadNetState(BitStreamReader& reader) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // MountableObjectHooks.
     // The rider, or 0 while the mount is dead or fleeing.
@@ -106,6 +108,9 @@ private:
     bool m_release = false;
     int32_t m_rideCount = 0;
     bool m_rideCounted = false;
+    // What the last parse read of a peer's state.
+    int32_t m_parsedRideCount = 0;
+    uint16_t m_parsedRider = 0;
 };
 
 ExtensionTemplateCreator GetMountableObjectExtensionTemplateCreator();

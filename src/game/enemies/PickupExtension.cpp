@@ -15,6 +15,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GameTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/ResourcePools.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/FloatingText.h"
@@ -341,9 +342,19 @@ void PickupExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteBool(m_blinking);
 }
 
-void PickupExtension::ReadNetState(BitStreamReader& reader)
+void PickupExtension::AddNetInputs(NetInputs& inputs)
 {
-    m_blinking = reader.ReadBool();
+    inputs.Add(m_blinking);
+}
+
+void PickupExtension::ParseNetState(BitStreamReader& reader)
+{
+    m_parsedBlinking = reader.ReadBool();
+}
+
+void PickupExtension::TakeNetState()
+{
+    m_blinking = m_parsedBlinking;
 }
 
 namespace

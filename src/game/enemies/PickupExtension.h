@@ -82,7 +82,9 @@ public:
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view) override;
     // One bit: blinking.
     void WriteNetState(BitStreamWriter& writer) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void AddNetInputs(NetInputs& inputs) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // Collects the pickup for that player: once, and only when the player
     // can take it.
@@ -105,6 +107,7 @@ private:
     float m_remainingDelay = 0.0f;
     int32_t m_blinkCounter = 0;
     bool m_blinking = false;
+    bool m_parsedBlinking = false;
     bool m_pickedUp = false;
 };
 

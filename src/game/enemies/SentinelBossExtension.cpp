@@ -13,6 +13,7 @@
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/CollisionHistory.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/ids/NetQuantization.h"
@@ -152,7 +153,12 @@ void SentinelBossExtension::OnDeactivate()
     {
         boss::RemoveBody(*GetEntity(), handle);
     }
-    if (Simulation* simulation = GetSimulation())
+    // Only the camera that follows this sentinel lets go: one that goes
+    // without ever having come into play follows nothing, and a live one
+    // may hold its id.
+    if (Simulation* simulation = GetSimulation();
+        simulation != nullptr && GetEntity()->IsActive() &&
+        simulation->GetCameraFollowEntity() == GetEntity()->GetId())
     {
         simulation->ClearCameraFollowEntity();
     }
@@ -623,10 +629,13 @@ void SentinelBossExtension::Update(ObjectId scene, RenderBuffer& buffer, const G
         m_cannonHit = false;
         boss::HitFlash(scene, buffer, m_puppets[Body], kAnimHitCannon);
         static const uint32_t cue = HashNameNoCase(kCannonCue);
-        buffer.PushSpawn2DCueMessage(cue, m_cannonHitsNeeded > 0
-                                              ? static_cast<float>(m_cannonHits) /
-                                                    static_cast<float>(m_cannonHitsNeeded)
-                                              : 0.0f);
+        // How near the cannon is to breaking, 0 to 1: a peer's record may
+        // name more hits than its cannon needs.
+        buffer.PushSpawn2DCueMessage(
+            cue, m_cannonHitsNeeded > 0 ? std::clamp(static_cast<float>(m_cannonHits) /
+                                                         static_cast<float>(m_cannonHitsNeeded),
+                                                     0.0f, 1.0f)
+                                        : 0.0f);
     }
     if (m_report)
     {
@@ -745,41 +754,65 @@ void SentinelBossExtension::WriteNetState(BitStreamWriter& writer)
                      kCannonBits);
 }
 
-void SentinelBossExtension::ReadNetState(BitStreamReader& reader)
+void SentinelBossExtension::AddNetInputs(NetInputs& inputs)
 {
-    // Read whole into copies: a record that ends early must not leave zeroed
-    // positions or hashes for a step.
-    const boss::HealthStateReader health(reader, m_phase, m_report, m_healthFraction);
-    const bool active = reader.ReadBool();
-    std::array<Vector3, 3> positions{};
-    for (Vector3& received : positions)
+    boss::AddHealthInputs(inputs, m_phase, m_report, m_healthFraction);
+    inputs.Add(m_active);
+    for (int32_t part = 0; part < 3; ++part)
+    {
+        inputs.Add(GetPosition(part));
+    }
+    for (const boss::BossAnimationState& animation : m_animations)
+    {
+        animation.AddNetInputs(inputs);
+    }
+    inputs.Add(m_speed);
+    inputs.Add(m_state);
+    inputs.Add(m_shadow);
+    inputs.Add(m_cannonHits);
+    inputs.Add(m_cannonHitsNeeded);
+}
+
+void SentinelBossExtension::ParseNetState(BitStreamReader& reader)
+{
+    // Into copies of the sentinel's own values, taken on only once the
+    // whole state has read.
+    ParsedNet& parsed = m_parsed;
+    parsed.health = boss::HealthStateReader(reader, m_phase, m_report, m_healthFraction);
+    parsed.active = reader.ReadBool();
+    for (Vector3& received : parsed.positions)
     {
         received = ReadWorldPosition(reader);
     }
-    std::array<boss::BossAnimationState, 3> animations = m_animations;
-    for (boss::BossAnimationState& animation : animations)
+    parsed.animations = m_animations;
+    for (boss::BossAnimationState& animation : parsed.animations)
     {
         bool first = m_firstRead;
         animation.Read(reader, kSentinelBossMaxBlend, 4, first);
     }
-    const float speed = reader.ReadQuantizedFloat(kSpeedBits, kMinSpeed, kMaxSpeed);
-    const int32_t state = static_cast<int32_t>(reader.ReadUInt32(kStateBits));
-    const bool shadow = reader.ReadBool();
-    const int32_t cannonHits = static_cast<int32_t>(reader.ReadUInt32(kCannonBits));
-    const int32_t cannonHitsNeeded = static_cast<int32_t>(reader.ReadUInt32(kCannonBits));
+    parsed.speed = reader.ReadQuantizedFloat(kSpeedBits, kMinSpeed, kMaxSpeed);
+    parsed.state = static_cast<int32_t>(reader.ReadUInt32(kStateBits));
+    parsed.shadow = reader.ReadBool();
+    parsed.cannonHits = static_cast<int32_t>(reader.ReadUInt32(kCannonBits));
+    parsed.cannonHitsNeeded = static_cast<int32_t>(reader.ReadUInt32(kCannonBits));
+}
+
+void SentinelBossExtension::TakeNetState()
+{
+    const ParsedNet& parsed = m_parsed;
     // A state the fight has no step for is a damaged record, not a fight.
-    if (reader.Failed() || state > Dying)
+    if (parsed.state > Dying)
     {
         return;
     }
-    health.Apply(m_phase, m_report, m_healthFraction);
-    m_active = active;
-    m_received = positions;
-    m_animations = animations;
+    parsed.health.Apply(m_phase, m_report, m_healthFraction);
+    m_active = parsed.active;
+    m_received = parsed.positions;
+    m_animations = parsed.animations;
     m_firstRead = false;
-    m_speed = speed;
-    m_state = state;
-    m_shadow = shadow;
-    m_cannonHits = cannonHits;
-    m_cannonHitsNeeded = cannonHitsNeeded;
+    m_speed = parsed.speed;
+    m_state = parsed.state;
+    m_shadow = parsed.shadow;
+    m_cannonHits = parsed.cannonHits;
+    m_cannonHitsNeeded = parsed.cannonHitsNeeded;
 }

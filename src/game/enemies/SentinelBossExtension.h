@@ -110,7 +110,9 @@ public:
     bool ListensToEvents() const override { return true; }
     void HandleEvent(const EntityEvent& event) override;
     void WriteNetState(BitStreamWriter& writer) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void AddNetInputs(NetInputs& inputs) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // The health a cannon break leaves of `health` out of `maximum`: the
     // quarter boundary below it. Health that already sits on a boundary
@@ -185,6 +187,20 @@ private:
     float m_healthFraction = 1.0f;
     bool m_firstRead = true;
     std::array<boss::BossAnimationState, 3> m_animations{};
+    // What the last parse read of a peer's state.
+    struct ParsedNet
+    {
+        boss::HealthStateReader health;
+        bool active = false;
+        std::array<Vector3, 3> positions{};
+        std::array<boss::BossAnimationState, 3> animations{};
+        float speed = 0.0f;
+        int32_t state = 0;
+        bool shadow = false;
+        int32_t cannonHits = 0;
+        int32_t cannonHitsNeeded = 0;
+    };
+    ParsedNet m_parsed;
     float m_speed = 1.0f;
 };
 

@@ -13,6 +13,7 @@
 #include "game/objects/GameTemplate.h"
 #include "game/objects/GameTemplateLoader.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/SimulationListener.h"
 #include "render/commands/RenderBuffer.h"
@@ -223,9 +224,19 @@ void SwitchDestinationExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteBool(m_activated);
 }
 
-void SwitchDestinationExtension::ReadNetState(BitStreamReader& reader)
+void SwitchDestinationExtension::AddNetInputs(NetInputs& inputs)
 {
-    m_activated = reader.ReadBool();
+    inputs.Add(m_activated);
+}
+
+void SwitchDestinationExtension::ParseNetState(BitStreamReader& reader)
+{
+    m_parsedActivated = reader.ReadBool();
+}
+
+void SwitchDestinationExtension::TakeNetState()
+{
+    m_activated = m_parsedActivated;
 }
 
 SwitchDestinationState::SwitchDestinationState(Entity* entity)

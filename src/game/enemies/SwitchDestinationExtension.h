@@ -83,7 +83,9 @@ public:
     void HandleEvent(const EntityEvent& event) override;
     // One bit: activated.
     void WriteNetState(BitStreamWriter& writer) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void AddNetInputs(NetInputs& inputs) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     bool IsActivated() const { return m_activated; }
     ObjectId GetKeyhole() const { return m_keyhole; }
@@ -93,6 +95,7 @@ private:
     const ContextTargetExtensionTemplate* m_contextTemplate = nullptr;
     ObjectId m_keyhole;
     bool m_activated = false;
+    bool m_parsedActivated = false;
 };
 
 // The four states share their lookups.

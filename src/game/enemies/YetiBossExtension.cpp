@@ -12,6 +12,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/CollisionHistory.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/ids/NetQuantization.h"
@@ -788,42 +789,58 @@ void YetiBossExtension::WriteNetState(BitStreamWriter& writer)
     writer.WriteUInt(m_handBreaks, 8);
 }
 
-void YetiBossExtension::ReadNetState(BitStreamReader& reader)
+void YetiBossExtension::AddNetInputs(NetInputs& inputs)
 {
-    // Read whole into copies: a record that ends early must not leave zeroed
-    // positions or hashes for a step.
-    const boss::HealthStateReader health(reader, m_phase, m_report, m_healthFraction);
-    const bool headOpen = reader.ReadBool();
-    const auto leanSide = static_cast<int32_t>(reader.ReadUInt32(2));
-    const bool linked = reader.ReadBool();
-    const Vector3 received = ReadWorldPosition(reader);
-    boss::BossAnimationState headAnimation = m_headAnimation;
+    boss::AddHealthInputs(inputs, m_phase, m_report, m_healthFraction);
+    inputs.Add(m_headOpen);
+    inputs.Add(m_leanSide);
+    inputs.Add(m_linked);
+    inputs.Add(m_headPosition);
+    m_headAnimation.AddNetInputs(inputs);
+    m_bodyAnimation.AddNetInputs(inputs);
+    m_hands[0]->AddNetInputs(inputs);
+    m_hands[1]->AddNetInputs(inputs);
+    inputs.Add(m_handBreaks);
+}
+
+void YetiBossExtension::ParseNetState(BitStreamReader& reader)
+{
+    // Into copies of the yeti's own values, taken on only once the whole
+    // state has read.
+    ParsedNet& parsed = m_parsed;
+    parsed.health = boss::HealthStateReader(reader, m_phase, m_report, m_healthFraction);
+    parsed.headOpen = reader.ReadBool();
+    parsed.leanSide = static_cast<int32_t>(reader.ReadUInt32(2));
+    parsed.linked = reader.ReadBool();
+    parsed.received = ReadWorldPosition(reader);
+    parsed.headAnimation = m_headAnimation;
     bool first = m_firstRead;
-    headAnimation.Read(reader, kMaxBlend, 4, first);
-    boss::BossAnimationState bodyAnimation = m_bodyAnimation;
+    parsed.headAnimation.Read(reader, kMaxBlend, 4, first);
+    parsed.bodyAnimation = m_bodyAnimation;
     first = m_firstRead;
-    bodyAnimation.Read(reader, kMaxBlend, 4, first);
-    const YetiBossHand::NetState firstHand = YetiBossHand::ReadNetState(reader);
-    const YetiBossHand::NetState secondHand = YetiBossHand::ReadNetState(reader);
-    const uint8_t breaks = static_cast<uint8_t>(reader.ReadUInt32(8));
-    if (reader.Failed())
-    {
-        return;
-    }
-    health.Apply(m_phase, m_report, m_healthFraction);
-    m_headOpen = headOpen;
-    m_leanSide = leanSide;
-    m_linked = linked;
-    m_received = received;
-    m_headAnimation = headAnimation;
-    m_bodyAnimation = bodyAnimation;
+    parsed.bodyAnimation.Read(reader, kMaxBlend, 4, first);
+    parsed.hands[0] = YetiBossHand::ReadNetState(reader);
+    parsed.hands[1] = YetiBossHand::ReadNetState(reader);
+    parsed.breaks = static_cast<uint8_t>(reader.ReadUInt32(8));
+}
+
+void YetiBossExtension::TakeNetState()
+{
+    const ParsedNet& parsed = m_parsed;
+    parsed.health.Apply(m_phase, m_report, m_healthFraction);
+    m_headOpen = parsed.headOpen;
+    m_leanSide = parsed.leanSide;
+    m_linked = parsed.linked;
+    m_received = parsed.received;
+    m_headAnimation = parsed.headAnimation;
+    m_bodyAnimation = parsed.bodyAnimation;
     m_firstRead = false;
-    m_hands[0]->ApplyNetState(firstHand);
-    m_hands[1]->ApplyNetState(secondHand);
-    if (breaks != m_handBreaks)
+    m_hands[0]->ApplyNetState(parsed.hands[0]);
+    m_hands[1]->ApplyNetState(parsed.hands[1]);
+    if (parsed.breaks != m_handBreaks)
     {
         // Peers flash the head when a hand breaks.
-        m_handBreaks = breaks;
+        m_handBreaks = parsed.breaks;
         m_headHit = true;
     }
 }

@@ -137,7 +137,9 @@ public:
     bool ListensToEvents() const override { return true; }
     void HandleEvent(const EntityEvent& event) override;
     void WriteNetState(BitStreamWriter& writer) override;
-    void ReadNetState(BitStreamReader& reader) override;
+    void AddNetInputs(NetInputs& inputs) override;
+    void ParseNetState(BitStreamReader& reader) override;
+    void TakeNetState() override;
 
     // A hand's slam came down on a body: a repeated slam ends.
     void EndRepeats() { m_repeatCounter = m_repeatCount; }
@@ -207,6 +209,20 @@ private:
     bool m_attached = false;
     boss::BossAnimationState m_headAnimation;
     boss::BossAnimationState m_bodyAnimation;
+    // What the last parse read of a peer's state.
+    struct ParsedNet
+    {
+        boss::HealthStateReader health;
+        bool headOpen = false;
+        int32_t leanSide = 0;
+        bool linked = false;
+        Vector3 received;
+        boss::BossAnimationState headAnimation;
+        boss::BossAnimationState bodyAnimation;
+        std::array<YetiBossHand::NetState, 2> hands{};
+        uint8_t breaks = 0;
+    };
+    ParsedNet m_parsed;
 };
 
 ExtensionTemplateCreator GetYetiBossExtensionTemplateCreator();

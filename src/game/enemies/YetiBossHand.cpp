@@ -9,6 +9,7 @@
 #include "game/enemies/YetiBossExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/HashedNames.h"
+#include "game/objects/NetInputs.h"
 #include "game/simulation/CollisionHistory.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/ids/NetQuantization.h"
@@ -302,6 +303,16 @@ void YetiBossHand::WriteNetState(BitStreamWriter& writer) const
     writer.WriteUInt(m_mode, kYetiBossHandModeBits);
     WriteAnimationHash(writer, m_animation);
     writer.WriteQuantizedFloat(m_blend == m_blend ? m_blend : 0.0f, 4, 0.0f, kMaxBlend);
+}
+
+void YetiBossHand::AddNetInputs(NetInputs& inputs) const
+{
+    inputs.Add(m_position);
+    inputs.Add(m_busy);
+    inputs.Add(m_shadow);
+    inputs.Add(m_mode);
+    inputs.Add(m_animation);
+    inputs.Add(m_blend);
 }
 
 YetiBossHand::NetState YetiBossHand::ReadNetState(BitStreamReader& reader)

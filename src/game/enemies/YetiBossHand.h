@@ -20,6 +20,7 @@
 class BitStreamReader;
 class BitStreamWriter;
 class Entity;
+class NetInputs;
 class RenderBuffer;
 class YetiBossExtension;
 class YetiBossExtensionTemplate;
@@ -76,6 +77,8 @@ public:
     void RemoveBody();
     void RemoveRenderObjects(ObjectId scene, RenderBuffer& buffer);
     void WriteNetState(BitStreamWriter& writer) const;
+    // What WriteNetState reads (NetInputs.h).
+    void AddNetInputs(NetInputs& inputs) const;
     // What the owner's record says of the hand, read whole before any of it
     // is applied (the yeti applies its hands only when its whole record read).
     struct NetState

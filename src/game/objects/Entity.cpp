@@ -9,6 +9,7 @@
 #include "game/objects/DamageList.h"
 #include "game/objects/EntityEvent.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/ids/NetQuantization.h"
 
@@ -119,10 +120,16 @@ void Entity::Activate()
     }
     m_stateMachine.ApplyPending();
     m_active = true;
+    m_holding = true;
 }
 
 void Entity::Deactivate()
 {
+    if (!m_holding)
+    {
+        return;
+    }
+    m_holding = false;
     m_stateMachine.Stop();
     for (auto& [type, extension] : m_extensions)
     {
@@ -266,10 +273,24 @@ bool Entity::IsOwnedBy(uint8_t peer) const
            m_template->GetReplicationMode() != ReplicationMode::Local;
 }
 
+namespace
+{
+// A newer sequence, or the same one from a lower peer, takes an entity over.
+bool OutranksOwner(uint8_t peer, uint16_t sequence, uint8_t owner, uint16_t ownerSequence)
+{
+    const int32_t difference = SerialDifference(sequence, ownerSequence);
+    return difference > 0 || (difference == 0 && peer < owner);
+}
+} // namespace
+
+bool Entity::WouldOwnAfter(uint8_t peer, uint16_t sequence) const
+{
+    return peer == m_owner || OutranksOwner(peer, sequence, m_owner, m_ownershipSequence);
+}
+
 void Entity::SetOwner(uint8_t peer, uint16_t sequence)
 {
-    const int32_t difference = SerialDifference(sequence, m_ownershipSequence);
-    if (!(difference > 0 || (difference == 0 && peer < m_owner)))
+    if (!OutranksOwner(peer, sequence, m_owner, m_ownershipSequence))
     {
         return;
     }
@@ -329,6 +350,76 @@ void Entity::WriteNetState(BitStreamWriter& writer)
     }
 }
 
+void Entity::AddNetInputs(NetInputs& inputs)
+{
+    inputs.Add(m_stateMachine.GetCurrentId());
+    m_pools.AddNetInputs(inputs);
+    for (const auto& [quick, extension] : m_netExtensions)
+    {
+        extension->AddNetInputs(inputs);
+    }
+}
+
+NetRecordCache& Entity::GetNetRecordCache()
+{
+    if (!m_netRecordCache)
+    {
+        m_netRecordCache = std::make_unique<NetRecordCache>();
+    }
+    return *m_netRecordCache;
+}
+
+bool Entity::ParseNetState(BitStreamReader& reader)
+{
+    m_parsedExtensionCount = 0;
+    m_parsedStateId = static_cast<int32_t>(reader.ReadUInt32(kStateIdBits));
+    m_pools.ParseNetState(reader);
+    const uint32_t count = reader.ReadUInt32(kExtensionCountBits);
+    for (uint32_t i = 0; i < count && !reader.Failed(); ++i)
+    {
+        const int32_t type = ExtensionTypeFromQuickIndex(reader.ReadUInt32(kQuickIndexBits));
+        EntityExtension* extension = GetExtension(type);
+        // The share of an extension this entity lacks has no known length:
+        // nothing after it can be read.
+        if (extension == nullptr || m_parsedExtensionCount >= m_parsedExtensions.size())
+        {
+            m_parsedExtensionCount = 0;
+            return false;
+        }
+        extension->ParseNetState(reader);
+        m_parsedExtensions[m_parsedExtensionCount++] = extension;
+    }
+    if (reader.Failed())
+    {
+        m_parsedExtensionCount = 0;
+        return false;
+    }
+    return true;
+}
+
+void Entity::TakeNetState(const Vector3& position, int32_t chunk, uint8_t peer)
+{
+    if (m_owner != peer)
+    {
+        return;
+    }
+    // Writing the state has a side of its own that taking one undoes (the
+    // visuals show the first animation read after a write at once), so the
+    // next record is written afresh even from the same values.
+    if (m_netRecordCache)
+    {
+        m_netRecordCache->Invalidate();
+    }
+    m_remoteStateId = m_parsedStateId;
+    m_pools.TakeNetState();
+    for (uint32_t i = 0; i < m_parsedExtensionCount; ++i)
+    {
+        m_parsedExtensions[i]->TakeNetState();
+    }
+    m_remotePosition = position;
+    m_remoteChunk = chunk;
+}
+
 void Entity::ReadNetState(BitStreamReader& reader, const Vector3& position, int32_t chunk,
                           uint8_t peer)
 {
@@ -336,19 +427,10 @@ void Entity::ReadNetState(BitStreamReader& reader, const Vector3& position, int3
     {
         return;
     }
-    m_remoteStateId = static_cast<int32_t>(reader.ReadUInt32(kStateIdBits));
-    m_pools.ReadNetState(reader);
-    const uint32_t count = reader.ReadUInt32(kExtensionCountBits);
-    for (uint32_t i = 0; i < count; ++i)
+    if (ParseNetState(reader))
     {
-        const int32_t type = ExtensionTypeFromQuickIndex(reader.ReadUInt32(kQuickIndexBits));
-        if (EntityExtension* extension = GetExtension(type))
-        {
-            extension->ReadNetState(reader);
-        }
+        TakeNetState(position, chunk, peer);
     }
-    m_remotePosition = position;
-    m_remoteChunk = chunk;
 }
 
 bool Entity::IsDead() const

@@ -11,6 +11,7 @@
 // PostUpdate, and at removal Despawn, Deactivate and the destructor. Every
 // peer holds a copy of every replicated entity, but only its owner runs its
 // logic; the other copies follow what the owner sends. Main thread only.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,6 +36,8 @@ class EntityTemplate;
 class GameCamera;
 class GlobalSettingsTemplate;
 class ITemplateLoader;
+class NetInputs;
+struct NetRecordCache;
 class RenderBuffer;
 class Simulation;
 struct SimulationContext;
@@ -69,6 +72,10 @@ public:
     Entity& operator=(const Entity&) = delete;
 
     void Activate();
+    // Stops the state machine and lets every extension release what its
+    // construction and activation acquired: once after construction or the
+    // last Activate, whether the entity was activated or not (a later call
+    // does nothing). Whoever lets an entity go calls it before deleting it.
     void Deactivate();
     void Spawn(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
     void Despawn(ObjectId scene, RenderBuffer& buffer);
@@ -110,6 +117,9 @@ public:
     // From a received record: a newer sequence, or the same one from a lower
     // peer, takes the entity over and steers it to Idle or Ghost.
     void SetOwner(uint8_t peer, uint16_t sequence);
+    // Whether `peer` owns the entity after SetOwner(peer, sequence), changing
+    // nothing.
+    bool WouldOwnAfter(uint8_t peer, uint16_t sequence) const;
     // A shared entity becomes this peer's; true when it is (or already was)
     // locally owned.
     bool ClaimOwnership();
@@ -119,8 +129,24 @@ public:
 
     // 6-bit state id, the pools, then the extensions of the quick-index table.
     void WriteNetState(BitStreamWriter& writer);
-    // Reads only when `peer` owns the entity; `position` is relative to chunk
-    // `chunk`.
+    // What WriteNetState reads (NetInputs.h).
+    void AddNetInputs(NetInputs& inputs);
+    // The last record the replication writer wrote for this entity and what
+    // it wrote it from; made on first use. Taking a peer's state into the
+    // entity throws what it holds away.
+    NetRecordCache& GetNetRecordCache();
+    // A peer's net state in two steps, so that a state cut short changes
+    // nothing: ParseNetState reads the state id, the pools and every
+    // extension's share aside (EntityExtension::ParseNetState), changing
+    // nothing the entity shows, and is false when the state does not read
+    // whole (the reader ran out, or it names an extension this entity
+    // lacks, past whose share nothing can be read). TakeNetState takes on
+    // what the last whole parse read, with the position it came with
+    // (relative to chunk `chunk`), when `peer` owns the entity.
+    bool ParseNetState(BitStreamReader& reader);
+    void TakeNetState(const Vector3& position, int32_t chunk, uint8_t peer);
+    // Both, only when `peer` owns the entity; nothing is taken from a state
+    // that does not read whole.
     void ReadNetState(BitStreamReader& reader, const Vector3& position, int32_t chunk,
                       uint8_t peer);
 
@@ -154,6 +180,8 @@ public:
     void SetFacingRequest(int32_t facing) { m_facingRequest = facing; }
     bool IsSpawned() const { return m_spawned; }
     bool IsActive() const { return m_active; }
+    // False once Deactivate has released what the entity held.
+    bool HoldsResources() const { return m_holding; }
     uint8_t GetOwner() const { return m_owner; }
     uint16_t GetOwnershipSequence() const { return m_ownershipSequence; }
     int32_t GetRemoteStateId() const { return m_remoteStateId; }
@@ -176,6 +204,9 @@ private:
     Vector3 m_position;
     bool m_spawned = false;
     bool m_active = false;
+    // Construction may already acquire (a boss's bodies): held from the
+    // start until Deactivate.
+    bool m_holding = true;
     std::vector<EntityExtension*> m_eventListeners;
     EventPlayer m_eventPlayer;
     ControllerInput m_input;
@@ -196,6 +227,12 @@ private:
     uint8_t m_owner;
     uint16_t m_ownershipSequence;
     int32_t m_remoteStateId = EntityStateId::kStopped;
+    // What the last whole ParseNetState read: the state id and the
+    // extensions whose shares it holds, in the order they came.
+    int32_t m_parsedStateId = EntityStateId::kStopped;
+    std::array<EntityExtension*, kMaxNetExtensions> m_parsedExtensions{};
+    uint32_t m_parsedExtensionCount = 0;
     Vector3 m_remotePosition;
     int32_t m_remoteChunk = -1;
+    std::unique_ptr<NetRecordCache> m_netRecordCache;
 };

@@ -4,11 +4,17 @@
 #include <array>
 
 #include "core/BinaryReader.h"
+#include "core/BitStream.h"
 #include "core/Census.h"
+#include "core/MemoryStream.h"
 #include "game/objects/Entity.h"
+#include "game/objects/NetInputs.h"
 
 namespace
 {
+// An extension's state written aside starts in a buffer of this size.
+constexpr int32_t kNetStateScratch = 256;
+
 struct KnownType
 {
     int32_t type;
@@ -75,6 +81,28 @@ std::array<ExtensionTemplateCreator, 256>& Creators()
     return creators;
 }
 } // namespace
+
+void EntityExtension::AddNetInputs(NetInputs& inputs)
+{
+    static MemoryStream scratch(kNetStateScratch);
+    scratch.SetLength(0);
+    scratch.SetPosition(0);
+    BitStreamWriter writer(scratch);
+    WriteNetState(writer);
+    if (writer.GetByteCount() > 0 || writer.GetPendingBits() > 0)
+    {
+        inputs.AddUnknown();
+    }
+}
+
+void EntityExtension::ReadNetState(BitStreamReader& reader)
+{
+    ParseNetState(reader);
+    if (!reader.Failed())
+    {
+        TakeNetState();
+    }
+}
 
 uint8_t EntityExtension::GetQuickIndex() const
 {

@@ -28,6 +28,7 @@ class EntityStateMachine;
 class GameCamera;
 class GlobalSettingsTemplate;
 class ITemplateLoader;
+class NetInputs;
 class RenderBuffer;
 class Simulation;
 struct SimulationContext;
@@ -47,6 +48,14 @@ public:
     // replaces this one under the same id.
     virtual void CopyStateTo(EntityExtension& /*other*/) const {}
     virtual void OnActivate() {}
+    // Releases what the extension's constructor and OnActivate acquired
+    // (bodies in the collision world, target slots, ...). It runs once as
+    // the entity goes, also for an entity that was never activated (one
+    // replaced or removed in the pass that made it, or built aside for a
+    // record that then did not read whole): while it runs, the entity's
+    // IsActive tells whether OnActivate ran, and what OnActivate entered
+    // under the entity's id (which a live entity may hold meanwhile) is
+    // taken out only then.
     virtual void OnDeactivate() {}
     virtual void OnSpawn(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera* /*view*/)
     {
@@ -60,7 +69,23 @@ public:
     virtual void HandleEvent(const EntityEvent& /*event*/) {}
     // Only the types of the quick-index table take part in the network state.
     virtual void WriteNetState(BitStreamWriter& /*writer*/) {}
-    virtual void ReadNetState(BitStreamReader& /*reader*/) {}
+    // Adds every value WriteNetState reads, in the order it reads them (a
+    // branch's own values only where it takes the branch), so that the
+    // entity's record is written afresh whenever one changes (NetInputs.h).
+    // An extension that writes a state overrides both. This one writes the
+    // state aside and adds nothing when it is empty; when it is not, the
+    // record is written afresh every time (its inputs are unknown).
+    virtual void AddNetInputs(NetInputs& inputs);
+    // A peer's net state comes in two steps, so that one cut short changes
+    // nothing: ParseNetState reads the extension's share and keeps it aside,
+    // changing nothing else (how many bits it reads follows from the bits
+    // themselves and the templates only, never from what an earlier state
+    // took on); TakeNetState then takes on what the last parse read. The
+    // entity takes only once every part of its state has parsed whole.
+    virtual void ParseNetState(BitStreamReader& /*reader*/) {}
+    virtual void TakeNetState() {}
+    // Both: the share is taken on only when the reader did not run out.
+    void ReadNetState(BitStreamReader& reader);
 
     int32_t GetType() const { return m_type; }
     Entity* GetEntity() const { return m_entity; }

@@ -8,6 +8,7 @@
 #include "core/BitStream.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EventPlayer.h"
+#include "game/objects/NetInputs.h"
 #include "game/objects/Stats.h"
 
 namespace
@@ -251,8 +252,23 @@ void ResourcePools::WriteNetState(BitStreamWriter& writer) const
     }
 }
 
-void ResourcePools::ReadNetState(BitStreamReader& reader)
+void ResourcePools::AddNetInputs(NetInputs& inputs) const
 {
+    for (const ResourcePool* pool : m_netPools)
+    {
+        inputs.Add(pool != nullptr);
+        if (pool != nullptr)
+        {
+            inputs.Add(pool->value);
+            inputs.Add(pool->min);
+            inputs.Add(pool->max);
+        }
+    }
+}
+
+void ResourcePools::ParseNetState(BitStreamReader& reader)
+{
+    std::fill(std::begin(m_parsedLevels), std::end(m_parsedLevels), -1.0f);
     const uint32_t count = reader.ReadUInt32(kCountBits);
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -261,9 +277,16 @@ void ResourcePools::ReadNetState(BitStreamReader& reader)
         {
             continue;
         }
-        const NetPool& net = kNetPools[code];
-        const float fraction = reader.ReadQuantizedFloat(net.bits, 0.0f, 1.0f);
-        const auto it = m_pools.find(net.id);
+        m_parsedLevels[code] = reader.ReadQuantizedFloat(kNetPools[code].bits, 0.0f, 1.0f);
+    }
+}
+
+void ResourcePools::TakeNetState()
+{
+    for (uint32_t code = 0; code < std::size(kNetPools); ++code)
+    {
+        const float fraction = m_parsedLevels[code];
+        const auto it = fraction >= 0.0f ? m_pools.find(kNetPools[code].id) : m_pools.end();
         if (it == m_pools.end())
         {
             continue;
@@ -271,5 +294,14 @@ void ResourcePools::ReadNetState(BitStreamReader& reader)
         ResourcePool& pool = it->second;
         const float lo = std::max(pool.min, 0.0f);
         pool.value = lo + fraction * (pool.max - lo);
+    }
+}
+
+void ResourcePools::ReadNetState(BitStreamReader& reader)
+{
+    ParseNetState(reader);
+    if (!reader.Failed())
+    {
+        TakeNetState();
     }
 }

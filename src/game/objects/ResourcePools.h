@@ -14,6 +14,7 @@
 
 class BitStreamReader;
 class BitStreamWriter;
+class NetInputs;
 class Entity;
 class EventPlayer;
 class StatMap;
@@ -97,7 +98,14 @@ public:
     // Count (2 bits), then for each of pools 1, 2 and 60 that exist a 2-bit
     // code and its level (16, 12 and 5 bits) within its range.
     void WriteNetState(BitStreamWriter& writer) const;
+    // What WriteNetState reads, for the record cache (NetInputs.h).
+    void AddNetInputs(NetInputs& inputs) const;
     // Sets the named pools that exist; no event fires and nothing else clamps.
+    // In two steps, as an extension's share is read (EntityExtension):
+    // ParseNetState keeps the levels aside, TakeNetState sets them.
+    void ParseNetState(BitStreamReader& reader);
+    void TakeNetState();
+    // Both, setting nothing when the reader ran out.
     void ReadNetState(BitStreamReader& reader);
 
     const std::map<int32_t, ResourcePool>& GetPools() const { return m_pools; }
@@ -120,6 +128,9 @@ private:
     // is written every step and would otherwise look each one up. Pools are
     // never taken out of the map, so its nodes stay where they are.
     ResourcePool* m_netPools[kNetPoolCount] = {};
+    // What the last ParseNetState read, by code: the level, or below 0 for
+    // a pool the state did not name.
+    float m_parsedLevels[kNetPoolCount] = {-1.0f, -1.0f, -1.0f};
     EventPlayer* m_eventPlayer = nullptr;
     [[maybe_unused]] SimulationContext* m_context = nullptr;
     Matrix m_transform;

@@ -5,17 +5,12 @@
 #include <cstdio>
 #include <functional>
 
-#include "core/BitStream.h"
 #include "core/Log.h"
-#include "core/MemoryStream.h"
-#include "core/SerialNumber.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
-#include "game/objects/GameTemplateLoader.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/CollisionHistory.h"
-#include "game/simulation/EntityPosition.h"
 #include "game/simulation/GameplayHooks.h"
 #include "game/simulation/NavGraph.h"
 #include "game/simulation/PhysicsBody.h"
@@ -36,11 +31,6 @@ bool IsCarriedBy(const Entity& object, const Entity& holder)
     const auto* grab = FindHooks<GrabObjectHooks>(&object, ExtensionType::GrabObject);
     return grab != nullptr && grab->GetHolderId() == holder.GetId();
 }
-
-// States whose end removes the entity on its owner (death, ragdoll, a wake
-// that ends, flight, a collected pickup): an owner that stops naming an
-// entity last seen in one of them has despawned it.
-constexpr std::array<int32_t, 5> kDespawnStates = {8, 9, 11, 22, 45};
 
 // The counter's next value: 14 bits, never 0.
 uint16_t NextCounter(uint16_t counter)
@@ -118,7 +108,8 @@ bool EntityManager::ByEntityId::operator()(const EntityExtension* a, const Entit
 }
 
 EntityManager::EntityManager(EntityWorld* world, SimulationContext* context)
-    : m_world(world), m_context(context), m_updateLists(kUpdateOrder.size())
+    : m_world(world), m_context(context), m_replication(*this, world, context),
+      m_updateLists(kUpdateOrder.size())
 {
 }
 
@@ -136,7 +127,7 @@ EntityManager::~EntityManager()
     m_entities.clear();
 }
 
-bool EntityManager::IsPlayer(const Entity& entity) const
+bool EntityManager::IsPlayer(const Entity& entity)
 {
     return entity.GetTemplate() != nullptr &&
            entity.GetTemplate()->GetKind() == EntityKind::Player &&
@@ -186,12 +177,20 @@ Entity* EntityManager::CreateEntity(uint8_t owner, uint16_t id,
                                     const EntityTemplate* entityTemplate, const Vector3& position,
                                     uint16_t ownershipSequence)
 {
+    return AddBuilt(BuildEntity(owner, id, entityTemplate, position, ownershipSequence));
+}
+
+std::unique_ptr<Entity> EntityManager::BuildEntity(uint8_t owner, uint16_t id,
+                                                   const EntityTemplate* entityTemplate,
+                                                   const Vector3& position,
+                                                   uint16_t ownershipSequence) const
+{
     if (id == 0 || entityTemplate == nullptr || m_entityById.count(id) != 0)
     {
         return nullptr;
     }
-    return AddPending(std::make_unique<Entity>(m_context, entityTemplate, position, id, owner,
-                                               ownershipSequence));
+    return std::make_unique<Entity>(m_context, entityTemplate, position, id, owner,
+                                    ownershipSequence);
 }
 
 Entity* EntityManager::AddPending(std::unique_ptr<Entity> entity)
@@ -212,7 +211,14 @@ Entity* EntityManager::AddPending(std::unique_ptr<Entity> entity)
 Entity* EntityManager::ReplaceEntity(uint8_t owner, uint16_t id,
                                      const EntityTemplate* entityTemplate, bool keepPools)
 {
-    Entity* old = FindEntity(id);
+    return AddBuilt(BuildReplacement(owner, id, entityTemplate, keepPools));
+}
+
+std::unique_ptr<Entity> EntityManager::BuildReplacement(uint8_t owner, uint16_t id,
+                                                        const EntityTemplate* entityTemplate,
+                                                        bool keepPools) const
+{
+    const Entity* old = FindEntity(id);
     if (old == nullptr || entityTemplate == nullptr)
     {
         return nullptr;
@@ -230,8 +236,26 @@ Entity* EntityManager::ReplaceEntity(uint8_t owner, uint16_t id,
             previous->CopyStateTo(*extension);
         }
     }
-    RemoveEntityNow(id);
+    return entity;
+}
+
+Entity* EntityManager::AddBuilt(std::unique_ptr<Entity> entity)
+{
+    if (entity == nullptr)
+    {
+        return nullptr;
+    }
+    // A replacement takes the place of the entity under its id.
+    RemoveEntityNow(entity->GetId());
     return AddPending(std::move(entity));
+}
+
+void EntityManager::DiscardBuilt(std::unique_ptr<Entity> entity)
+{
+    if (entity != nullptr)
+    {
+        entity->Deactivate();
+    }
 }
 
 bool EntityManager::ReplaceLocalEntity(uint16_t id, const EntityTemplate* entityTemplate,
@@ -308,16 +332,7 @@ void EntityManager::RemoveEntityNow(uint16_t id)
     }
     Entity* entity = it->second;
     m_entityById.erase(it);
-    if (entity->GetTemplate() != nullptr &&
-        entity->GetTemplate()->GetReplicationMode() != ReplicationMode::Local)
-    {
-        // Starts that peers sent just before the entity left still name it.
-        if (m_removed.size() >= kRemovalMemory)
-        {
-            m_removed.pop_front();
-        }
-        m_removed.push_back({id, entity->GetOwner(), entity->GetTemplate(), m_step});
-    }
+    m_replication.NoteRemoved(*entity);
     if (IsPlayer(*entity))
     {
         m_playerIds.erase(std::remove(m_playerIds.begin(), m_playerIds.end(), id),
@@ -373,15 +388,7 @@ void EntityManager::RemoveAll(ObjectId scene, RenderBuffer& buffer)
     takeFrom(m_spawning, false);
     for (const auto& [id, entity] : m_entityById)
     {
-        if (entity->GetTemplate() != nullptr &&
-            entity->GetTemplate()->GetReplicationMode() != ReplicationMode::Local)
-        {
-            if (m_removed.size() >= kRemovalMemory)
-            {
-                m_removed.pop_front();
-            }
-            m_removed.push_back({id, entity->GetOwner(), entity->GetTemplate(), m_step});
-        }
+        m_replication.NoteRemoved(*entity);
         std::unique_ptr<Entity>& held = taken.find(entity)->second;
         if (held != nullptr)
         {
@@ -576,10 +583,9 @@ void EntityManager::RemovePending(ObjectId scene, RenderBuffer& buffer)
             LeaveExtension(extension.get());
         }
         ++m_extensionSetChanges;
-        if (entity->IsActive())
-        {
-            entity->Deactivate();
-        }
+        // Whatever its construction acquired goes with it, also when it was
+        // never activated (replaced or removed in the pass that made it).
+        entity->Deactivate();
         if (m_inUpdate)
         {
             m_retired.push_back(std::move(entity));
@@ -988,473 +994,35 @@ void EntityManager::AddNavSegments(NavGraph& graph, const Entity& mover, float t
 void EntityManager::TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
                                  uint8_t client)
 {
-    std::vector<uint16_t> ids;
-    for (const auto& [id, entity] : m_entityById)
-    {
-        if (entity->GetOwner() == client)
-        {
-            ids.push_back(id);
-        }
-    }
-    const bool host = m_world != nullptr && m_world->IsHost();
-    const uint8_t local = m_world != nullptr ? m_world->GetLocalClientId() : 0;
-    for (const uint16_t id : ids)
-    {
-        Entity* entity = FindEntity(id);
-        if (entity == nullptr)
-        {
-            continue;
-        }
-        // A fighter goes with its player: nobody is left to play it, and
-        // the camera frames every fighter, so one left standing would hold
-        // the rest of the crew where its player went silent.
-        if (host && client != local && entity->GetTemplate() != nullptr &&
-            entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared &&
-            entity->GetTemplate()->GetKind() != EntityKind::Player)
-        {
-            entity->ClaimOwnership();
-        }
-        else
-        {
-            RemoveEntityNow(id);
-        }
-    }
-    ProcessPending(scene, buffer, view);
-}
-
-namespace
-{
-constexpr int32_t kSequenceBits = 16;
-// A record is built in a buffer of this size before its length is known.
-constexpr int32_t kRecordScratch = 1204;
-constexpr int32_t kStateScratch = 256;
-// The records of one block are gathered in a buffer that starts this large
-// and grows when a block needs more.
-constexpr int32_t kRecordsScratch = 4096;
-} // namespace
-
-bool EntityManager::WriteRecordFields(BitStreamWriter& writer, Entity& entity,
-                                      const PhysicsBodyChunk* body)
-{
-    static MemoryStream stateStream(kStateScratch);
-    const EntityTemplate* entityTemplate = entity.GetTemplate();
-    WriteEntityId(writer, entity.GetId());
-    WriteUInt32(writer, entityTemplate->GetFilenameId());
-    WriteEntityPosition(writer, entity, body);
-    if (entityTemplate->GetReplicationMode() == ReplicationMode::Shared)
-    {
-        stateStream.SetLength(0);
-        stateStream.SetPosition(0);
-        {
-            BitStreamWriter stateWriter(stateStream);
-            entity.WriteNetState(stateWriter);
-            stateWriter.Flush();
-        }
-        const int32_t stateLength = stateStream.GetLength();
-        if (stateLength > kMaxRecordBytes)
-        {
-            return false;
-        }
-        writer.WriteUInt(entity.GetOwnershipSequence(), kSequenceBits);
-        writer.WriteUInt(static_cast<uint32_t>(stateLength), kRecordLengthBits);
-        writer.WriteBytes(stateStream.GetBuffer(), stateLength);
-    }
-    else
-    {
-        entity.WriteNetState(writer);
-    }
-    writer.AlignToByte();
-    return true;
-}
-
-int32_t EntityManager::WriteEntityRecord(Entity& entity, std::vector<uint8_t>& out)
-{
-    return WriteEntityRecord(entity, LinksOf(entity).chunk, out);
-}
-
-int32_t EntityManager::WriteEntityRecord(Entity& entity, const PhysicsBodyChunk* body,
-                                         std::vector<uint8_t>& out)
-{
-    static MemoryStream recordStream(kRecordScratch);
-    recordStream.SetLength(0);
-    recordStream.SetPosition(0);
-    bool written = false;
-    {
-        BitStreamWriter writer(recordStream);
-        written = WriteRecordFields(writer, entity, body);
-        writer.Flush();
-    }
-    if (!written || recordStream.GetLength() > kMaxRecordBytes)
-    {
-        return -1;
-    }
-    const uint8_t* data = recordStream.GetBuffer();
-    out.assign(data, data + recordStream.GetLength());
-    return static_cast<int32_t>(out.size());
+    m_replication.TakeOverPeer(scene, buffer, view, client);
 }
 
 void EntityManager::WriteReplication(BitStreamWriter& writer, int32_t budget, uint8_t localClient,
                                      float left, float right)
 {
-    // Every record goes into one buffer, each from a byte boundary, so that
-    // choosing and framing them afterwards copies each once.
-    static MemoryStream recordBytes(kRecordsScratch);
-    recordBytes.SetLength(0);
-    recordBytes.SetPosition(0);
-    m_replicatedCount = 0;
-    m_writtenCount = 0;
-    {
-        BitStreamWriter recordWriter(recordBytes);
-        for (size_t i = 0; i < m_liveView.size(); ++i)
-        {
-            Entity* entity = m_liveView[i];
-            const EntityTemplate* entityTemplate = entity->GetTemplate();
-            if (entityTemplate == nullptr || !entity->IsOwnedBy(localClient) ||
-                !entityTemplate->IsRelevant(entity->GetPosition().x, left, right))
-            {
-                continue;
-            }
-            ++m_replicatedCount;
-            const PhysicsBodyChunk* body = m_liveLinks[i].chunk;
-            // A record refused part-way may leave a partial byte behind.
-            recordWriter.AlignToByte();
-            const int32_t start = recordWriter.GetByteCount();
-            const bool written = WriteRecordFields(recordWriter, *entity, body);
-            const int32_t length = recordWriter.GetByteCount() - start;
-            if (!written || length > kMaxRecordBytes)
-            {
-                Log(kLogInfo, kLogNetwork, "Entity %u (%s) does not fit one record; not sent",
-                    entity->GetId(), entityTemplate->GetFileName());
-                continue;
-            }
-            if (m_written.size() <= m_writtenCount)
-            {
-                m_written.emplace_back();
-            }
-            WrittenRecord& record = m_written[m_writtenCount];
-            record.priority = entityTemplate->GetReplicationPriority();
-            record.id = entity->GetId();
-            record.offset = start;
-            record.length = length;
-            ++m_writtenCount;
-        }
-        recordWriter.Flush();
-    }
-    const auto first = [](const WrittenRecord& a, const WrittenRecord& b)
-    {
-        if (a.priority != b.priority)
-        {
-            return a.priority > b.priority;
-        }
-        return a.id < b.id;
-    };
-    // The live entities come in spawn order, which is mostly this order
-    // already: one look along them is all most blocks need.
-    const auto end = m_written.begin() + static_cast<std::ptrdiff_t>(m_writtenCount);
-    if (!std::is_sorted(m_written.begin(), end, first))
-    {
-        std::sort(m_written.begin(), end, first);
-    }
-    // The budget pays for the records' own bytes; the framing (the count's
-    // byte, each record's length byte) stays within kMaxFramingBytes, which
-    // the block leaves room for beyond the budget.
-    size_t kept = 0;
-    int32_t remaining = budget;
-    while (kept < m_writtenCount && static_cast<int32_t>(kept) < kMaxRecords)
-    {
-        remaining -= m_written[kept].length;
-        if (remaining < 0)
-        {
-            break;
-        }
-        ++kept;
-    }
-    writer.WriteUInt(static_cast<uint32_t>(kept), kRecordCountBits);
-    const uint8_t* bytes = recordBytes.GetBuffer();
-    for (size_t i = 0; i < kept; ++i)
-    {
-        const WrittenRecord& record = m_written[i];
-        writer.AlignToByte();
-        writer.WriteUInt(static_cast<uint32_t>(record.length), kRecordLengthBits);
-        writer.WriteBytes(bytes + record.offset, record.length);
-    }
-}
-
-EntityManager::RecordRead EntityManager::ReadEntityRecord(const RecordSpan& record, uint8_t sender,
-                                                          std::set<uint16_t>& owned, uint16_t& id)
-{
-    MemoryStream stream(record.data, record.length);
-    BitStreamReader reader(stream);
-    id = ReadEntityId(reader);
-    const uint32_t templateId = ReadUInt32(reader);
-    if (reader.Failed())
-    {
-        return RecordRead::Unnamed;
-    }
-    // The sender still names this entity, whatever the rest of its record
-    // turns out to be: a damaged one leaves the entity as it is.
-    const auto damaged = [&owned, id]
-    {
-        owned.erase(id);
-        return RecordRead::Damaged;
-    };
-    const auto* loader = m_context != nullptr
-                             ? dynamic_cast<const GameTemplateLoader*>(m_context->templateLoader)
-                             : nullptr;
-    const auto* entityTemplate = loader != nullptr
-                                     ? dynamic_cast<const EntityTemplate*>(
-                                           loader->FindTemplate(TemplateType::Entity, templateId))
-                                     : nullptr;
-    if (entityTemplate == nullptr || id == 0)
-    {
-        return RecordRead::Whole;
-    }
-    const int32_t mode = entityTemplate->GetReplicationMode();
-    if (mode == ReplicationMode::Local || (mode == ReplicationMode::HostOwned && sender != 0))
-    {
-        return RecordRead::Whole;
-    }
-    Vector3 position;
-    int32_t chunk = -1;
-    ReadEntityPosition(reader, *entityTemplate, m_context, position, chunk);
-    uint16_t sequence = 0;
-    int32_t stateLength = 0;
-    // A shared entity's state comes framed at the end of its record, and is
-    // read whole before anything changes, so a record cut inside it changes
-    // nothing (not even who owns the entity).
-    uint8_t state[kStateScratch] = {};
-    if (mode == ReplicationMode::Shared)
-    {
-        sequence = static_cast<uint16_t>(reader.ReadUInt32(kSequenceBits));
-        stateLength = static_cast<int32_t>(reader.ReadUInt32(kRecordLengthBits));
-        reader.ReadBytes(state, stateLength);
-    }
-    if (reader.Failed())
-    {
-        return damaged();
-    }
-    const Vector3 world = ChunkToWorld(m_world, position, chunk);
-    Entity* entity = FindEntity(id);
-    if (entity != nullptr)
-    {
-        const bool shared = mode == ReplicationMode::Shared && entity->GetTemplate() != nullptr &&
-                            entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared;
-        // Another peer's entity is never overwritten; only a shared one can
-        // change hands, by its ownership sequence.
-        if (entity->GetOwner() != sender && !shared)
-        {
-            return RecordRead::Whole;
-        }
-        owned.erase(id);
-        // Who owns it is settled first: a record that loses (a stale one, a
-        // claim that does not outrank the owner, or one the sender may not
-        // make) changes nothing, its template included.
-        if (shared && (entity->GetOwner() == sender || MayTakeOver(*entity, sender, sequence)))
-        {
-            entity->SetOwner(sender, sequence);
-        }
-        if (entity->GetOwner() != sender)
-        {
-            return RecordRead::Whole;
-        }
-        if (entity->GetTemplate() != entityTemplate)
-        {
-            entity = ReplaceEntity(sender, id, entityTemplate, true);
-            if (entity == nullptr)
-            {
-                return RecordRead::Whole;
-            }
-        }
-    }
-    else
-    {
-        // A peer names new entities only under its own ids; the host also
-        // names the shared entities it keeps for others (those of a peer that
-        // left, or taken back), which the others may have let go; and any
-        // peer a shared entity handed on to it that this machine let go when
-        // its previous holder fell silent on it.
-        const bool kept = sender == 0 && mode == ReplicationMode::Shared;
-        const bool handedOn =
-            mode == ReplicationMode::Shared && WasHandedOn(id, entityTemplate, sequence);
-        if ((id >> 14) != sender && !kept && !handedOn)
-        {
-            return RecordRead::Whole;
-        }
-        entity = CreateEntity(sender, id, entityTemplate, world, sequence);
-        if (entity == nullptr)
-        {
-            return RecordRead::Whole;
-        }
-    }
-    if (entity->GetOwner() != sender)
-    {
-        return RecordRead::Whole;
-    }
-    if (mode == ReplicationMode::Shared)
-    {
-        MemoryStream stateStream(static_cast<const uint8_t*>(state), stateLength);
-        BitStreamReader stateReader(stateStream);
-        entity->ReadNetState(stateReader, position, chunk, sender);
-        return stateReader.Failed() ? damaged() : RecordRead::Whole;
-    }
-    entity->ReadNetState(reader, position, chunk, sender);
-    return reader.Failed() ? damaged() : RecordRead::Whole;
-}
-
-static_assert(EntityManager::kMaxClaimStep >= 2 * Entity::kDeathSequenceStep + 4,
-              "an honest claim seen late must stay within the step");
-
-bool EntityManager::MayTakeOver(const Entity& entity, uint8_t sender, uint16_t sequence) const
-{
-    const int32_t step = SerialDifference(sequence, entity.GetOwnershipSequence());
-    if (step > kMaxClaimStep)
-    {
-        Log(kLogVerbose, kLogNetwork, "Entity %u: claim of client %u leaps %d; refused",
-            static_cast<unsigned>(entity.GetId()), static_cast<unsigned>(sender), step);
-        return false;
-    }
-    if (sender == 0 || (entity.GetId() >> kClientShift) == sender)
-    {
-        return true;
-    }
-    const float x = entity.GetPosition().x;
-    const bool inReach = std::any_of(m_liveView.begin(), m_liveView.end(),
-                                     [&](const Entity* own)
-                                     {
-                                         return own != &entity && own->IsOwnedBy(sender) &&
-                                                std::fabs(own->GetPosition().x - x) <= kClaimReach;
-                                     });
-    if (!inReach)
-    {
-        Log(kLogVerbose, kLogNetwork, "Entity %u: client %u has nothing in reach of it; refused",
-            static_cast<unsigned>(entity.GetId()), static_cast<unsigned>(sender));
-    }
-    return inReach;
-}
-
-bool EntityManager::WasHandedOn(uint16_t id, const EntityTemplate* entityTemplate,
-                                uint16_t sequence) const
-{
-    return std::any_of(m_letGo.begin(), m_letGo.end(),
-                       [&](const LetGoEntity& letGo)
-                       {
-                           return letGo.id == id && letGo.entityTemplate == entityTemplate &&
-                                  m_step - letGo.step <= kHandOverMemorySteps &&
-                                  SerialDifference(sequence, letGo.sequence) > 0;
-                       });
-}
-
-bool EntityManager::IsTakenAndAlive(const Entity& entity, uint8_t owner) const
-{
-    const EntityTemplate* entityTemplate = entity.GetTemplate();
-    if (entityTemplate == nullptr ||
-        entityTemplate->GetReplicationMode() != ReplicationMode::Shared ||
-        (entity.GetId() >> kClientShift) == owner || entity.IsDead())
-    {
-        return false;
-    }
-    return std::none_of(kDespawnStates.begin(), kDespawnStates.end(),
-                        [&entity](int32_t state) { return entity.IsInState(state); });
-}
-
-bool EntityManager::IsPeerSource(uint16_t id, uint8_t peer,
-                                 const EntityTemplate* entityTemplate) const
-{
-    if (id == 0)
-    {
-        return false;
-    }
-    if (const Entity* entity = FindEntity(id))
-    {
-        return entity->IsOwnedBy(peer) &&
-               (entityTemplate == nullptr || entity->GetTemplate() == entityTemplate);
-    }
-    return std::any_of(m_removed.begin(), m_removed.end(),
-                       [&](const RemovedEntity& removed)
-                       {
-                           return removed.id == id && removed.owner == peer &&
-                                  m_step - removed.step <= kRemovalMemorySteps &&
-                                  (entityTemplate == nullptr ||
-                                   removed.entityTemplate == entityTemplate);
-                       });
+    m_replication.Write(writer, budget, localClient, left, right);
 }
 
 void EntityManager::ReadReplication(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
                                     const std::vector<RecordSpan>& records, uint8_t sender)
 {
-    ProcessPending(scene, buffer, view);
-    m_ownedScratch.clear();
-    CollectOwnedIds(sender, m_ownedScratch);
-    int32_t damaged = 0;
-    int32_t unnamed = 0;
-    uint16_t firstDamagedId = 0;
-    for (const RecordSpan& record : records)
-    {
-        uint16_t id = 0;
-        const RecordRead read = ReadEntityRecord(record, sender, m_ownedScratch, id);
-        if (read == RecordRead::Damaged && damaged++ == 0)
-        {
-            firstDamagedId = id;
-        }
-        unnamed += read == RecordRead::Unnamed ? 1 : 0;
-    }
-    uint32_t heldBack = 0;
-    if (damaged + unnamed > 0 && m_badRecordLog.Pass(sender, m_step, heldBack))
-    {
-        if (unnamed > 0)
-        {
-            Log(kLogAlways, kLogNetwork,
-                "Client %u sent %d entity records too short to name their entity and %d cut "
-                "short; none of its entities removed this step (%u such blocks not logged)",
-                static_cast<unsigned>(sender), unnamed, damaged, heldBack);
-        }
-        else
-        {
-            Log(kLogAlways, kLogNetwork,
-                "Client %u sent %d entity records cut short (the first of entity %u); those "
-                "entities kept as they were (%u such blocks not logged)",
-                static_cast<unsigned>(sender), damaged, static_cast<unsigned>(firstDamagedId),
-                heldBack);
-        }
-    }
-    if (unnamed == 0)
-    {
-        const bool host = m_world != nullptr && m_world->IsHost();
-        for (const uint16_t id : m_ownedScratch)
-        {
-            Entity* entity = FindEntity(id);
-            if (host && entity != nullptr && IsTakenAndAlive(*entity, sender))
-            {
-                // Letting go of what it took is not the sender's despawn to
-                // make: the host claims it back, and the peers that removed
-                // it have it again from the host's next block. The sender
-                // may have handed it on, and the new holder's claim may not
-                // be here yet: the host takes it under the sequence it has,
-                // which wins over the silent sender (a tie goes to the
-                // lower client) but never over that claim.
-                Log(kLogInfo, kLogNetwork, "Client %u no longer names entity %u it took; kept",
-                    static_cast<unsigned>(sender), static_cast<unsigned>(id));
-                entity->SetOwner(m_world->GetLocalClientId(), entity->GetOwnershipSequence());
-                continue;
-            }
-            if (entity != nullptr && entity->GetTemplate() != nullptr &&
-                entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared &&
-                !entity->IsDead())
-            {
-                // It may have been handed on: remembered for the new
-                // holder's word (WasHandedOn).
-                if (m_letGo.size() >= kHandOverMemory)
-                {
-                    m_letGo.pop_front();
-                }
-                m_letGo.push_back(
-                    {id, entity->GetTemplate(), entity->GetOwnershipSequence(), m_step});
-            }
-            RemoveEntityNow(id);
-        }
-    }
-    m_ownedScratch.clear();
-    ProcessPending(scene, buffer, view);
+    m_replication.Read(scene, buffer, view, records, sender);
+}
+
+int32_t EntityManager::WriteEntityRecord(Entity& entity, std::vector<uint8_t>& out)
+{
+    return EntityReplication::WriteEntityRecord(entity, LinksOf(entity).chunk, out);
+}
+
+EntityManager::RecordSpan EntityManager::CachedEntityRecord(Entity& entity, bool* reused)
+{
+    return EntityReplication::CachedRecord(entity, LinksOf(entity).chunk, reused);
+}
+
+bool EntityManager::IsPeerSource(uint16_t id, uint8_t peer,
+                                 const EntityTemplate* entityTemplate) const
+{
+    return m_replication.IsPeerSource(id, peer, entityTemplate);
 }
 
 void EntityManager::GetDebugText(std::string& text) const
@@ -1475,6 +1043,7 @@ void EntityManager::GetDebugText(std::string& text) const
     }
     char line[128];
     std::snprintf(line, sizeof(line), "Nr Entities:%d Local:%d Active:%d Remote:%d\n",
-                  static_cast<int>(m_liveView.size()), local, m_replicatedCount, remote);
+                  static_cast<int>(m_liveView.size()), local, m_replication.GetReplicatedCount(),
+                  remote);
     text += line;
 }

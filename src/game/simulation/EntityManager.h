@@ -12,13 +12,16 @@
 // extension is updated, and found by range queries, only after the next
 // pending pass.
 //
+// What peers send of the entities, and what is made of theirs, is the
+// replication's (EntityReplication, owned here), which changes the store
+// only through its calls below.
+//
 // Ids are 16 bits, 0 none: a peer's ids carry its client id (0 host, 1-3) in
 // the top two bits over a 14-bit counter shared by the whole process.
 // Main thread only.
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -26,8 +29,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/LogThrottle.h"
 #include "core/Vector.h"
+#include "game/simulation/EntityReplication.h"
 #include "game/simulation/LaneFloor.h"
 #include "render/ObjectId.h"
 
@@ -79,6 +82,19 @@ public:
     // the pools. Null when the id is not in use or there is no template.
     Entity* ReplaceEntity(uint8_t owner, uint16_t id, const EntityTemplate* entityTemplate,
                           bool keepPools);
+    // What CreateEntity and ReplaceEntity make, built aside and not yet
+    // entered, so that the replication reader can read a record's state into
+    // it before deciding: null where those would give null. AddBuilt enters
+    // one (in place of the entity under its id, if any); DiscardBuilt lets
+    // one go, releasing what its construction acquired.
+    std::unique_ptr<Entity> BuildEntity(uint8_t owner, uint16_t id,
+                                        const EntityTemplate* entityTemplate,
+                                        const Vector3& position, uint16_t ownershipSequence) const;
+    std::unique_ptr<Entity> BuildReplacement(uint8_t owner, uint16_t id,
+                                             const EntityTemplate* entityTemplate,
+                                             bool keepPools) const;
+    Entity* AddBuilt(std::unique_ptr<Entity> entity);
+    static void DiscardBuilt(std::unique_ptr<Entity> entity);
     // The same for a locally owned entity, owned by the local client.
     bool ReplaceLocalEntity(uint16_t id, const EntityTemplate* entityTemplate, bool keepPools,
                             Entity** outEntity = nullptr);
@@ -88,6 +104,9 @@ public:
     void RemoveEntityNow(uint16_t id);
     // Removes every entity and processes the removals at once.
     void RemoveAll(ObjectId scene, RenderBuffer& buffer);
+
+    // A player character: kind player, with a playable-character extension.
+    static bool IsPlayer(const Entity& entity);
 
     Entity* FindEntity(uint16_t id) const;
     EntityExtension* FindEntityExtension(uint16_t id, int32_t type) const;
@@ -140,99 +159,22 @@ public:
     // fighters; the others go.
     void TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const GameCamera* view, uint8_t client);
 
-    // One entity record of blob 3, framed by its length in the block.
-    struct RecordSpan
-    {
-        const uint8_t* data = nullptr;
-        int32_t length = 0;
-    };
-    // The widths of the block's record count and of each record's length (and
-    // of a shared state's length inside it), which the block writer here and
-    // the block reader of the simulation share.
-    static constexpr int32_t kRecordCountBits = 6;
-    static constexpr int32_t kRecordLengthBits = 8;
-    // Records longer than this, or shared states longer than this, are not
-    // sent (the 8-bit lengths could not frame them).
-    static constexpr int32_t kMaxRecordBytes = (1 << kRecordLengthBits) - 1;
-    static constexpr int32_t kMaxRecords = (1 << kRecordCountBits) - 1;
-    // The count's byte and one length byte per record.
-    static constexpr int32_t kMaxFramingBytes = 1 + kMaxRecords;
-
-    // This peer's replicated entities that meet [left, right] (widened by
-    // each template's relevance margin), highest replication priority first
-    // and then by id, as many as fit the 63-record count and whose records'
-    // own bytes fit the budget (a record that uses it up exactly is sent):
-    // the count, then per record a pad, its 8-bit length and its bytes. The
-    // framing costs at most kMaxFramingBytes beyond the budget.
+    // The entity part of blob 3 (EntityReplication holds its rules).
+    using RecordSpan = EntityReplication::RecordSpan;
     void WriteReplication(BitStreamWriter& writer, int32_t budget, uint8_t localClient, float left,
                           float right);
+    void ReadReplication(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
+                         const std::vector<RecordSpan>& records, uint8_t sender);
     // The record of one entity into `out`; its length, or -1 when it does not
     // fit the 255 bytes its length field can frame.
     int32_t WriteEntityRecord(Entity& entity, std::vector<uint8_t>& out);
-    int32_t WriteEntityRecord(Entity& entity, const PhysicsBodyChunk* body,
-                              std::vector<uint8_t>& out);
-    // The record of one entity on the writer, from a byte boundary to the
-    // next; false when its shared state is longer than its length field can
-    // frame (what was written of it is then of no use).
-    static bool WriteRecordFields(BitStreamWriter& writer, Entity& entity,
-                                  const PhysicsBodyChunk* body);
-    // Applies one peer's records (already framed and bounds-checked by the
-    // block reader), then removes the sender's entities that no record named.
-    // Each record has its own length, so one that reads short spoils none of
-    // the others: the entity it names is kept as it is (the sender still
-    // names it) and the others' removals go ahead. Only a record too short to
-    // name its entity skips the removal pass, since any of the sender's
-    // entities may be the one it names. Either is logged, at most once per
-    // kBadRecordLogSteps steps for each sender. On the
-    // host, a shared entity that the sender took from another peer and lets
-    // go of while it is alive and not leaving is claimed back (under the
-    // sequence it has) instead of removed: an entity leaves the world only by
-    // its own death or despawn, never because a peer that took it stops
-    // naming it. A live shared entity removed here is remembered for a new
-    // holder's records (WasHandedOn).
-    void ReadReplication(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
-                         const std::vector<RecordSpan>& records, uint8_t sender);
-    // One record from `sender`. It never touches an entity another peer owns
-    // (apart from the ownership hand-over of shared entities, which is
-    // decided before anything else: a record that loses it changes nothing),
-    // never creates a local-only entity, creates host-only entities only from
-    // the host and new entities only under the sender's own ids (the host
-    // also under others' ids for shared entities, and any peer a shared one
-    // handed on to it, WasHandedOn), and looks the template up among the
-    // loaded ones only. A damaged record takes the id it names out of
-    // `owned`; one cut inside a shared entity's state changes nothing at all.
-    // `id` is what the record names (0 while unread).
-    enum class RecordRead : uint8_t
-    {
-        Whole,   // read to its end: applied, or refused on its own merits
-        Damaged, // cut short after its id
-        Unnamed, // too short to hold its id and template
-    };
-    RecordRead ReadEntityRecord(const RecordSpan& record, uint8_t sender, std::set<uint16_t>& owned,
-                                uint16_t& id);
-    // Bad records of one sender are logged at most once per this many steps.
-    static constexpr uint32_t kBadRecordLogSteps = 300;
-
-    // Whether `peer` may speak for entity `id` in its start records: the
-    // entity is the peer's (replicated), or was when it left within the last
-    // kRemovalMemorySteps steps, so that a start sent just before a death
-    // still counts. With a template, the entity must have (had) that one.
+    // The record as the block writer sends it (EntityReplication::CachedRecord).
+    RecordSpan CachedEntityRecord(Entity& entity, bool* reused = nullptr);
+    // Whether `peer` may speak for entity `id` in its start records
+    // (EntityReplication::IsPeerSource).
     bool IsPeerSource(uint16_t id, uint8_t peer, const EntityTemplate* entityTemplate) const;
-    static constexpr uint32_t kRemovalMemorySteps = 120;
-    // The most departures remembered for that.
-    static constexpr size_t kRemovalMemory = 256;
-    // How long, and how many, shared entities let go by a silent holder are
-    // remembered for a new holder's word (WasHandedOn): well past a resent
-    // blob's way over a lossy link.
-    static constexpr uint32_t kHandOverMemorySteps = 600;
-    static constexpr size_t kHandOverMemory = 64;
-    // How far past this machine's ownership sequence another peer's claim
-    // on a shared entity may go: two deaths' steps and a few claims that a
-    // lagging machine missed.
-    static constexpr int32_t kMaxClaimStep = 128;
-    // How near something a peer owns must stand to an entity it claims
-    // (along x; a blow's reach, bodies and a little lag).
-    static constexpr float kClaimReach = 12.0f;
+    EntityReplication& GetReplication() { return m_replication; }
+    const EntityReplication& GetReplication() const { return m_replication; }
 
     // "Nr Entities:%d Local:%d Active:%d Remote:%d\n".
     void GetDebugText(std::string& text) const;
@@ -251,8 +193,16 @@ public:
         return static_cast<int32_t>(m_pendingRemovals.size());
     }
     // The number of entities the last replication write selected.
-    int32_t GetReplicatedCount() const { return m_replicatedCount; }
-    void SetReplicatedCount(int32_t count) { m_replicatedCount = count; }
+    int32_t GetReplicatedCount() const { return m_replication.GetReplicatedCount(); }
+    void SetReplicatedCount(int32_t count) { m_replication.SetReplicatedCount(count); }
+    // The body of the live entity at `index` of GetEntities, as the
+    // replication writer sends it (null without one).
+    const PhysicsBodyChunk* GetLiveBodyChunk(size_t index) const
+    {
+        return m_liveLinks[index].chunk;
+    }
+    // Updates run so far.
+    uint32_t GetStep() const { return m_step; }
 
     // The extension types in the order Update visits them.
     static const std::array<int32_t, kExtensionUpdateOrderLength>& GetExtensionUpdateOrder();
@@ -264,28 +214,6 @@ private:
     {
         bool operator()(const EntityExtension* a, const EntityExtension* b) const;
     };
-
-    bool IsPlayer(const Entity& entity) const;
-    // A shared entity that `owner` did not make (its id is another peer's),
-    // alive and in no state whose end removes it.
-    bool IsTakenAndAlive(const Entity& entity, uint8_t owner) const;
-    // Whether a record of `sender`, which does not own the shared entity
-    // here, may take it over with `sequence` (before the sequence decides).
-    // An honest claim is one step past what the claimer last saw (a death
-    // adds kDeathSequenceStep), so a leap beyond kMaxClaimStep is refused
-    // from anyone. Beyond that the host may take any entity (it keeps those
-    // of peers that leave), a peer any entity of its own making (it takes
-    // its players back); any other peer only one that something it owns
-    // here stands within kClaimReach of, since it claims only what its own
-    // fighters knock down, grab or mount.
-    bool MayTakeOver(const Entity& entity, uint8_t sender, uint16_t sequence) const;
-    // Whether a record of a peer that did not make shared entity `id` may
-    // bring it back here: this machine let it go within kHandOverMemorySteps
-    // because the peer that held it stopped naming it while it was alive, and
-    // `sequence` is newer than the one it had then. The old holder stops
-    // naming what it hands on as soon as it hears of the new holder's claim,
-    // and that word can reach a third machine before the claim itself does.
-    bool WasHandedOn(uint16_t id, const EntityTemplate* entityTemplate, uint16_t sequence) const;
 
     // Integrates every body, keeps the bodies of each lane apart, moves them
     // against the lane floor and resolves their floor contact.
@@ -319,6 +247,7 @@ private:
 
     EntityWorld* m_world;
     SimulationContext* m_context;
+    EntityReplication m_replication;
     std::vector<std::unique_ptr<Entity>> m_entities;
     std::vector<std::unique_ptr<Entity>> m_pendingSpawns;
     std::vector<std::unique_ptr<Entity>> m_pendingRemovals;
@@ -380,7 +309,6 @@ private:
     std::unique_ptr<Entity> EraseLive(size_t index);
     std::vector<BodyLinks> m_entityLinks;
     bool m_liveLinksStale = true;
-    int32_t m_replicatedCount = 0;
     std::vector<uint16_t> m_playerIds;
     std::vector<Entity*> m_playerEntities;
     std::vector<const PhysicsBodyShape*> m_playerShapes;
@@ -390,41 +318,8 @@ private:
     std::vector<BodyLinks> m_liveLinks;
     // The entities an update walks, copied at its start.
     std::vector<Entity*> m_updateList;
-    // The replication writer's records (where each lies among the bytes the
-    // writer gathers them in) and the reader's owned ids, reused.
-    struct WrittenRecord
-    {
-        uint8_t priority = 0;
-        uint16_t id = 0;
-        int32_t offset = 0;
-        int32_t length = 0;
-    };
-    std::vector<WrittenRecord> m_written;
-    size_t m_writtenCount = 0;
-    std::set<uint16_t> m_ownedScratch;
-    // One slot for each client id (the top two bits of an entity id).
-    static constexpr size_t kClientSlots = 4;
-    LogThrottle<kClientSlots> m_badRecordLog{kBadRecordLogSteps};
-    // Steps updated so far, and the replicated entities that left lately.
+    // Steps updated so far.
     uint32_t m_step = 0;
-    struct RemovedEntity
-    {
-        uint16_t id = 0;
-        uint8_t owner = 0;
-        const EntityTemplate* entityTemplate = nullptr;
-        uint32_t step = 0;
-    };
-    std::deque<RemovedEntity> m_removed;
-    // Shared entities let go because their holder stopped naming them while
-    // they were alive (WasHandedOn), oldest first.
-    struct LetGoEntity
-    {
-        uint16_t id = 0;
-        const EntityTemplate* entityTemplate = nullptr;
-        uint16_t sequence = 0;
-        uint32_t step = 0;
-    };
-    std::deque<LetGoEntity> m_letGo;
 };
 
 // The next free id of the client: (client << 14) | a 14-bit counter that

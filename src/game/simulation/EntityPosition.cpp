@@ -16,21 +16,31 @@ void WriteEntityPosition(BitStreamWriter& writer, const Entity& entity)
 void WriteEntityPosition(BitStreamWriter& writer, const Entity& entity,
                          const PhysicsBodyChunk* body)
 {
-    const bool hasBody = HasBody(entity);
-    const int32_t chunk = body != nullptr ? body->GetCurrentChunk() : -1;
-    float chunkX = 0.0f;
+    WriteEntityPositionFields(writer, QuantizeEntityPosition(entity, body));
+}
+
+void GetEntityChunk(const Entity& entity, const PhysicsBodyChunk* body, int32_t& chunk,
+                    float& chunkX)
+{
+    chunk = body != nullptr ? body->GetCurrentChunk() : -1;
+    chunkX = 0.0f;
     if (chunk >= 0)
     {
         const SimulationContext* context = entity.GetSimulationContext();
         const EntityWorld* world = context != nullptr ? context->world : nullptr;
-        // The origin of the chunk the position is sent against; a chunk the
-        // level does not have counts as at 0, like the simulation's answer.
         if (world == nullptr || !world->GetChunkX(NetChunkIndex(chunk), chunkX))
         {
             chunkX = 0.0f;
         }
     }
-    WriteEntityPositionFields(writer, hasBody, chunk, entity.GetPosition(), chunkX);
+}
+
+QuantizedEntityPosition QuantizeEntityPosition(const Entity& entity, const PhysicsBodyChunk* body)
+{
+    int32_t chunk = -1;
+    float chunkX = 0.0f;
+    GetEntityChunk(entity, body, chunk, chunkX);
+    return QuantizeEntityPosition(HasBody(entity), chunk, entity.GetPosition(), chunkX);
 }
 
 void ReadEntityPosition(BitStreamReader& reader, const EntityTemplate& entityTemplate,

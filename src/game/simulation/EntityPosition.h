@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/Vector.h"
+#include "game/simulation/ids/NetQuantization.h"
 
 class BitStreamReader;
 class BitStreamWriter;
@@ -18,6 +19,14 @@ void WriteEntityPosition(BitStreamWriter& writer, const Entity& entity);
 // null for none) already at hand.
 void WriteEntityPosition(BitStreamWriter& writer, const Entity& entity,
                          const PhysicsBodyChunk* body);
+// The chunk the entity's body stands on (-1 for none) and the origin x of
+// the chunk its position is sent against (0 for none, and for a chunk the
+// level does not have, like the simulation's answer).
+void GetEntityChunk(const Entity& entity, const PhysicsBodyChunk* body, int32_t& chunk,
+                    float& chunkX);
+// The position as the numbers its fields carry (NetQuantization.h): the
+// chunk and x relative to its origin, else x alone; then y and z.
+QuantizedEntityPosition QuantizeEntityPosition(const Entity& entity, const PhysicsBodyChunk* body);
 // For an entity of `entityTemplate`: the position with x still relative to
 // the chunk, and the chunk index (-1 when none); ChunkToWorld makes it a
 // world position.

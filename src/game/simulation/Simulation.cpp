@@ -47,7 +47,7 @@ constexpr int32_t kMaxSentLocks = 3;
 // Records of blob 3 fit a budget of this many bytes less the host part.
 constexpr int32_t kEntityBudget = 1000;
 // With the records' framing, the largest block stays a whole blob.
-static_assert(kEntityBudget + EntityManager::kMaxFramingBytes <= BlobsManager::kMaxBlobSize);
+static_assert(kEntityBudget + EntityReplication::kMaxFramingBytes <= BlobsManager::kMaxBlobSize);
 constexpr float kReplicationMargin = 8.0f;
 constexpr float kPersistMargin = 2.0f;
 constexpr float kPanEasing = 0.3f;
@@ -74,6 +74,31 @@ struct HostPart
     float panWeight = 0.0f;
     Vector3 panTarget;
     float panZoom = 1.0f;
+};
+
+// Brackets the writing and publishing of one block for the observer, if any.
+class ObservedBlockWrite
+{
+public:
+    explicit ObservedBlockWrite(BlockWriteObserver* observer) : m_observer(observer)
+    {
+        if (m_observer != nullptr)
+        {
+            m_observer->OnBlockWriteBegin();
+        }
+    }
+    ~ObservedBlockWrite()
+    {
+        if (m_observer != nullptr)
+        {
+            m_observer->OnBlockWriteEnd();
+        }
+    }
+    ObservedBlockWrite(const ObservedBlockWrite&) = delete;
+    ObservedBlockWrite& operator=(const ObservedBlockWrite&) = delete;
+
+private:
+    BlockWriteObserver* m_observer;
 };
 } // namespace
 
@@ -1031,30 +1056,36 @@ void Simulation::SyncEntities(ObjectId scene, RenderBuffer& buffer)
 {
     static MemoryStream stream(PacketBuffer::kCapacity);
     static PacketBuffer blob;
-    stream.SetLength(0);
-    stream.SetPosition(0);
     {
-        BitStreamWriter writer(stream);
-        WriteEntityState(writer);
-        const int32_t budget = kEntityBudget - stream.GetLength();
-        const float left = m_settings != nullptr ? m_settings->leftMargin : 4.5f;
-        const float right = m_settings != nullptr ? m_settings->rightMargin : 4.0f;
-        m_entityManager->WriteReplication(writer, budget, GetLocalClientId(),
-                                          m_cameraPosition.x - left - kReplicationMargin,
-                                          m_cameraPosition.x + right + kReplicationMargin);
-        writer.Flush();
+        const ObservedBlockWrite observed(m_blockWriteObserver);
+        stream.SetLength(0);
+        stream.SetPosition(0);
+        {
+            BitStreamWriter writer(stream);
+            WriteEntityState(writer);
+            const int32_t budget = kEntityBudget - stream.GetLength();
+            const float left = m_settings != nullptr ? m_settings->leftMargin : 4.5f;
+            const float right = m_settings != nullptr ? m_settings->rightMargin : 4.0f;
+            m_entityManager->WriteReplication(writer, budget, GetLocalClientId(),
+                                              m_cameraPosition.x - left - kReplicationMargin,
+                                              m_cameraPosition.x + right + kReplicationMargin);
+            writer.Flush();
+        }
+        if (m_session != nullptr)
+        {
+            const int32_t length = std::min(stream.GetLength(), BlobsManager::kMaxBlobSize);
+            if (length < stream.GetLength())
+            {
+                Log(kLogInfo, kLogNetwork, "Entity block of %d bytes cut to %d",
+                    stream.GetLength(), length);
+            }
+            blob.length = length;
+            std::copy(stream.GetBuffer(), stream.GetBuffer() + length, blob.data.begin());
+            m_session->UpdateBlob(kEntityBlob, blob, 0.0f);
+        }
     }
     if (m_session != nullptr)
     {
-        const int32_t length = std::min(stream.GetLength(), BlobsManager::kMaxBlobSize);
-        if (length < stream.GetLength())
-        {
-            Log(kLogInfo, kLogNetwork, "Entity block of %d bytes cut to %d", stream.GetLength(),
-                length);
-        }
-        blob.length = length;
-        std::copy(stream.GetBuffer(), stream.GetBuffer() + length, blob.data.begin());
-        m_session->UpdateBlob(kEntityBlob, blob, 0.0f);
         for (const uint8_t client : m_pendingEntityPeers)
         {
             if (m_session->GetBlob(client, kEntityBlob, blob))
@@ -1117,19 +1148,19 @@ bool Simulation::ReadEntityState(ObjectId scene, RenderBuffer& buffer, const uin
         return false;
     }
     reader.AlignToByte();
-    static std::vector<EntityManager::RecordSpan> records;
+    static std::vector<EntityReplication::RecordSpan> records;
     // The records' bytes, copied out of the block; never reallocated while
     // the spans point into it (a block holds fewer bytes than this).
     static std::vector<uint8_t> recordBytes(PacketBuffer::kCapacity);
     records.clear();
-    const uint32_t count = reader.ReadUInt32(EntityManager::kRecordCountBits);
+    const uint32_t count = reader.ReadUInt32(EntityReplication::kRecordCountBits);
     bool damaged = reader.Failed();
     int32_t used = 0;
     for (uint32_t i = 0; i < count && !damaged; ++i)
     {
         reader.AlignToByte();
         const int32_t recordLength =
-            static_cast<int32_t>(reader.ReadUInt32(EntityManager::kRecordLengthBits));
+            static_cast<int32_t>(reader.ReadUInt32(EntityReplication::kRecordLengthBits));
         if (reader.Failed() || used + recordLength > PacketBuffer::kCapacity)
         {
             damaged = true;
@@ -1233,18 +1264,24 @@ void Simulation::SyncEvents()
 {
     static MemoryStream stream(PacketBuffer::kCapacity);
     static PacketBuffer blob;
-    stream.SetLength(0);
-    stream.SetPosition(0);
     {
-        BitStreamWriter writer(stream);
-        WriteEventState(writer);
+        const ObservedBlockWrite observed(m_blockWriteObserver);
+        stream.SetLength(0);
+        stream.SetPosition(0);
+        {
+            BitStreamWriter writer(stream);
+            WriteEventState(writer);
+        }
+        if (m_session != nullptr)
+        {
+            const int32_t length = std::min(stream.GetLength(), BlobsManager::kMaxBlobSize);
+            blob.length = length;
+            std::copy(stream.GetBuffer(), stream.GetBuffer() + length, blob.data.begin());
+            m_session->UpdateBlob(kEventBlob, blob, 0.0f);
+        }
     }
     if (m_session != nullptr)
     {
-        const int32_t length = std::min(stream.GetLength(), BlobsManager::kMaxBlobSize);
-        blob.length = length;
-        std::copy(stream.GetBuffer(), stream.GetBuffer() + length, blob.data.begin());
-        m_session->UpdateBlob(kEventBlob, blob, 0.0f);
         for (const uint8_t client : m_pendingEventPeers)
         {
             if (m_session->GetBlob(client, kEventBlob, blob))

@@ -63,6 +63,17 @@ namespace Verlet
 class Gravity;
 }
 
+// Told when a simulation starts and ends writing and publishing one of its own
+// blocks (blob 3 or 4; the reading of the peers' blocks lies outside), so that
+// a measuring tool can time what a step spends on it. Main thread.
+class BlockWriteObserver
+{
+public:
+    virtual ~BlockWriteObserver() = default;
+    virtual void OnBlockWriteBegin() = 0;
+    virtual void OnBlockWriteEnd() = 0;
+};
+
 struct PersistentObject
 {
     const EntityTemplate* entityTemplate = nullptr;
@@ -250,6 +261,8 @@ public:
     bool IsCinematic() const { return m_cinematic; }
 
     // The per-step exchange (also run by Update).
+    // Null (the default) for none; not owned, and must outlive its use.
+    void SetBlockWriteObserver(BlockWriteObserver* observer) { m_blockWriteObserver = observer; }
     void SyncEntities(ObjectId scene, RenderBuffer& buffer);
     void SyncEvents();
     // Blob 3 of this peer into the writer; false when nothing fits.
@@ -302,6 +315,7 @@ private:
     float m_extraHeight = 0.0f;
     uint16_t m_simulationId;
     NetworkSession* m_session;
+    BlockWriteObserver* m_blockWriteObserver = nullptr;
     uint32_t m_frame = 0;
     // Damaged entity blocks are logged at most once per this many steps
     // for each client, so that a peer cannot flood the log with them.

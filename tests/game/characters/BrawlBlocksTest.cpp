@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "support/BrawlTestKit.h"
+#include "support/RecordCacheCheck.h"
+#include "support/RecordingRenderBuffer.h"
 
 namespace
 {
@@ -79,6 +81,30 @@ TEST(BrawlBlocksTest, TheHostsBlocksKeepTheirRecordedBytes)
     EXPECT_GT(brawl.HitsTaken(EntityKind::Enemy), 0);
     EXPECT_GT(brawl.HitsTaken(EntityKind::Player), 0);
     EXPECT_EQ(seen, kRecorded);
+}
+
+// Every step's entity block, its records kept from step to step while
+// nothing they are written from changes, is the block written afresh; and
+// the cache earns its keep: most records are kept.
+TEST(BrawlBlocksTest, EveryBlockIsTheBlockWrittenAfresh)
+{
+    BrawlKit kit;
+    Brawl brawl(kit, true);
+    ASSERT_TRUE(brawl.AllSpawned());
+    fjtest::RecordingRenderBuffer buffer;
+    const EntityReplication& replication = brawl.simulation->GetEntityManager().GetReplication();
+    int64_t replicated = 0;
+    int64_t reused = 0;
+    for (int32_t step = 1; step <= 2 * kSteps; ++step)
+    {
+        SCOPED_TRACE(step);
+        brawl.Step();
+        replicated += replication.GetReplicatedCount();
+        reused += replication.GetReusedCount();
+        fjtest::ExpectPublishedBlockFresh(*brawl.simulation, *brawl.manager, buffer);
+    }
+    EXPECT_GT(brawl.HitsTaken(EntityKind::Enemy), 0);
+    EXPECT_GT(reused * 2, replicated);
 }
 
 } // namespace

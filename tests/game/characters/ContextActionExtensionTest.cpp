@@ -22,6 +22,7 @@
 #include "net/NetworkSession.h"
 #include "support/CharacterTestKit.h"
 #include "support/OnlineHubKit.h"
+#include "support/RecordCacheCheck.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/TempDir.h"
 
@@ -258,6 +259,20 @@ TEST_F(ContextActionTest, LocalTargetActivatesAtOnceAndShowsItsPrompt)
     sim.Step(2);
     EXPECT_EQ(sim.buffer.Count("RemoveText3DMessage"), 1);
     EXPECT_FALSE(TargetOf(*chest).usable);
+}
+
+// The records the writer keeps follow the action's flag and both of the
+// target's.
+TEST_F(ContextActionTest, TheKeptRecordsFollowTheFlagsOfActionAndTarget)
+{
+    CharacterSimulation sim(kit);
+    Entity* shrine = sim.Spawn(kShrine, Vector3(20.0f, 0.0f, 0.0f));
+    Entity* player = sim.SpawnFighter(kVisitor, Vector3(25.0f, 0.0f, 0.0f));
+    ASSERT_NE(shrine, nullptr);
+    ASSERT_NE(player, nullptr);
+    sim.Step();
+    EXPECT_EQ(SweepStateBits(*player, ActionOf(*player)), 1);
+    EXPECT_EQ(SweepStateBits(*shrine, TargetOf(*shrine)), 2);
 }
 
 TEST_F(ContextActionTest, ReachInXAndLanes)

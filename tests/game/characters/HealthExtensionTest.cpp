@@ -28,6 +28,7 @@
 #include "game/simulation/Simulation.h"
 #include "support/CharacterTestKit.h"
 #include "support/HealthTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace
 {
@@ -412,6 +413,28 @@ TEST_F(HealthExtensionTest, ThreeFlagsTravelAndInvulnerabilityShowsASecond)
     EXPECT_FALSE(copy->IsBlocking());
     EXPECT_FALSE(copy->IsBlockingAlt());
     EXPECT_EQ(copy->GetInvulnerableTime(), HealthExtension::kRemoteInvulnerability);
+}
+
+// The record the writer keeps for the fighter follows the three flags of
+// its health state, and invulnerability's start and end; the time left of
+// it, which the record does not carry, keeps the record.
+TEST_F(HealthExtensionTest, TheKeptRecordFollowsTheThreeFlags)
+{
+    Entity& hero = Standing(kHero, 20.0f);
+    auto* health = HealthExtOf(hero);
+    EXPECT_EQ(SweepStateBits(hero, *health), 3);
+    health->SetInvulnerable(0.0f, false);
+    ExpectRecordFollows(hero,
+                        {
+                            {"invulnerable", [&] { health->SetInvulnerable(0.5f, false); }},
+                            {"vulnerable", [&] { health->SetInvulnerable(0.0f, false); }},
+                        });
+    health->SetInvulnerable(0.5f, false);
+    RecordsOf(hero);
+    health->SetInvulnerable(0.3f, true);
+    const EntityRecords records = RecordsOf(hero);
+    EXPECT_TRUE(records.reused);
+    EXPECT_EQ(records.cached, records.fresh);
 }
 
 TEST_F(HealthExtensionTest, HitsThatMustNotHurt)

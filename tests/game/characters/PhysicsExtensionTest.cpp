@@ -9,6 +9,7 @@
 #include "core/MemoryStream.h"
 #include "game/simulation/EntityManager.h"
 #include "support/KitSimulationTest.h"
+#include "support/RecordCacheCheck.h"
 #include "support/RecordingRenderBuffer.h"
 
 namespace
@@ -151,6 +152,23 @@ TEST_F(PhysicsExtensionTest, NetStateSendsTheAngleWithinOneTurn)
         reader.ReadBits(1 + 5 + 8); // on the ground, group, motion factor
         EXPECT_EQ(reader.ReadUInt32(9), level(angle)) << angle;
     }
+}
+
+// The record the writer keeps for the body follows every field of its
+// state: what a peer's state sets (on the ground, the group, the motion
+// factor) bit by bit, and the angle, which a peer's state only eases toward.
+TEST_F(PhysicsExtensionTest, TheKeptRecordFollowsEveryFieldOfTheState)
+{
+    Entity* grunt = Spawn(SimulationKit::kGrunt, Vector3(20.0f, 2.0f, 0.0f));
+    PhysicsExtension* body = BodyOf(grunt);
+    EXPECT_GT(SweepStateBits(*grunt, *body), 0);
+    ExpectRecordFollows(
+        *grunt,
+        {
+            {"the angle", [&] { body->SetAngle(body->GetAngle() + 1.0f); }},
+            {"the motion factor", [&] { body->SetMotionFactor(4.0f); }},
+            {"the group", [&] { body->SetCollisionGroup(body->GetCollisionGroup() == 5 ? 6 : 5); }},
+        });
 }
 
 TEST_F(PhysicsExtensionTest, GroupsOutsideTheTableAreIgnored)

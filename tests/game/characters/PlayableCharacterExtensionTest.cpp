@@ -18,6 +18,7 @@
 #include "game/simulation/Simulation.h"
 #include "support/CharacterTestKit.h"
 #include "support/HealthTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace
 {
@@ -135,6 +136,13 @@ TEST_F(PlayableCharacterTest, TheGroundMarkerFollowsTheSetting)
     sim->SetShowPlayerMarkers(false);
     sim.Step();
     EXPECT_EQ(sim.buffer.Count("SpawnSprite3DMessage"), 0);
+}
+
+// The record the writer keeps for the fighter follows both of its flags.
+TEST_F(PlayableCharacterTest, TheKeptRecordFollowsBothFlags)
+{
+    Entity& hero = Standing(kHero, 20.0f);
+    EXPECT_EQ(SweepStateBits(hero, *PlayableOf(hero)), 2);
 }
 
 TEST_F(PlayableCharacterTest, CarryingAndSuperTravelAsTwoBits)

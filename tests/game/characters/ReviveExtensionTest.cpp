@@ -19,6 +19,7 @@
 #include "game/simulation/Simulation.h"
 #include "support/CharacterTestKit.h"
 #include "support/HealthTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace
 {
@@ -186,6 +187,9 @@ TEST_F(ReviveExtensionTest, AReviveStartedAsTheWindowEndsHoldsItOpenUntilItCompl
     {
         sim.Step();
         heldAtTheEnd = heldAtTheEnd || revive->GetDeathClock() == 0.0f;
+        // Held at the end of the window, only the bar the record sends
+        // moves: the record the step wrote is still the one written afresh.
+        ExpectKeptRecordFresh(*downed);
     }
     EXPECT_TRUE(heldAtTheEnd);
     EXPECT_EQ(revive->GetReviveState(), ReviveState::Revived);
@@ -206,6 +210,33 @@ TEST_F(ReviveExtensionTest, WithoutARevivePlayersDieForGoodAtOnce)
     second->Kill();
     sim.Step();
     EXPECT_EQ(ReviveOf(*second)->GetReviveState(), ReviveState::DeadForGood);
+}
+
+// The record the writer keeps for the fighter follows the revive state bit
+// by bit as a peer's state sets it (the state, the window's time, the
+// reviving helpers); the bar it sends, which a peer's state sets only as a
+// target, is followed while a revive holds the window open at its end (in
+// AReviveStartedAsTheWindowEndsHoldsItOpenUntilItCompletes).
+TEST_F(ReviveExtensionTest, TheKeptRecordFollowsTheReviveState)
+{
+    Entity& hero = Standing(kHero, 20.0f);
+    ReviveExtension* revive = ReviveOf(hero);
+    // In the window, as a peer's state puts it there, so that every field
+    // is sent.
+    std::vector<uint8_t> bytes(8);
+    {
+        MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BitStreamWriter writer(out);
+        writer.WriteUInt(ReviveState::Window, ReviveExtension::kStateBits);
+        writer.WriteUInt(100, ReviveExtension::kElapsedBits);
+        writer.WriteUInt(50, ReviveExtension::kProgressBits);
+        writer.WriteUInt(2, ReviveExtension::kMaskBits);
+    }
+    MemoryStream in(bytes.data(), static_cast<int32_t>(bytes.size()));
+    BitStreamReader reader(in);
+    revive->ReadNetState(reader);
+    ASSERT_EQ(revive->GetReviveState(), ReviveState::Window);
+    EXPECT_GT(SweepStateBits(hero, *revive), 0);
 }
 
 TEST_F(ReviveExtensionTest, TheRecordClampsItsFractionsAndInvulnerability)

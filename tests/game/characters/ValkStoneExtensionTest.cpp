@@ -6,6 +6,7 @@
 #include "core/MemoryStream.h"
 #include "game/simulation/EntityManager.h"
 #include "support/GameTestKit.h"
+#include "support/RecordCacheCheck.h"
 #include "support/SimulationTestKit.h"
 
 namespace
@@ -150,6 +151,13 @@ TEST_F(ValkStoneExtensionTest, RemoteCopyFollowsOnlyTheReceivedFlag)
         Step(3);
         EXPECT_EQ(stone->IsActive(), flag);
     }
+}
+
+// The record the writer keeps for the stone follows its one flag.
+TEST_F(ValkStoneExtensionTest, TheKeptRecordFollowsTheFlag)
+{
+    Entity* entity = SpawnStone(kStone, 20.0f);
+    EXPECT_EQ(SweepStateBits(*entity, *StoneOf(entity)), 1);
 }
 
 TEST_F(ValkStoneExtensionTest, NetStateIsOneBit)

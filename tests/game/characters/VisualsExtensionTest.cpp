@@ -24,6 +24,7 @@
 #include "game/simulation/LaneFloor.h"
 #include "support/CharacterTestKit.h"
 #include "support/GameTestKit.h"
+#include "support/RecordCacheCheck.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/SimulationTestKit.h"
 
@@ -1017,6 +1018,83 @@ TEST_F(VisualsExtensionTest, NetStateRestartsAnimationsAndCarriesTimeAndLink)
     sent->PlayAnimation(swing, 0, 0.0f);
     transfer();
     EXPECT_EQ(shown->GetAnimationCount(), sent->GetAnimationCount());
+}
+
+// The record the writer keeps for the fighter follows every field of the
+// visuals' state, bit by bit as a peer's state sets them, and as the owner's
+// own requests set them; a time the record does not carry in the mode that
+// plays keeps it.
+TEST_F(VisualsExtensionTest, TheKeptRecordFollowsEveryFieldOfTheState)
+{
+    Entity* owner = Spawn(kVisualsHero, Vector3(20.0f, 2.0f, 0.0f));
+    VisualsExtension* visuals = VisualsOf(owner);
+    const uint32_t swing = HashName("Swing");
+    // Holding its time, linked and frozen with an escape count: every field
+    // there is. Frozen as a peer's state has it: the state as written, its
+    // last bit (frozen) set and the count behind it, taken into the visuals.
+    visuals->PlayAnimation(swing, VisualsExtension::kHoldTimeMode, 0.05f);
+    visuals->SetLink(owner->GetId(), HashName("GrabRootBone"), 0.5f);
+    int32_t bits = 0;
+    const std::vector<uint8_t> state = StateBitsOf(*visuals, bits);
+    MemoryStream frozen(64);
+    {
+        MemoryStream in(state.data(), static_cast<int32_t>(state.size()));
+        BitStreamReader reader(in);
+        BitStreamWriter writer(frozen);
+        for (int32_t i = 0; i + 1 < bits; ++i)
+        {
+            writer.WriteBool(reader.ReadBool());
+        }
+        writer.WriteBool(true);
+        writer.WriteUInt(5, 4);
+    }
+    MemoryStream in(frozen.GetBuffer(), frozen.GetLength());
+    BitStreamReader reader(in);
+    visuals->ReadNetState(reader);
+    ASSERT_TRUE(visuals->IsFrozen());
+    EXPECT_GT(SweepStateBits(*owner, *visuals), 0);
+    // Playing freely with no blend, a mode that sends no time either (1) is
+    // the only change a flip of the mode makes.
+    visuals->PlayAnimation(swing, 0, 0.0f);
+    EXPECT_GT(SweepStateBits(*owner, *visuals), 0);
+    ExpectRecordFollows(
+        *owner,
+        {
+            {"the animation", [&] { visuals->PlayAnimation(HashName("Idle"), 0, 0.05f); }},
+            {"the count", [&] { visuals->PlayAnimation(HashName("Idle"), 0, 0.05f); }},
+            {"the mode", [&] { visuals->PlayAnimation(HashName("Idle"), 1, 0.05f); }},
+            {"the blend", [&] { visuals->PlayAnimation(HashName("Idle"), 1, 0.3f); }},
+            {"the speed", [&] { visuals->SetAnimationSpeed(2.0f); }},
+            {"the facing", [&] { visuals->SetFacingLeft(!visuals->GetFacingLeft()); }},
+            {"the shadow", [&] { visuals->SetShadowVisible(!visuals->IsShadowVisible()); }},
+            {"the link", [&] { visuals->SetLink(owner->GetId(), HashName("Hand"), 0.5f); }},
+            {"the link's bone", [&] { visuals->SetLink(owner->GetId(), HashName("Foot"), 0.5f); }},
+            {"the link's offset",
+             [&] { visuals->SetLink(owner->GetId(), HashName("Foot"), -0.5f); }},
+            {"the unlink", [&] { visuals->SetLink(0, 0, 0.0f); }},
+            {"the time held",
+             [&]
+             {
+                 visuals->PlayAnimation(swing, VisualsExtension::kHoldTimeMode, 0.05f);
+                 RecordsOf(*owner);
+                 visuals->SetAnimationTime(3.0f);
+             }},
+            {"the target time",
+             [&]
+             {
+                 visuals->PlayAnimation(swing, VisualsExtension::kTargetTimeMode, 0.05f);
+                 RecordsOf(*owner);
+                 visuals->SetAnimationTargetTime(2.0f);
+             }},
+        });
+    // Playing freely, the time the puppet plays at is not sent.
+    visuals->PlayAnimation(swing, 0, 0.05f);
+    RecordsOf(*owner);
+    visuals->SetAnimationTime(1.0f);
+    visuals->SetAnimationTargetTime(1.0f);
+    const EntityRecords free = RecordsOf(*owner);
+    EXPECT_TRUE(free.reused);
+    EXPECT_EQ(free.cached, free.fresh);
 }
 
 // Three machines (0 the host) hand each other their entity blocks every

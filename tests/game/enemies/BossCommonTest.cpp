@@ -1,16 +1,20 @@
 // The scheme the bosses share: health by difficulty and player count, phases
-// by health, animation requests on the wire, shadows and the intro trigger.
+// by health, animation requests on the wire, shadows and the intro trigger;
+// and a boss that goes before it ever came into play takes its bodies along.
 #include "game/enemies/BossCommon.h"
 
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "game/objects/HashedNames.h"
+#include "game/simulation/CollisionHistory.h"
 #include "support/BossTestKit.h"
 #include "support/CharacterTestKit.h"
 
@@ -222,6 +226,69 @@ TEST_F(BossCommonTest, TheIntroTriggerIsTheFirstMarkerInRange)
     ASSERT_NE(sim.Spawn(BossKit::kTrigger, Vector3(27.0f, 0.0f, 0.0f)), nullptr);
     sim.Step();
     EXPECT_EQ(boss::FindIntroTrigger(*boss, 8.0f, false), boss::IntroTrigger::Start);
+}
+
+} // namespace
+
+namespace
+{
+
+// A hostile host names one id twice in a block: a boss, then a record of
+// another template. The client builds the boss (whose construction puts its
+// bodies into the collision world) and replaces it in the same block, before
+// it ever came into play: the boss's bodies go with it, whichever boss it is,
+// and a sweep of the world afterwards meets only entities that live.
+TEST(BossReplicationTest, ABossReplacedInTheBlockThatMadeItLeavesNoBodyBehind)
+{
+    fjtest::BossKit kit;
+    struct Boss
+    {
+        const char* name;
+        std::string path;
+    };
+    const Boss bosses[] = {
+        {"crab", kit.AddBoss("Crab", CrabBossExtension::kType, formats::BuildCrabBossRecord({}))},
+        {"yeti", kit.AddBoss("Yeti", YetiBossExtension::kType, formats::BuildYetiBossRecord({}))},
+        {"little king", kit.AddBoss("King", LittleKingBossExtension::kType,
+                                    formats::BuildLittleKingBossRecord({}))},
+        {"sentinel", kit.AddBoss("Sentinel", SentinelBossExtension::kType,
+                                 formats::BuildSentinelBossRecord({}))},
+    };
+    kit.Load();
+    for (const Boss& boss : bosses)
+    {
+        SCOPED_TRACE(boss.name);
+        fjtest::KitSimulation host(kit.kit, 0);
+        fjtest::KitSimulation client(kit.kit, 1);
+        Entity* made = host.Spawn(boss.path.c_str(), Vector3(30.0f, 2.0f, 0.0f));
+        Entity* grunt = host.Spawn(fjtest::SimulationKit::kGrunt, Vector3(24.0f, 2.0f, 0.0f));
+        ASSERT_NE(made, nullptr);
+        ASSERT_NE(grunt, nullptr);
+        host.Step();
+        const uint16_t id = made->GetId();
+        const std::vector<uint8_t> block = fjtest::EntityBlockWith(
+            *host.simulation, {fjtest::RecordOf(*host.simulation, *made),
+                               fjtest::RecordOf(*host.simulation, *grunt, id)});
+        CollisionHistoryWorld& world = client->GetCollisionHistory();
+        const int32_t before = world.GetBodyCount();
+        ASSERT_TRUE(client->ReadEntityState(ObjectId(1), client.buffer, block.data(),
+                                            static_cast<int32_t>(block.size()), 0));
+        client.Step(2);
+        const Entity* named = client->GetEntity(id);
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->GetTemplate(), grunt->GetTemplate());
+        // The grunt's body alone.
+        EXPECT_EQ(world.GetBodyCount(), before + 1);
+        std::vector<CollisionHit> hits;
+        world.QueryBox(Vector3(30.0f, 2.0f, 0.0f), Vector3(200.0f, 20.0f, 50.0f), 0xFFFFFFFFu, hits,
+                       0);
+        for (const CollisionHit& hit : hits)
+        {
+            // Reads the entity a body names: freed memory, to the sanitizer,
+            // when a body outlived its boss.
+            EXPECT_EQ(client->GetEntity(hit.entity->GetId()), hit.entity);
+        }
+    }
 }
 
 } // namespace

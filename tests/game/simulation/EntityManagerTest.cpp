@@ -530,8 +530,9 @@ TEST_F(EntityManagerTest, RemoveAllTearsDownInIdOrder)
     ASSERT_EQ(manager.GetPlayerIds().size(), 2u);
     Journal().clear();
     manager.RemoveAll(kEntityManagerScene, buffer);
-    // Each entity's first teardown call: 1 and 3 are bodies (type 2 first),
-    // 6 and 9 players (type 80); 1 and 6 were never spawned.
+    // Each entity's teardown calls: 1 and 3 are bodies (type 2 first), 6 and
+    // 9 players (type 80); 1 and 6 were never spawned, and release what their
+    // construction acquired all the same.
     std::vector<std::string> firsts;
     for (const std::string& call : Journal())
     {
@@ -544,8 +545,9 @@ TEST_F(EntityManagerTest, RemoveAllTearsDownInIdOrder)
             }
         }
     }
-    const std::vector<std::string> expected = {"2:~",  "2:OnDespawn",  "2:OnDeactivate",  "2:~",
-                                               "80:~", "80:OnDespawn", "80:OnDeactivate", "80:~"};
+    const std::vector<std::string> expected = {
+        "2:OnDeactivate",  "2:~",  "2:OnDespawn",  "2:OnDeactivate",  "2:~",
+        "80:OnDeactivate", "80:~", "80:OnDespawn", "80:OnDeactivate", "80:~"};
     EXPECT_EQ(firsts, expected);
     EXPECT_EQ(manager.GetEntityCount(), 0);
     EXPECT_EQ(manager.GetPendingSpawnCount(), 0);

@@ -436,7 +436,7 @@ TEST_F(OnlineSimulationTest, AHostileClaimTakesNothingOutOfReachNorByALeap)
     ASSERT_NE(crate, nullptr);
     const Vector3 beside = crate->GetPosition();
     const uint16_t ownSequence = crate->GetOwnershipSequence();
-    const Vector3 far = beside + Vector3(4.0f * EntityManager::kClaimReach, 0.0f, 0.0f);
+    const Vector3 far = beside + Vector3(4.0f * EntityReplication::kClaimReach, 0.0f, 0.0f);
     Vector3 at[2];
     uint16_t sequences[2] = {};
     for (int32_t i = 0; i < 2; ++i)
@@ -458,7 +458,7 @@ TEST_F(OnlineSimulationTest, AHostileClaimTakesNothingOutOfReachNorByALeap)
     const Phase phases[] = {
         {"its crate walks off", far, false, 0, false, -1},
         {"from afar, raised every step", far, true, 1, true, -1},
-        {"beside them, by a leap", beside, true, EntityManager::kMaxClaimStep + 1, true, -1},
+        {"beside them, by a leap", beside, true, EntityReplication::kMaxClaimStep + 1, true, -1},
         {"beside them, one step on", beside, true, 1, false, 2},
     };
     const Phase* current = &phases[0];

@@ -1,6 +1,7 @@
 // What a client simulation accepts of the blocks its peers send: the blocks
 // are forged here field by field, as a hostile peer would send them.
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -115,6 +116,12 @@ protected:
             BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, body, 50.0f, false);
         urgent.replicationPriority = 5;
         kit.Add("Entities/Urgent.entity", formats::BuildEntityFile(urgent));
+        // A fighter whose holder can change, as the game's are.
+        formats::PhysicsBodyRecord heroBody;
+        heroBody.collisionGroup = 1;
+        kit.Add("Entities/Hero.entity",
+                formats::BuildEntityFile(BodyRecord(EntityKind::Player, ReplicationMode::Shared,
+                                                    heroBody, 100.0f, true)));
         kit.Load();
         aspect = 1.0f;
         Open(kit, 1);
@@ -132,7 +139,37 @@ protected:
                                            static_cast<int32_t>(block.size()), client);
     }
     uint32_t Id(const char* path) const { return FileIdOfPath(path); }
+    // The ids and lengths of the records that `writer`'s replication writes
+    // for client `client` over [left, right] with `budget`.
+    static std::vector<std::pair<uint16_t, int32_t>>
+    WrittenRecords(Simulation& writer, int32_t budget, uint8_t client, float left, float right)
+    {
+        MemoryStream stream(8192);
+        {
+            BitStreamWriter w(stream);
+            writer.GetEntityManager().WriteReplication(w, budget, client, left, right);
+            w.Flush();
+        }
+        // The framing is all a block adds to its records.
+        EXPECT_LE(stream.GetLength(), std::max(budget, 0) + EntityReplication::kMaxFramingBytes);
+        MemoryStream in(stream.GetBuffer(), stream.GetLength());
+        BitStreamReader reader(in);
+        std::vector<std::pair<uint16_t, int32_t>> records;
+        const uint32_t count = reader.ReadUInt32(6);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            reader.AlignToByte();
+            std::vector<uint8_t> record(reader.ReadUInt32(8));
+            reader.ReadBytes(record.data(), static_cast<int32_t>(record.size()));
+            EXPECT_FALSE(reader.Failed()) << "record " << i;
+            MemoryStream recordStream(record.data(), static_cast<int32_t>(record.size()));
+            BitStreamReader recordReader(recordStream);
+            records.emplace_back(ReadEntityId(recordReader), static_cast<int32_t>(record.size()));
+        }
+        return records;
+    }
 
+    static constexpr const char* kHero = "DATA:Entities\\Hero.entity";
     SimulationKit kit;
 };
 
@@ -281,6 +318,22 @@ TEST_F(ReplicationTest, ADamagedRecordKeepsTheEntityItNamesAndNoOther)
     cut.pop_back();
     std::vector<uint8_t> nameless = Record(kPeerCrate, crate, 30.0f, true, 7);
     nameless.resize(3);
+    // A state framed whole in a record read to its end, but too short for
+    // what the entity reads of it: a state id and no room for the rest.
+    const std::vector<uint8_t> shortState = Bits(
+        [&](BitStreamWriter& w)
+        {
+            WriteEntityId(w, kPeerCrate);
+            WriteUInt32(w, crate);
+            w.WriteBool(false);
+            WriteQuantized(w, 30.0f, kFreeEntityXRange);
+            WriteQuantized(w, 2.0f, kWorldYRange);
+            WriteQuantized(w, 0.0f, kWorldZRange);
+            w.WriteUInt(7, 16);
+            w.WriteUInt(1, 8);
+            w.WriteUInt(22, 6);
+            w.WriteUInt(0, 2);
+        });
     struct Case
     {
         const char* what;
@@ -289,6 +342,7 @@ TEST_F(ReplicationTest, ADamagedRecordKeepsTheEntityItNamesAndNoOther)
     };
     const Case cases[] = {
         {"cut inside its state", cut, false},
+        {"its framed state short of the entity's", shortState, false},
         {"too short to name its entity", nameless, true},
     };
     EntityManager& entities = simulation->GetEntityManager();
@@ -309,8 +363,71 @@ TEST_F(ReplicationTest, ADamagedRecordKeepsTheEntityItNamesAndNoOther)
         // Nothing of the cut record applied, not even its claim.
         EXPECT_EQ(named->GetOwnershipSequence(), 0);
         EXPECT_LT(named->GetRemotePosition().x, 25.0f);
+        EXPECT_NE(named->GetRemoteStateId(), 22);
         EXPECT_EQ(simulation->GetEntity(kOtherCrate) != nullptr, c.otherKept);
     }
+}
+
+// A host-owned record cut anywhere inside it (its position or its state) takes
+// none of it on: the grunt is not left dead for a step with its health read as
+// nothing, nor moved, nor put in another state; no entity is made from a cut
+// record, nor one replaced by another template. The whole records take it all.
+TEST_F(ReplicationTest, AHostRecordCutAnywhereTakesNothingOn)
+{
+    constexpr uint16_t kNewGrunt = 0x0021;
+    KitSimulation host(kit, 0);
+    Entity* grunt = host.Spawn(SimulationKit::kGrunt, Vector3(30.0f, 2.0f, 0.0f));
+    Entity* urgent = host.Spawn("DATA:Entities\\Urgent.entity", Vector3(31.0f, 2.0f, 0.0f));
+    ASSERT_NE(grunt, nullptr);
+    ASSERT_NE(urgent, nullptr);
+    host.Step(5);
+    grunt->GetPools().Set(PoolId::Health, 40.0f);
+    const std::vector<uint8_t> named = RecordOf(*host.simulation, *grunt, kHostGrunt);
+    const std::vector<uint8_t> made = RecordOf(*host.simulation, *grunt, kNewGrunt);
+    const std::vector<uint8_t> replaced = RecordOf(*host.simulation, *urgent, kHostGrunt);
+    ASSERT_GT(named.size(), 10u);
+    Entity* mine = simulation->GetEntity(kHostGrunt);
+    ASSERT_NE(mine, nullptr);
+    const float health = mine->GetPools().Get(PoolId::Health, -1.0f);
+    const int32_t state = mine->GetRemoteStateId();
+    ASSERT_GT(health, 40.0f);
+    // Past the id and the template, at every length short of the whole.
+    for (size_t length = 7; length < named.size(); ++length)
+    {
+        SCOPED_TRACE(testing::Message() << length << " of " << named.size() << " bytes");
+        const auto cut = [length](const std::vector<uint8_t>& record)
+        {
+            return std::vector<uint8_t>(record.begin(),
+                                        record.begin() + static_cast<std::ptrdiff_t>(length));
+        };
+        // Every block names the grunt, or it would go as no longer named.
+        for (const std::vector<std::vector<uint8_t>>& records :
+             {std::vector<std::vector<uint8_t>>{cut(named), cut(made)}, {cut(replaced)}})
+        {
+            ASSERT_TRUE(Read(EntityBlockWith(*host.simulation, records), 0));
+            Step();
+            mine = simulation->GetEntity(kHostGrunt);
+            ASSERT_NE(mine, nullptr);
+            EXPECT_EQ(mine->GetTemplate(), kit.Template(SimulationKit::kGrunt));
+            EXPECT_FALSE(mine->IsDead());
+            EXPECT_FLOAT_EQ(mine->GetPools().Get(PoolId::Health, -1.0f), health);
+            EXPECT_EQ(mine->GetRemoteStateId(), state);
+            EXPECT_LT(mine->GetRemotePosition().x, 25.0f);
+            EXPECT_EQ(simulation->GetEntity(kNewGrunt), nullptr);
+        }
+    }
+    ASSERT_TRUE(Read(EntityBlockWith(*host.simulation, {named, made}), 0));
+    Step();
+    mine = simulation->GetEntity(kHostGrunt);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_NEAR(mine->GetPools().Get(PoolId::Health, -1.0f), 40.0f, 0.01f);
+    EXPECT_EQ(mine->GetRemoteStateId(), grunt->GetStateMachine().GetCurrentId());
+    EXPECT_NEAR(mine->GetRemotePosition().x, grunt->GetPosition().x, 0.3f);
+    EXPECT_NE(simulation->GetEntity(kNewGrunt), nullptr);
+    ASSERT_TRUE(Read(EntityBlockWith(*host.simulation, {replaced, made}), 0));
+    Step();
+    ASSERT_NE(simulation->GetEntity(kHostGrunt), nullptr);
+    EXPECT_EQ(simulation->GetEntity(kHostGrunt)->GetTemplate(), urgent->GetTemplate());
 }
 
 // A peer can send damaged blocks and records every step: each is logged
@@ -318,7 +435,7 @@ TEST_F(ReplicationTest, ADamagedRecordKeepsTheEntityItNamesAndNoOther)
 // held back, and one sender's flood does not hide another's.
 TEST_F(ReplicationTest, DamagedBlocksAndRecordsAreLoggedWithoutFlooding)
 {
-    static_assert(EntityManager::kBadRecordLogSteps == 300);
+    static_assert(EntityReplication::kBadRecordLogSteps == 300);
     const uint32_t crate = Id(SimulationKit::kCrate);
     std::vector<uint8_t> cut = Record(kPeerCrate, crate, 21.0f, true);
     cut.pop_back();
@@ -410,33 +527,8 @@ TEST_F(ReplicationTest, TheWriterSendsByPriorityThenIdWhileTheRecordsFitTheBudge
     expected.insert(expected.end(), grunts.begin(), grunts.end());
     host.Step();
 
-    // The ids and lengths of the records a block of that budget holds.
     const auto write = [&](int32_t budget)
-    {
-        MemoryStream stream(8192);
-        {
-            BitStreamWriter writer(stream);
-            host->GetEntityManager().WriteReplication(writer, budget, 0, 0.0f, 40.0f);
-            writer.Flush();
-        }
-        // The framing is all a block adds to its records.
-        EXPECT_LE(stream.GetLength(), std::max(budget, 0) + EntityManager::kMaxFramingBytes);
-        MemoryStream in(stream.GetBuffer(), stream.GetLength());
-        BitStreamReader reader(in);
-        std::vector<std::pair<uint16_t, int32_t>> records;
-        const uint32_t count = reader.ReadUInt32(6);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            reader.AlignToByte();
-            std::vector<uint8_t> record(reader.ReadUInt32(8));
-            reader.ReadBytes(record.data(), static_cast<int32_t>(record.size()));
-            EXPECT_FALSE(reader.Failed()) << "record " << i;
-            MemoryStream recordStream(record.data(), static_cast<int32_t>(record.size()));
-            BitStreamReader recordReader(recordStream);
-            records.emplace_back(ReadEntityId(recordReader), static_cast<int32_t>(record.size()));
-        }
-        return records;
-    };
+    { return WrittenRecords(*host.simulation, budget, 0, 0.0f, 40.0f); };
 
     // Higher priority first, equal priorities by ascending id, 63 at most.
     const auto all = write(100000);
@@ -457,6 +549,104 @@ TEST_F(ReplicationTest, TheWriterSendsByPriorityThenIdWhileTheRecordsFitTheBudge
     EXPECT_EQ(exact.back().first, expected[9]);
     EXPECT_EQ(write(tenRecords - 1).size(), 9u);
     EXPECT_TRUE(write(-5).empty());
+}
+
+// A peer names its players and every shared entity it took from another
+// peer wherever they stand, ahead of everything else so that no budget drops
+// them; its other entities only within its send range.
+TEST_F(ReplicationTest, APeerNamesItsPlayersAndWhatItTookWhereverTheyStand)
+{
+    KitSimulation host(kit, 0);
+    EntityManager& entities = host->GetEntityManager();
+    const Vector3 far(200.0f, 2.0f, 0.0f);
+    const Entity* hero = host.Spawn(kHero, far);
+    const Entity* farGrunt = host.Spawn(SimulationKit::kGrunt, far);
+    const Entity* ownCrate = host.Spawn(SimulationKit::kCrate, far);
+    const Entity* nearGrunt = host.Spawn(SimulationKit::kGrunt, Vector3(20.0f, 2.0f, 0.0f));
+    // A crate client 2 made and the host took.
+    const Entity* taken =
+        entities.CreateEntity(0, 0x8011, kit.Template(SimulationKit::kCrate), far, 3);
+    ASSERT_TRUE(hero && farGrunt && ownCrate && nearGrunt && taken);
+    host.Step();
+    const auto ids = [](const std::vector<std::pair<uint16_t, int32_t>>& records)
+    {
+        std::vector<uint16_t> out;
+        for (const auto& record : records)
+        {
+            out.push_back(record.first);
+        }
+        return out;
+    };
+    const auto all = WrittenRecords(*host.simulation, 100000, 0, 0.0f, 40.0f);
+    EXPECT_EQ(ids(all), (std::vector<uint16_t>{hero->GetId(), 0x8011, nearGrunt->GetId()}));
+    // A budget for the first two keeps them; the grunt in range waits.
+    ASSERT_EQ(all.size(), 3u);
+    const int32_t two = all[0].second + all[1].second;
+    EXPECT_EQ(ids(WrittenRecords(*host.simulation, two, 0, 0.0f, 40.0f)),
+              (std::vector<uint16_t>{hero->GetId(), 0x8011}));
+}
+
+// A player goes from a receiver only once its owner says it died or left:
+// its maker stops naming it, or it was last seen dead. One that a peer held
+// for its maker and stops naming alive stays for its maker to take back.
+TEST_F(ReplicationTest, APlayerGoesOnlyOnceItsOwnerSaysItDiedOrLeft)
+{
+    EntityManager& entities = simulation->GetEntityManager();
+    const EntityTemplate* hero = kit.Template(kHero);
+    struct Case
+    {
+        const char* what;
+        uint16_t id;
+        bool dead;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the host's, held by client 2, alive", 0x0031, false, true},
+        {"client 1's own, held by client 2, alive", 0x4032, false, true},
+        {"the host's, held by client 2, dead", 0x0033, true, false},
+        {"client 2's own, alive (its player left)", 0x8034, false, false},
+        {"client 2's own, dead", 0x8035, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(entities.CreateEntity(2, c.id, hero, Vector3(20.0f, 2.0f, 0.0f), 4), nullptr);
+    }
+    Step();
+    for (const Case& c : cases)
+    {
+        if (c.dead)
+        {
+            entities.FindEntity(c.id)->GetPools().Set(PoolId::Health, 0.0f);
+        }
+    }
+    ASSERT_TRUE(Read(Block(voyage.id, {}), 2));
+    Step();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(simulation->GetEntity(c.id) != nullptr, c.kept);
+    }
+}
+
+// A peer that leaves takes its own fighters along, but not those it held
+// for the peers that made them: their makers take them back, this machine
+// at once when it made one.
+TEST_F(ReplicationTest, APeerThatLeavesTakesNoOtherPeersFighterAlong)
+{
+    EntityManager& entities = simulation->GetEntityManager();
+    const EntityTemplate* hero = kit.Template(kHero);
+    ASSERT_NE(entities.CreateEntity(2, 0x8041, hero, Vector3(20.0f, 2.0f, 0.0f), 4), nullptr);
+    ASSERT_NE(entities.CreateEntity(2, 0x4042, hero, Vector3(20.0f, 2.0f, 0.0f), 4), nullptr);
+    ASSERT_NE(entities.CreateEntity(2, 0x0043, hero, Vector3(20.0f, 2.0f, 0.0f), 4), nullptr);
+    Step();
+    entities.TakeOverPeer(kReplicationScene, buffer, nullptr, 2);
+    Step();
+    EXPECT_EQ(simulation->GetEntity(0x8041), nullptr);
+    ASSERT_NE(simulation->GetEntity(0x4042), nullptr);
+    EXPECT_TRUE(simulation->GetEntity(0x4042)->IsLocallyOwned());
+    EXPECT_EQ(simulation->GetEntity(0x4042)->GetOwnershipSequence(), 5);
+    ASSERT_NE(simulation->GetEntity(0x0043), nullptr);
+    EXPECT_EQ(simulation->GetEntity(0x0043)->GetOwner(), 2);
 }
 
 TEST_F(ReplicationTest, BlocksOfAnotherSimulationAreIgnored)

@@ -168,7 +168,7 @@ TEST_F(SpawnGroupTest, StartsCountOnlyForTheSendersOwnSources)
     ASSERT_NE(entities.CreateEntity(2, 0x8004, dropper, at, 0), nullptr);
     // One left long ago, one just now.
     entities.RemoveEntityNow(0x8004);
-    for (uint32_t i = 0; i <= EntityManager::kRemovalMemorySteps; ++i)
+    for (uint32_t i = 0; i <= EntityReplication::kRemovalMemorySteps; ++i)
     {
         host.simulation->Update(kScene, host.buffer, 1.0f);
     }

@@ -111,24 +111,53 @@ Vector3 ReadDirection(BitStreamReader& reader)
 void WriteEntityPositionFields(BitStreamWriter& writer, bool hasBody, int32_t chunk,
                                const Vector3& position, float chunkX)
 {
-    if (!hasBody)
+    WriteEntityPositionFields(writer, QuantizeEntityPosition(hasBody, chunk, position, chunkX));
+}
+
+QuantizedEntityPosition QuantizeEntityPosition(bool hasBody, int32_t chunk, const Vector3& position,
+                                               float chunkX)
+{
+    QuantizedEntityPosition quantized;
+    quantized.hasBody = hasBody;
+    const NetRange* x = &kWorldXRange;
+    if (hasBody && chunk >= 0)
     {
-        WriteWorldPosition(writer, position);
-        return;
+        quantized.chunk = NetChunkIndex(chunk);
+        x = &kChunkRelativeXRange;
     }
-    const bool onChunk = chunk >= 0;
-    writer.WriteBool(onChunk);
-    if (onChunk)
+    else if (hasBody)
     {
-        writer.WriteUInt(static_cast<uint32_t>(NetChunkIndex(chunk)), kChunkIndexBits);
-        WriteQuantized(writer, position.x - chunkX, kChunkRelativeXRange);
+        x = &kFreeEntityXRange;
+    }
+    const float sentX = quantized.chunk >= 0 ? position.x - chunkX : position.x;
+    quantized.x = QuantizedLevel(sentX, *x);
+    quantized.y = QuantizedLevel(position.y, kWorldYRange);
+    quantized.z = QuantizedLevel(position.z, kWorldZRange);
+    return quantized;
+}
+
+void WriteEntityPositionFields(BitStreamWriter& writer, const QuantizedEntityPosition& position)
+{
+    if (!position.hasBody)
+    {
+        writer.WriteUInt(position.x, kWorldXRange.bits);
     }
     else
     {
-        WriteQuantized(writer, position.x, kFreeEntityXRange);
+        const bool onChunk = position.chunk >= 0;
+        writer.WriteBool(onChunk);
+        if (onChunk)
+        {
+            writer.WriteUInt(static_cast<uint32_t>(position.chunk), kChunkIndexBits);
+            writer.WriteUInt(position.x, kChunkRelativeXRange.bits);
+        }
+        else
+        {
+            writer.WriteUInt(position.x, kFreeEntityXRange.bits);
+        }
     }
-    WriteQuantized(writer, position.y, kWorldYRange);
-    WriteQuantized(writer, position.z, kWorldZRange);
+    writer.WriteUInt(position.y, kWorldYRange.bits);
+    writer.WriteUInt(position.z, kWorldZRange.bits);
 }
 
 void ReadEntityPositionFields(BitStreamReader& reader, bool hasBody, Vector3& position,

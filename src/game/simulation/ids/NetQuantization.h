@@ -41,6 +41,12 @@ inline void WriteQuantized(BitStreamWriter& writer, float value, const NetRange&
 {
     writer.WriteQuantizedFloat(value, range.bits, range.min, range.max);
 }
+// The number WriteQuantized sends for the value.
+inline uint32_t QuantizedLevel(float value, const NetRange& range)
+{
+    const int32_t bits = bitstream_detail::ClampQuantizedBits(range.bits);
+    return bitstream_detail::Quantize<float>(value, bits, range.min, range.max);
+}
 float ReadQuantized(BitStreamReader& reader, const NetRange& range);
 // x, y and z, each in its own form.
 void WriteVector(BitStreamWriter& writer, const Vector3& v, const NetRange& x, const NetRange& y,
@@ -86,6 +92,21 @@ Vector3 ReadDirection(BitStreamReader& reader);
 // the chunk index, -1 when there is none.
 void WriteEntityPositionFields(BitStreamWriter& writer, bool hasBody, int32_t chunk,
                                const Vector3& position, float chunkX);
+// The same fields as the numbers they carry: the form, the chunk index sent
+// (-1 for none) and x, y and z quantised each in its range. Equal numbers
+// are always sent as equal bits, so they stand for the position wherever
+// two positions are compared as the peers would see them.
+struct QuantizedEntityPosition
+{
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint32_t z = 0;
+    int32_t chunk = -1;
+    bool hasBody = false;
+};
+QuantizedEntityPosition QuantizeEntityPosition(bool hasBody, int32_t chunk, const Vector3& position,
+                                               float chunkX);
+void WriteEntityPositionFields(BitStreamWriter& writer, const QuantizedEntityPosition& position);
 void ReadEntityPositionFields(BitStreamReader& reader, bool hasBody, Vector3& position,
                               int32_t& chunk);
 // The chunk index the position is sent against: chunk clamped to at most 15.
