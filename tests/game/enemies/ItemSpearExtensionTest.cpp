@@ -15,6 +15,7 @@
 #include "game/objects/ResourcePools.h"
 #include "game/simulation/AreaAttack.h"
 #include "support/CreatureTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace
 {
@@ -274,6 +275,24 @@ TEST_F(ItemSpearExtensionTest, TheTimerTravelsInEightBits)
     const float kept = spearAI->GetTimer();
     spearAI->ReadNetState(emptyReader);
     EXPECT_EQ(spearAI->GetTimer(), kept);
+}
+
+// The record the writer keeps for the spear follows every bit of its timer
+// as a peer's state sets it, and the timer as it runs.
+TEST_F(ItemSpearExtensionTest, TheKeptRecordFollowsTheTimer)
+{
+    kit.AddStandardFixtures();
+    const std::string spear = Add("Spear", formats::SpearItemRecord{}, false, true);
+    Open();
+    Entity* entity = sim.Spawn(spear.c_str(), Vector3(20.0f, 0.0f, 2.0f));
+    ASSERT_NE(entity, nullptr);
+    sim.Step(60);
+    EXPECT_EQ(SweepStateBits(*entity, *ExtensionOf<ItemSpearExtension>(entity)), 8);
+    for (int32_t i = 0; i < 120; ++i)
+    {
+        sim.Step();
+        ExpectKeptRecordFresh(*entity);
+    }
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "game/simulation/ids/NetQuantization.h"
 #include "support/BossTestKit.h"
 #include "support/CharacterTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace
 {
@@ -459,6 +460,24 @@ TEST_F(SentinelBossExtensionTest, ARecordWithAStatePastTheLastChangesNothing)
     EXPECT_EQ(sentinelBoss->GetState(), SentinelState::Lowered);
     EXPECT_EQ(sentinelBoss->GetCannonHits(), 4);
     EXPECT_EQ(sentinelBoss->GetCannonHitsNeeded(), 10);
+}
+
+// The record the writer keeps for the sentinel follows its three parts and
+// their requests step by step from the intro through its first steps, and
+// every bit of its state as a peer's state sets it.
+TEST_F(SentinelBossExtensionTest, TheKeptRecordFollowsTheFightAndEveryBitOfTheState)
+{
+    CharacterSimulation sim;
+    SentinelBossExtension* sentinelBoss = Open(sim);
+    ASSERT_NE(sentinelBoss, nullptr);
+    sim.Spawn(BossKit::kTrigger, Vector3(35.0f, 0.0f, 0.0f));
+    for (int32_t i = 0; i < 900 && sentinelBoss->GetStepCounter() < 2; ++i)
+    {
+        sim.Step();
+        ExpectKeptRecordFresh(*boss);
+    }
+    EXPECT_GE(sentinelBoss->GetStepCounter(), 2);
+    EXPECT_GT(SweepStateBits(*boss, *sentinelBoss), 0);
 }
 
 } // namespace
