@@ -690,6 +690,120 @@ void PaintFlask(RgbaImage& image, const sample::TextureEntry& e)
          });
 }
 
+// A drinking horn: wide at the mouth, top left, curving down and round to
+// a curled tip at the right; a band of the accent round the mouth and one
+// further down, and the dark inside of the mouth showing.
+void PaintHorn(RgbaImage& image, const sample::TextureEntry& e)
+{
+    const Rgba horn = FromArgb(e.colour);
+    const Rgba band = FromArgb(e.accent);
+    const float w = float(e.width);
+    const float h = float(e.height);
+    // Circles along a curve, shrinking towards the tip.
+    constexpr int kSteps = 24;
+    Each(image,
+         [&](float x, float y)
+         {
+             const float u = x / w;
+             const float v = y / h;
+             float d = 1e9f;
+             float along = 0.0f;
+             for (int k = 0; k < kSteps; ++k)
+             {
+                 const float t = float(k) / float(kSteps - 1);
+                 const float s = 1.0f - t;
+                 const float cx = (s * s * 0.3f + 2.0f * s * t * 0.42f + t * t * 0.84f) * w;
+                 const float cy = (s * s * 0.3f + 2.0f * s * t * 1.02f + t * t * 0.42f) * h;
+                 const float r = (0.2f - 0.17f * t) * w;
+                 const float dk = Length(x - cx, y - cy) - r;
+                 if (dk < d)
+                 {
+                     d = dk;
+                     along = t;
+                 }
+             }
+             // Pale at the mouth, darkening towards the tip.
+             Rgba c = Lit(Mix(horn, Scaled(horn, 0.45f), along * along), u, v);
+             if (along < 0.08f || (along > 0.3f && along < 0.36f))
+             {
+                 c = Metal(band, u, v);
+             }
+             const float mouth = Length((x - 0.3f * w) * 1.0f, (y - 0.27f * h) * 1.8f) - 0.13f * w;
+             c = Over(c, kDark, Coverage(mouth));
+             return Over(kClear, Outlined(c, d, 1.5f), Coverage(d));
+         });
+}
+
+// A belt: a strap across the picture, holes to the right, a square buckle
+// with its tongue to the left of the middle.
+void PaintBelt(RgbaImage& image, const sample::TextureEntry& e)
+{
+    const Rgba leather = FromArgb(e.colour);
+    const Rgba buckle = FromArgb(e.accent);
+    const float w = float(e.width);
+    const float h = float(e.height);
+    Each(image,
+         [&](float x, float y)
+         {
+             const float u = x / w;
+             const float v = y / h;
+             // The strap sags a little in the middle.
+             const float sag = 0.06f * h * (1.0f - 4.0f * (u - 0.5f) * (u - 0.5f));
+             const float strap =
+                 RoundBox(x - 0.5f * w, y - 0.5f * h - sag, 0.46f * w, 0.12f * h, 3.0f);
+             Rgba c = kClear;
+             Rgba leatherLit =
+                 Lit(Scaled(leather, 0.9f + 0.2f * Noise(u * 8.0f, v * 8.0f, e.seed)), u, v);
+             for (float hole : {0.66f, 0.76f, 0.86f})
+             {
+                 const float d = Length(x - hole * w, y - 0.5f * h - sag) - 0.022f * w;
+                 leatherLit = Over(leatherLit, kDark, Coverage(d));
+             }
+             c = Over(c, Outlined(leatherLit, strap, 1.5f), Coverage(strap));
+             const float outer =
+                 RoundBox(x - 0.36f * w, y - 0.5f * h - sag, 0.13f * w, 0.2f * h, 3.0f);
+             const float inner =
+                 RoundBox(x - 0.36f * w, y - 0.5f * h - sag, 0.07f * w, 0.13f * h, 2.0f);
+             const float ring = std::max(outer, -inner);
+             c = Over(c, Outlined(Metal(buckle, u, v), ring, 1.0f), Coverage(ring));
+             const float tongue =
+                 Capsule(x, y, 0.3f * w, 0.5f * h + sag, 0.45f * w, 0.5f * h + sag, 0.018f * w);
+             c = Over(c, Metal(buckle, u, v), Coverage(tongue));
+             return c;
+         });
+}
+
+// A shut padlock: a body with a keyhole, under its shackle.
+void PaintPadlock(RgbaImage& image, const sample::TextureEntry& e)
+{
+    const Rgba body = FromArgb(e.colour);
+    const Rgba shackle = FromArgb(e.accent);
+    const float w = float(e.width);
+    const float h = float(e.height);
+    Each(image,
+         [&](float x, float y)
+         {
+             const float u = x / w;
+             const float v = y / h;
+             Rgba c = kClear;
+             float arch = std::abs(Length(x - 0.5f * w, y - 0.42f * h) - 0.2f * w) - 0.055f * w;
+             arch = std::max(arch, y - 0.5f * h);
+             const float legs =
+                 std::min(Capsule(x, y, 0.3f * w, 0.42f * h, 0.3f * w, 0.6f * h, 0.055f * w),
+                          Capsule(x, y, 0.7f * w, 0.42f * h, 0.7f * w, 0.6f * h, 0.055f * w));
+             const float bow = std::min(arch, legs);
+             c = Over(c, Outlined(Metal(shackle, u, v), bow, 1.0f), Coverage(bow));
+             const float block = RoundBox(x - 0.5f * w, y - 0.7f * h, 0.3f * w, 0.2f * h, 4.0f);
+             Rgba face = Metal(body, u, v);
+             const float hole =
+                 std::min(Length(x - 0.5f * w, y - 0.66f * h) - 0.06f * w,
+                          RoundBox(x - 0.5f * w, y - 0.76f * h, 0.025f * w, 0.07f * h, 1.0f));
+             face = Over(face, kDark, Coverage(hole));
+             c = Over(c, Outlined(face, block, 1.5f), Coverage(block));
+             return c;
+         });
+}
+
 } // namespace
 
 bool IsPartPattern(sample::TexturePattern pattern)
@@ -772,6 +886,15 @@ void PaintPart(RgbaImage& image, const sample::TextureEntry& e)
         break;
     case PartPainterP::Flask:
         PaintFlask(image, e);
+        break;
+    case PartPainterP::Horn:
+        PaintHorn(image, e);
+        break;
+    case PartPainterP::Belt:
+        PaintBelt(image, e);
+        break;
+    case PartPainterP::Padlock:
+        PaintPadlock(image, e);
         break;
     default:
         break;

@@ -1,5 +1,7 @@
-// The one entry point of bench_animation_physics; every other file only
-// registers benchmarks.
-#include <benchmark/benchmark.h>
+// The one entry point of bench_animation_physics; every other file only registers benchmarks.
+#include "BenchmarkRun.h"
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return fjbench::RunBenchmarks(argc, argv);
+}

@@ -16,11 +16,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include "BenchWindow.h"
+#include "BenchmarkRun.h"
+#include "MainMenu.h"
 #include "app/shell/Fjellbrand.h"
 #include "core/CommandLine.h"
 #include "core/ConsoleFileSystem.h"
@@ -123,10 +126,22 @@ void MainMenuFrame(benchmark::State& state)
     {
         game = std::make_unique<Fjellbrand>(PlatformHandle{});
     }
+    // Every way out leaves the process as it found it, for the benchmarks
+    // that follow.
+    auto finish = [&]
+    {
+        game->DoShutdown();
+        game.reset();
+        ResetGameRunningForTesting();
+        if (gl)
+        {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    };
     if (game->Initialize() != StartupStatus::Run)
     {
         state.SkipWithError("the game did not start");
-        game->DoShutdown();
+        finish();
         return;
     }
     // A frame reads what the frame before it lasted: before each frame the
@@ -139,30 +154,18 @@ void MainMenuFrame(benchmark::State& state)
         game->Frame();
     };
     FrontEnd* frontEnd = game->GetFrontEnd();
-    // Settle: the intro preloads and plays its 7.5 s, then the main menu
-    // comes; a tenth of a second a frame gets there in fewer frames. A few
-    // frames more let the menu load what its screens need.
-    int32_t settleFrames = 0;
-    while (!frontEnd->IsCurrentState(Fjellbrand::StateId::MainMenu) && settleFrames < 2000)
-    {
-        clock.AdvanceSeconds(0.1);
-        game->Frame();
-        ++settleFrames;
-    }
-    // The frame is measured windowed at the window's size (1280 x 720),
-    // whatever the stored settings asked for once they loaded.
-    frontEnd->SetRenderSettings(1280, 720, 60.0f, 0);
-    for (int i = 0; i < 30; ++i)
-    {
-        frame(true);
-    }
+    std::string fault = appbench::ReachMainMenu(*game, clock);
     const int32_t mode = frontEnd->GetCurrentDisplayMode();
     const auto& modes = frontEnd->GetDisplayModes();
-    if (!frontEnd->IsCurrentState(Fjellbrand::StateId::MainMenu) || mode < 0 ||
-        mode >= static_cast<int32_t>(modes.size()) || modes[static_cast<size_t>(mode)].kind != 0)
+    if (fault.empty() && (mode < 0 || mode >= static_cast<int32_t>(modes.size()) ||
+                          modes[static_cast<size_t>(mode)].kind != 0))
     {
-        state.SkipWithError("the main menu never came, or not in a window");
-        game->DoShutdown();
+        fault = "the main menu is not in a window";
+    }
+    if (!fault.empty())
+    {
+        state.SkipWithError(fault.c_str());
+        finish();
         return;
     }
     double work = 0.0;
@@ -193,13 +196,7 @@ void MainMenuFrame(benchmark::State& state)
     state.counters["ms_per_frame"] = work / n * 1e3;
     state.counters["floor_ms_per_frame"] = floor / n * 1e3;
     state.counters["steps_per_frame"] = static_cast<double>(steps) / n;
-    game->DoShutdown();
-    game.reset();
-    ResetGameRunningForTesting();
-    if (gl)
-    {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    finish();
 }
 
 BENCHMARK(StartUp)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -208,4 +205,7 @@ BENCHMARK(MainMenuFrame)->Arg(1)->ArgName("gl")->Unit(benchmark::kMillisecond)->
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return fjbench::RunBenchmarks(argc, argv);
+}

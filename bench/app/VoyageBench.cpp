@@ -24,16 +24,23 @@
 // its scene: its frames step nothing and, on the recording backend, make the work's draw calls
 // within a hundredth, or the run stops.
 //
-// VoyageMemory: the process's resident memory after the title (main menu),
-// after a whole voyage (character select, the tutorial, the voyage's start
-// and its results, home, the map, the shore with its fight, the voyage end,
-// home) and after a second voyage in the
-// same session (home, the map, the shore, the voyage end, home), on the
-// game's own recording backend. The voyage is played by the whole program
-// with input sent to its front end as the players' devices send it; the ends
-// of the tutorial, of home and of the shore are reached by completing the
-// level directly, as the session's voyage test does (fighting through the
-// shore's chunks takes far longer than a benchmark).
+// VoyageMemory: the process's resident memory before the game starts, after
+// the title (main menu), after a whole voyage (character select, the
+// tutorial, the voyage's start and its results, home, the map, the shore with
+// its fight, the voyage end, home) and after a second voyage in the same
+// session (home, the map, the shore, the voyage end, home), on the recording
+// backend the game makes without a window. The voyage is played by the whole
+// program with input sent to its front end as the players' devices send it;
+// the ends of the tutorial, of home and of the shore are reached by completing
+// the level directly, as the session's voyage test does (fighting through the
+// shore's chunks takes far longer than a benchmark). At each moment it prints
+// where the memory goes (MemoryReport.h) to standard error; its counters are
+// the resident figures, the first voyage's peak, the floor (the process
+// before the game, the window's back buffer and depth, and the decoded size
+// of everything loaded) and the peak over the floor. Run it alone
+// (--benchmark_filter=VoyageMemory): what earlier benchmarks of the process
+// left (OpenGL's libraries and their heap above all) is in its figures
+// otherwise, in mb_before_game too.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -47,10 +54,10 @@
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <unistd.h>
 
 #include "BenchWindow.h"
+#include "MainMenu.h"
+#include "MemoryReport.h"
 #include "app/PlatformServices.h"
 #include "app/input/InputEvent.h"
 #include "app/shell/Fjellbrand.h"
@@ -105,26 +112,6 @@ uint32_t IdOf(const char* path)
 {
     uint32_t id = 0;
     return GetFilenameId(id, path);
-}
-
-// Resident memory of this process in megabytes, after the allocator gave
-// back what it holds free, so that what an earlier benchmark of the process
-// freed is not counted.
-double ResidentMegabytes()
-{
-    malloc_trim(0);
-    long pages = 0;
-    long resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
-    {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-        {
-            resident = 0;
-        }
-        std::fclose(statm);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
-           (1024.0 * 1024.0);
 }
 
 enum class Surface
@@ -190,6 +177,8 @@ public:
         m_stepSeconds = 0.0;
         m_actionSeconds = 0.0;
     }
+    // The counted recording backend; null on the others.
+    gpu::RecordingBackend* Backend() const { return m_backend.get(); }
     // Draw calls so far on the counted recording backend; -1 on the others.
     int64_t DrawCalls() const
     {
@@ -352,31 +341,7 @@ public:
         return where + ")";
     }
 
-    std::string ReachMainMenu()
-    {
-        // The intro preloads and plays its 7.5 s; a tenth of a second a
-        // frame gets there in fewer frames. The preloads run on the loader
-        // thread in real time: once the intro's time is up, the frames leave
-        // it room on a machine of few cores.
-        const auto start = VoyageClock::now();
-        for (int i = 0; VoyageSeconds(start, VoyageClock::now()) < 120.0 &&
-                        !FrontEndOf().IsCurrentState(Fjellbrand::StateId::MainMenu);
-             ++i)
-        {
-            Frame(0.1);
-            if (i > 100)
-            {
-                Thread::Sleep(1);
-            }
-        }
-        Frame();
-        // Windowed at the window's size, whatever the stored settings say.
-        FrontEndOf().SetRenderSettings(1280, 720, 60.0f, 0);
-        Frames(30);
-        return FrontEndOf().IsCurrentState(Fjellbrand::StateId::MainMenu)
-                   ? ""
-                   : "the main menu never came";
-    }
+    std::string ReachMainMenu() { return appbench::ReachMainMenu(m_game, m_clock); }
 
     // From the main menu: a local session for the keyboard, two pads join,
     // each takes a fighter, and the voyage starts at the tutorial.
@@ -959,21 +924,24 @@ void VoyageMemory(benchmark::State& state)
     for (auto _ : state)
     {
         fjtest::TestClock clock;
-        auto game = std::make_unique<VoyageGame>(Surface::GameDefault);
+        const uint64_t before = appbench::ResidentBytes();
+        auto game = std::make_unique<VoyageGame>(Surface::CountedRecording);
         std::string fault;
         if (game->Initialize() != StartupStatus::Run)
         {
             fault = "the game did not start";
         }
         Voyage voyage(*game, clock);
-        double title = 0.0;
-        double first = 0.0;
-        double second = 0.0;
+        std::vector<appbench::MemoryFigures> figures;
+        uint64_t peak = 0;
+        bool peakKnown = false;
         const auto start = VoyageClock::now();
         if (fault.empty())
         {
             fault = voyage.ReachMainMenu();
-            title = ResidentMegabytes();
+            figures.push_back(appbench::TakeMemoryFigures(*game, *game->Backend(), before));
+            // The voyage's peak counts from here.
+            peakKnown = appbench::ResetPeakResident();
         }
         if (fault.empty())
         {
@@ -982,12 +950,13 @@ void VoyageMemory(benchmark::State& state)
         if (fault.empty())
         {
             fault = voyage.PlayVoyage(kFightSeconds);
-            first = ResidentMegabytes();
+            peak = appbench::PeakResidentBytes();
+            figures.push_back(appbench::TakeMemoryFigures(*game, *game->Backend(), before));
         }
         if (fault.empty())
         {
             fault = voyage.PlayVoyage(kFightSeconds);
-            second = ResidentMegabytes();
+            figures.push_back(appbench::TakeMemoryFigures(*game, *game->Backend(), before));
         }
         const double seconds = VoyageSeconds(start, VoyageClock::now());
         game->DoShutdown();
@@ -999,11 +968,35 @@ void VoyageMemory(benchmark::State& state)
             return;
         }
         state.SetIterationTime(seconds);
-        state.counters["mb_after_title"] = title;
-        state.counters["mb_after_voyage1"] = first;
-        state.counters["mb_after_voyage2"] = second;
-        state.counters["growth_voyage1_pct"] = (first - title) / title * 100.0;
-        state.counters["growth_voyage2_pct"] = (second - first) / first * 100.0;
+        // The whole breakdown goes to standard error, beside the table of
+        // results (standard output stays the results' alone, JSON included).
+        appbench::PrintMemoryTable(stderr, {"after the title", "after voyage 1", "after voyage 2"},
+                                   figures);
+        const appbench::MemoryFigures& title = figures[0];
+        const appbench::MemoryFigures& first = figures[1];
+        const appbench::MemoryFigures& second = figures[2];
+        using appbench::Megabytes;
+        state.counters["mb_before_game"] = Megabytes(before);
+        state.counters["mb_after_title"] = Megabytes(title.resident);
+        state.counters["mb_after_voyage1"] = Megabytes(first.resident);
+        state.counters["mb_after_voyage2"] = Megabytes(second.resident);
+        state.counters["growth_voyage1_pct"] =
+            (Megabytes(first.resident) - Megabytes(title.resident)) / Megabytes(title.resident) *
+            100.0;
+        state.counters["growth_voyage2_pct"] =
+            (Megabytes(second.resident) - Megabytes(first.resident)) / Megabytes(first.resident) *
+            100.0;
+        state.counters["floor_mb_title"] = Megabytes(title.Floor());
+        state.counters["floor_mb_voyage1"] = Megabytes(first.Floor());
+        state.counters["device_mb_voyage1"] = Megabytes(first.DeviceBytes());
+        state.counters["device_held_mb_voyage1"] = Megabytes(first.DeviceHeld());
+        // Where the kernel keeps no resettable peak, the resident memory
+        // after the voyage stands in for it.
+        const uint64_t voyagePeak = peakKnown && peak != 0 ? peak : first.resident;
+        state.counters["peak_mb_voyage1"] = Megabytes(voyagePeak);
+        state.counters["peak_per_floor"] =
+            static_cast<double>(voyagePeak) /
+            static_cast<double>(std::max<uint64_t>(first.Floor(), 1));
     }
 }
 

@@ -1,4 +1,7 @@
 // The one entry point of bench_game; every other file only registers benchmarks.
-#include <benchmark/benchmark.h>
+#include "BenchmarkRun.h"
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return fjbench::RunBenchmarks(argc, argv);
+}

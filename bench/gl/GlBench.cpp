@@ -19,6 +19,7 @@
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkRun.h"
 #include "core/Log.h"
 #include "formats/ByteBuilder.h"
 #include "formats/TextureWriter.h"
@@ -270,9 +271,7 @@ int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = fjbench::RunBenchmarks(argc, argv);
     gltest::CloseTestWindow();
-    return 0;
+    return status;
 }

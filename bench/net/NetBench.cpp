@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkRun.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "net/DataPacket.h"
@@ -449,4 +450,7 @@ BENCHMARK(BM_SteadyStream)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return fjbench::RunBenchmarks(argc, argv);
+}

@@ -30,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BenchmarkRun.h"
 #include "platform/online/Hub.h"
 #include "platform/online/LobbyServer.h"
 #include "platform/online/RemoteBackend.h"
@@ -355,8 +356,5 @@ int main(int argc, char** argv)
     {
         return RunEcho(argv[2]);
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return fjbench::RunBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkRun.h"
 #include "core/ConsoleFileSystem.h"
 #include "formats/ArchiveWriter.h"
 #include "formats/TextureWriter.h"
@@ -116,4 +117,7 @@ BENCHMARK(BM_ArchiveReadAlone4MiB)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return fjbench::RunBenchmarks(argc, argv);
+}

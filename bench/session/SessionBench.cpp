@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkRun.h"
 #include "SessionTestKit.h"
 #include "core/BitStream.h"
 #include "core/Log.h"
@@ -214,4 +215,7 @@ BENCHMARK(BM_SessionStepClientBrowsing)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return fjbench::RunBenchmarks(argc, argv);
+}

@@ -90,6 +90,10 @@ public:
     virtual bool ReadEntry(const ArchiveEntry& entry, uint8_t*& data, int32_t& size,
                            bool& owned) = 0;
     virtual void Close() = 0;
+    // The archive file this file system reads, or tried to read when Init
+    // failed; empty when it has no file (an archive in memory, or a program
+    // whose folder could not be found).
+    virtual std::string GetArchivePath() const { return std::string(); }
 
     // Normalises, hashes and registers under the registry mutex. A null or
     // empty path is 0 and is not registered. Returns `id`.

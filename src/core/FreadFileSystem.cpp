@@ -11,6 +11,7 @@
 
 #include "core/BinaryReader.h"
 #include "core/FileStream.h"
+#include "core/Log.h"
 
 namespace
 {
@@ -53,28 +54,25 @@ FreadFileSystem::~FreadFileSystem()
 bool FreadFileSystem::Init()
 {
     Close();
-    if (m_archivePath.empty())
+    m_chosenPath = m_archivePath;
+    if (m_chosenPath.empty())
     {
         char* basePath = SDL_GetBasePath();
-        if (basePath)
+        if (basePath == nullptr)
         {
-            char path[2048];
-            int written = std::snprintf(path, sizeof(path), "%sdata.torve", basePath);
-            // A cut path would name some other file.
-            if (written > 0 && written < static_cast<int>(sizeof(path)))
-            {
-                m_stream = new FileStream(path, FileStream::kModeRead);
-            }
-            SDL_free(basePath);
+            Log(kLogAlways, kLogFileSystem,
+                "The program's folder is unknown (%s): there is no data archive to open",
+                SDL_GetError());
+            return false;
         }
+        m_chosenPath = std::string(basePath) + "data.torve";
+        SDL_free(basePath);
     }
-    else
+    m_stream = new FileStream(m_chosenPath.c_str(), FileStream::kModeRead);
+    if (!m_stream->IsOpen() || !m_stream->CanRead())
     {
-        m_stream = new FileStream(m_archivePath.c_str(), FileStream::kModeRead);
-    }
-
-    if (!m_stream || !m_stream->IsOpen() || !m_stream->CanRead())
-    {
+        Log(kLogAlways, kLogFileSystem, "The data archive %s cannot be opened",
+            m_chosenPath.c_str());
         return false;
     }
     m_archiveLength = m_stream->GetLength();

@@ -18,8 +18,13 @@ public:
     ~FreadFileSystem() override;
 
     // Fails when there is no base path, the file cannot be opened or read, or
-    // the directory is refused. The stream stays open either way until Close.
+    // the directory is refused; a file that cannot be opened is logged with
+    // its path. The stream stays open either way until Close.
     bool Init() override;
+    // The archive's path as Init chose it (the explicit one, or "data.torve"
+    // in the executable's folder); empty before Init and when the
+    // executable's folder is unknown.
+    std::string GetArchivePath() const override { return m_chosenPath; }
     bool ReadEntry(const ArchiveEntry& entry, uint8_t*& data, int32_t& size, bool& owned) override;
     void Close() override;
 
@@ -29,6 +34,7 @@ private:
     bool ReadAt(int32_t offset, uint8_t* buffer, int32_t count);
 
     std::string m_archivePath; // empty: use SDL's base path
+    std::string m_chosenPath;
     FileStream* m_stream = nullptr;
     int64_t m_archiveLength = 0;
     Mutex m_streamMutex;

@@ -1,8 +1,10 @@
 #include "core/MemoryPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "core/Log.h"
 
@@ -40,6 +42,20 @@ public:
 private:
     Mutex* m_mutex;
 };
+
+// Every live pool, in the order they were made. Made by the first pool, so
+// it outlives every pool (statics go in the reverse order of their making).
+struct Registry
+{
+    std::mutex mutex;
+    std::vector<MemoryPool*> pools;
+};
+
+Registry& Pools()
+{
+    static Registry registry;
+    return registry;
+}
 } // namespace
 
 static_assert(MemoryPool::kBlockAlignment >= sizeof(void*), "a block must hold the free link");
@@ -55,10 +71,19 @@ MemoryPool::MemoryPool(int blockSize, int blocksPerChunk, const char* name, bool
       m_name(name ? name : ""), m_locking(locking)
 {
     AddChunk();
+    Registry& registry = Pools();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.pools.push_back(this);
 }
 
 MemoryPool::~MemoryPool()
 {
+    {
+        Registry& registry = Pools();
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        registry.pools.erase(std::remove(registry.pools.begin(), registry.pools.end(), this),
+                             registry.pools.end());
+    }
     OptionalLock lock(m_mutex, m_locking);
     while (!m_chunks.empty())
     {
@@ -88,26 +113,28 @@ void MemoryPool::AddChunk()
         std::abort();
     }
     m_chunks.push_back(chunk);
-
-    auto* first = static_cast<unsigned char*>(chunk);
-    for (size_t i = 0; i + 1 < m_blocksPerChunk; ++i)
-    {
-        Link(first + i * m_blockSize) = first + (i + 1) * m_blockSize;
-    }
-    Link(first + (m_blocksPerChunk - 1) * m_blockSize) = nullptr;
-    m_freeHead = first;
+    m_fresh = static_cast<unsigned char*>(chunk);
+    m_freshEnd = m_fresh + bytes;
 }
 
 void* MemoryPool::Alloc()
 {
     OptionalLock lock(m_mutex, m_locking);
-    if (!m_freeHead)
-    {
-        AddChunk();
-    }
     void* block = m_freeHead;
-    m_freeHead = Link(block);
-    ++m_inUse;
+    if (block)
+    {
+        m_freeHead = Link(block);
+    }
+    else
+    {
+        if (m_fresh == m_freshEnd)
+        {
+            AddChunk();
+        }
+        block = m_fresh;
+        m_fresh += m_blockSize;
+    }
+    m_peakInUse = std::max(m_peakInUse, ++m_inUse);
     return block;
 }
 
@@ -127,4 +154,31 @@ int MemoryPool::InUse()
 {
     OptionalLock lock(m_mutex, m_locking);
     return m_inUse;
+}
+
+MemoryPool::Use MemoryPool::GetUse()
+{
+    OptionalLock lock(m_mutex, m_locking);
+    Use use;
+    use.name = m_name;
+    use.blockSize = m_blockSize;
+    use.reserved = static_cast<int64_t>(m_chunks.size() * m_blocksPerChunk);
+    use.inUse = m_inUse;
+    use.peakInUse = m_peakInUse;
+    use.touched = use.reserved -
+                  static_cast<int64_t>(m_freshEnd - m_fresh) / static_cast<int64_t>(m_blockSize);
+    return use;
+}
+
+std::vector<MemoryPool::Use> MemoryPool::AllUses()
+{
+    Registry& registry = Pools();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    std::vector<Use> uses;
+    uses.reserve(registry.pools.size());
+    for (MemoryPool* pool : registry.pools)
+    {
+        uses.push_back(pool->GetUse());
+    }
+    return uses;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "core/Log.h"
 #include "render/RenderInterface.h"
@@ -14,6 +15,19 @@ namespace
 uint32_t PackParams(float x, float y, float z, float w)
 {
     return PackColor(x, y, z, w);
+}
+
+// Every live list, for AllRoom.
+struct LiveLists
+{
+    std::mutex mutex;
+    std::vector<const QuadBatchVertexList*> lists;
+};
+
+LiveLists& Lists()
+{
+    static LiveLists lists;
+    return lists;
 }
 
 } // namespace
@@ -35,11 +49,41 @@ QuadBatchVertexList::QuadBatchVertexList(RenderInterface* device, const char* na
     m_vertices.reserve(static_cast<size_t>(m_vertexCapacity));
     m_indices.reserve(static_cast<size_t>(m_indexCapacity));
     m_ranges.reserve(kReservedRanges);
+    LiveLists& live = Lists();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.lists.push_back(this);
 }
 
 QuadBatchVertexList::~QuadBatchVertexList()
 {
+    {
+        LiveLists& live = Lists();
+        std::lock_guard<std::mutex> lock(live.mutex);
+        live.lists.erase(std::remove(live.lists.begin(), live.lists.end(), this), live.lists.end());
+    }
     ReleaseBuffers();
+}
+
+void QuadBatchVertexList::NotePeak()
+{
+    const uint64_t bytes =
+        m_vertices.size() * sizeof(QuadBatchVertex) + m_indices.size() * sizeof(uint16_t);
+    m_peakBytes = std::max(m_peakBytes, bytes);
+}
+
+QuadBatchVertexList::Room QuadBatchVertexList::AllRoom()
+{
+    LiveLists& live = Lists();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    Room room;
+    for (const QuadBatchVertexList* list : live.lists)
+    {
+        ++room.lists;
+        room.reserved += list->m_vertices.capacity() * sizeof(QuadBatchVertex) +
+                         list->m_indices.capacity() * sizeof(uint16_t);
+        room.peak += list->m_peakBytes;
+    }
+    return room;
 }
 
 bool QuadBatchVertexList::CopyStretch(const Mark& from, QuadBatchStretch& out) const
@@ -294,6 +338,7 @@ bool QuadBatchVertexList::AddMesh(const std::vector<SplitMeshVertex>& vertices,
 
 void QuadBatchVertexList::Clear()
 {
+    NotePeak();
     m_vertices.clear();
     m_indices.clear();
     m_ranges.clear();
@@ -430,6 +475,7 @@ void QuadBatchVertexList::ReleaseBuffers()
 
 bool QuadBatchVertexList::PrepareDraw(bool isStatic)
 {
+    NotePeak();
     if (m_vertices.empty() || m_indices.empty() || !m_device)
     {
         return false;

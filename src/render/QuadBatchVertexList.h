@@ -246,6 +246,18 @@ public:
     void UploadBuffers();
     void ReleaseBuffers();
 
+    // What the live lists hold in their vertex and index arrays, in bytes:
+    // `reserved` the room they have, `peak` the most each held at a draw or
+    // a clear, summed. Lists are sized for the busiest frame of any scene,
+    // and most layers draw far less. Safe from any thread.
+    struct Room
+    {
+        int32_t lists = 0;
+        uint64_t reserved = 0;
+        uint64_t peak = 0;
+    };
+    static Room AllRoom();
+
     bool IsEmpty() const { return m_vertices.empty(); }
     const PodArray<QuadBatchVertex>& GetVertices() const { return m_vertices; }
     const PodArray<uint16_t>& GetIndices() const { return m_indices; }
@@ -300,4 +312,8 @@ private:
     mutable uint32_t m_refusals = 0;
     gpu::Ref<gpu::Buffer> m_vertexBuffer;
     gpu::Ref<gpu::Buffer> m_indexBuffer;
+    // The most bytes the vertex and index arrays held at a draw or a clear.
+    uint64_t m_peakBytes = 0;
+    // Called at every draw and clear.
+    void NotePeak();
 };

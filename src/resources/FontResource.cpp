@@ -212,6 +212,66 @@ const FontGlyph* FontResource::FindGlyph(uint32_t codePoint) const
     return it != m_glyphs.end() ? &it->second : nullptr;
 }
 
+std::string PlainText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    const char* cursor = text.c_str();
+    const char* const end = cursor + text.size();
+    while (cursor < end)
+    {
+        // Units as DecodeText takes them, so that both read the same code
+        // points; a byte that decodes to nothing (a stray continuation byte,
+        // an over-long zero, a sequence cut short) is passed over alone.
+        const char* at = cursor;
+        const uint32_t codePoint = Utf8NextCodePoint(cursor);
+        if (codePoint == 0)
+        {
+            out += '?';
+            cursor = at + 1;
+            continue;
+        }
+        // A backslash written over-long too: it comes out as one byte.
+        if (codePoint == '\\')
+        {
+            out += "\\\\";
+            continue;
+        }
+        const bool control = codePoint < 0x20 || codePoint == 0x7F;
+        const bool icon = (codePoint >= 0xE000 && codePoint <= 0xF8FF) ||
+                          (codePoint >= 0xFFE0 && codePoint <= 0xFFFF);
+        const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+        if (control || icon || surrogate || codePoint > 0x10FFFF)
+        {
+            out += '?';
+            continue;
+        }
+        if (codePoint < 0x80)
+        {
+            out += static_cast<char>(codePoint);
+        }
+        else if (codePoint < 0x800)
+        {
+            out += static_cast<char>(0xC0 | (codePoint >> 6));
+            out += static_cast<char>(0x80 | (codePoint & 0x3F));
+        }
+        else if (codePoint < 0x10000)
+        {
+            out += static_cast<char>(0xE0 | (codePoint >> 12));
+            out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (codePoint & 0x3F));
+        }
+        else
+        {
+            out += static_cast<char>(0xF0 | (codePoint >> 18));
+            out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (codePoint & 0x3F));
+        }
+    }
+    return out;
+}
+
 const TextLayout& FontResource::GetTextLayout()
 {
     return g_layout;

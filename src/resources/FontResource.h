@@ -31,6 +31,7 @@
 // and shared by every font, so text must never be laid out on two threads.
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "core/Color.h"
 #include "core/Matrix.h"
@@ -39,6 +40,15 @@
 
 class QuadBatch;
 class TextureResource;
+
+// Text from outside the game (a peer's name, a lobby's name) as displayed
+// text that shows it as written: every backslash doubled, so that no escape
+// acts (no button icon, colour, line feed or code point), and every code
+// point the game's fonts keep for icons (U+E000 to U+F8FF, U+FFE0 to U+FFFF),
+// every control character and every byte that starts no whole code point
+// shown as '?'. Other code points are kept, written as shortest UTF-8. Any
+// thread.
+std::string PlainText(const std::string& text);
 
 struct FontGlyph
 {

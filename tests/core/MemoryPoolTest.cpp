@@ -90,6 +90,81 @@ TEST(MemoryPoolTest, FreedBlocksComeBackLastInFirstOut)
     EXPECT_EQ(pool.Alloc(), a);
 }
 
+TEST(MemoryPoolTest, FreedBlocksGoFirstThenTheChunkInAddressOrderThenANewChunk)
+{
+    MemoryPool pool(32, 4, "Order", false);
+    const size_t size = pool.GetBlockSize();
+    auto* a = static_cast<unsigned char*>(pool.Alloc());
+    auto* b = static_cast<unsigned char*>(pool.Alloc());
+    auto* c = static_cast<unsigned char*>(pool.Alloc());
+    EXPECT_EQ(b, a + size);
+    EXPECT_EQ(c, a + 2 * size);
+    pool.Free(b);
+    EXPECT_EQ(pool.Alloc(), b);
+    EXPECT_EQ(pool.Alloc(), a + 3 * size);
+    auto* e = static_cast<unsigned char*>(pool.Alloc());
+    EXPECT_TRUE(e < a || e >= a + 4 * size);
+    pool.Free(c);
+    pool.Free(a);
+    // Freed blocks before the new chunk's untaken ones.
+    EXPECT_EQ(pool.Alloc(), a);
+    EXPECT_EQ(pool.Alloc(), c);
+    EXPECT_EQ(pool.Alloc(), e + size);
+}
+
+TEST(MemoryPoolTest, EveryLivePoolReportsWhatItHoldsAndWhatWasEverTaken)
+{
+    auto find = [](const char* name)
+    {
+        for (const MemoryPool::Use& use : MemoryPool::AllUses())
+        {
+            if (std::strcmp(use.name, name) == 0)
+            {
+                return use;
+            }
+        }
+        return MemoryPool::Use{};
+    };
+    {
+        MemoryPool pool(40, 10, "Reported", false);
+        MemoryPool::Use use = find("Reported");
+        EXPECT_EQ(use.blockSize, pool.GetBlockSize());
+        EXPECT_EQ(use.reserved, 10);
+        EXPECT_EQ(use.touched, 0);
+
+        std::vector<void*> blocks;
+        for (int i = 0; i < 3; ++i)
+        {
+            blocks.push_back(pool.Alloc());
+        }
+        pool.Free(blocks.back());
+        blocks.pop_back();
+        use = find("Reported");
+        EXPECT_EQ(use.inUse, 2);
+        EXPECT_EQ(use.peakInUse, 3);
+        EXPECT_EQ(use.touched, 3);
+
+        // The freed block, the first chunk's other seven, then one of a new
+        // chunk.
+        for (int i = 0; i < 9; ++i)
+        {
+            blocks.push_back(pool.Alloc());
+        }
+        use = find("Reported");
+        EXPECT_EQ(use.reserved, 20);
+        EXPECT_EQ(use.inUse, 11);
+        EXPECT_EQ(use.peakInUse, 11);
+        EXPECT_EQ(use.touched, 11);
+        for (void* block : blocks)
+        {
+            pool.Free(block);
+        }
+        EXPECT_EQ(find("Reported").peakInUse, 11);
+    }
+    // A destroyed pool is not listed.
+    EXPECT_EQ(find("Reported").reserved, 0);
+}
+
 TEST(MemoryPoolTest, InUseCountsAllocMinusFree)
 {
     MemoryPool pool(8, 3, "Count", false);

@@ -1,13 +1,14 @@
 // The gallery's tour, which every test run plays: first the menu tour (the
-// front end, a pad joining in a level, home's panes and its sea gate), then
-// a keyboard and two pads pick three fighters and set sail for the gallery
-// (a destination of one of everything the voyage meets, which no map leads
-// to), where the keyboard's player throws the spear, carries the fish to the
-// god's shrine, opens the smith's store and the chest and rides the ram, and
-// the crew fights through the hall and the arena to the voyage's end, comes
-// home and leaves through the pause menu. The two runs' census together
-// must make every kind the voyage tours make: what the tour does not make is
-// listed below with the reason.
+// front end, a pad joining in a level, home's panes and its sea gate, with
+// every check of its own, MenuTour.h), then a keyboard and two pads pick
+// three fighters and set sail for the gallery (a destination of one of
+// everything the voyage meets, which no map leads to), where the keyboard's
+// player throws the spear, carries the fish to the god's shrine, opens the
+// smith's store and the chest and rides the ram, and the crew fights through
+// the hall and the arena to the voyage's end, comes home and leaves through
+// the pause menu. The two runs' census together must make every kind the
+// voyage tours make: what the tour does not make is listed below with the
+// reason.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -336,13 +337,12 @@ press Enter
 TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheGallery)
 {
     // The front end first: the menu tour's run (the options, the online
-    // page, a pad joining in a level, home's panes), whose census joins the
-    // gallery's.
+    // page, a pad joining in a level, home's panes) with every check of its
+    // own, played here rather than in a test of its own, as the gallery needs
+    // its census and a run costs a minute of the sanitised build; its census
+    // joins the gallery's.
     e2e::PlayDriver menuDriver;
-    menuDriver.timeoutSeconds = 60.0;
-    const e2e::PlayReport menus = e2e::RunMenuTour(menuDriver);
-    EXPECT_EQ(menus.failure, "") << menus.Summary();
-    EXPECT_EQ(menus.exitStatus, 0) << menus.Summary();
+    const e2e::PlayReport menus = e2e::RunAndCheckMenuTour(menuDriver);
 
     e2e::PlayDriver driver;
     // The hall's foes and the arena's half minute take some two minutes.

@@ -62,4 +62,12 @@ bool SteerToHome(App& game, const std::string& target, const PlayerSample& playe
 // `onFrame` already installed is called first on every frame.
 PlayReport RunMenuTour(PlayDriver& driver);
 
+// The menu tour as a test plays it (RunMenuTour, a minute's time-out), with
+// every check of what it is for: the states and destinations it passed, the
+// screens it opened, the pad that joined with a fighter of its own, home's
+// panes, the kinds it is there to make and, read back from the profile's
+// saved settings afterwards, what the options kept. Publishes its census as
+// "menus" and returns the run's report. Installs `onFinished` on the driver.
+PlayReport RunAndCheckMenuTour(PlayDriver& driver);
+
 } // namespace e2e

@@ -1,74 +1,9 @@
 #pragma once
 // Plays the real program in process as a player would: the App with its
 // front end and session on the sample data, on a test clock at 60 frames a
-// second, fed keys through SDL's event queue from a short script, one step a
-// line:
-//
-//   wait 1.5                 let 1.5 s of game time pass
-//   wait state MainMenu      until the front end's state (Initial, MainMenu,
-//                            Online, Shutdown) or the session's sub-state
-//                            (CharacterSelect, OverworldMap, VoyageStart,
-//                            InGame, ...) is the one named
-//   wait screen Name         until the screen of that name is shown
-//   wait focus Name          until a shown screen's focused element has that
-//                            name (ButtonExitToDesktop, ButtonYes, ...)
-//   press Enter [n]          key down, up 1/6 s later, then 1/6 s of rest; n times
-//   press Enter until screen Name   (or: until state Name, until focus
-//                            Name) again and again until it holds, as a
-//                            player does on a page that is not yet listening
-//                            or walking a menu to a button
-//   hold Right 2             key down for 2 s, then up
-//   capture name             saves the window as name.png in the preference
-//                            folder (OpenGL backend only)
-//   sample name              notes each player's fighter, health and coins
-//                            under that name (see PlayReport::players)
-//   pad 1 press A [n]        the same presses on a virtual pad's button
-//   pad 1 press Start until state CharacterSelect
-//   pad 2 hold A 0.5         a pad button held
-//   pad 2 hold LeftX 1.0 2   a stick or trigger axis held at a share of its
-//                            reach (-1..1) for 2 s, then centred
-//   down D                   a key (or with "pad n": a button, or an axis
-//   pad 1 down LeftX 1.0     and its share) goes down and stays down while
-//   up D                     the next steps run, until its "up": how players
-//   pad 1 up LeftX           move at once
-//   repeat until state Name  runs the steps up to the matching "end" again
-//     ...                    and again until the state (or screen, or focus,
-//   end                      or "sync Name": the test's sync says yes) holds,
-//                            looked at each time round; blocks nest
-//   steer crab 30            for 30 s every player with a fighter goes for
-//   steer foe until sync won what the test's `steer` names as the target
-//                            (or until the state, screen, focus or sync
-//                            holds, looked at each frame): walks to its lane
-//                            and up to it, faces it and strikes (light
-//                            blows, X or J) while it stands within reach,
-//                            and strikes what blocks the way when the
-//                            fighter stops moving; each from their own
-//                            input: the keyboard's A, D, W, S and J, a pad's
-//                            left stick and X. A player whom a message
-//                            holds until confirmed lets go and confirms it
-//                            (Space, a pad's A), as one reading it would
-//   start DATA:Destinations\\Gallery.destination
-//                            the host, at the character select with a
-//                            fighter chosen, sets sail for that destination
-//                            instead of home (one no map leads to), announced
-//                            first when it has a name, as from the map
-//   close                    closes the window, as a player may to leave
-//   # a comment
-//
-// Pads are SDL virtual game controllers, numbered from 1; every pad the
-// script names is plugged in when the program's first frame runs, so the
-// game opens it as a player's pad would be. Buttons and axes are SDL's
-// game-controller names in any case (A, B, X, Y, Back, Start, LeftShoulder,
-// DpUp, ...; LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger).
-//
-// Keys are SDL's key names (Return, Escape, Up, Down, Left, Right, Space, A)
-// and Enter; screen names match in any case. A wait gives up after
-// `timeoutSeconds` of game time; the run then notes the failure and quits
-// the program. So does a program that has not ended by itself
-// `timeoutSeconds` after the last step: a script leaves as a player does.
-// While the program waits on its loaders (the title's resources, a loading
-// screen) the script waits with it and no time-out runs: loaders work in
-// real time, however many frames go by meanwhile.
+// second, fed keys and virtual pads through SDL's event queue from a short
+// script, one step a line. The script language is kScriptLanguage below
+// (`fjplay --help` prints it, and the README holds it).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -82,6 +17,12 @@ class App;
 
 namespace e2e
 {
+
+// The script language, as a reference for those who write scripts: each
+// step with an example and what it does, then how keys, pads and time-outs
+// work. Every example line (two blanks in, up to the next two blanks) is a
+// step the driver reads.
+extern const char* const kScriptLanguage;
 
 struct PlayStep
 {

@@ -2,10 +2,14 @@
 // player would.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,7 @@
 #include "session/ingame/InGameState.h"
 #include "session/players/CharacterProgress.h"
 #include "session/states/OnlineState.h"
+#include "support/TestPaths.h"
 #include "ui/frontend/FrontEnd.h"
 
 namespace
@@ -144,6 +149,45 @@ TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedAndNothingRuns)
                             "steer foe until state OverworldMap\nclose\n",
                             error))
         << error;
+}
+
+// The language's reference (fjplay --help, the README) shows each step by
+// an example: every example is a step the driver reads, so the reference
+// cannot teach a step the driver refuses.
+TEST(PlayDriverScriptTest, EveryExampleOfTheScriptLanguageIsAStepTheDriverReads)
+{
+    std::istringstream reference(e2e::kScriptLanguage);
+    std::string examples;
+    for (std::string line; std::getline(reference, line);)
+    {
+        if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ')
+        {
+            examples += line.substr(2, line.find("  ", 2) - 2) + "\n";
+        }
+    }
+    e2e::PlayDriver driver;
+    std::string error;
+    EXPECT_TRUE(driver.Load(examples, error)) << error << "\n" << examples;
+    // A step the reference leaves out is one nobody can learn.
+    for (const char* step : {"wait ", "wait state ", "wait screen ", "wait focus ", "press ",
+                             "hold ", "down ", "up ", "pad ", "capture ", "sample ", "repeat ",
+                             "end\n", "sync ", "steer ", "start ", "close\n"})
+    {
+        EXPECT_NE(("\n" + examples).find(std::string("\n") + step), std::string::npos) << step;
+    }
+}
+
+// The README teaches the language from the same reference, word for word.
+TEST(PlayDriverScriptTest, TheReadmeHoldsTheScriptLanguageAsTheDriverReadsIt)
+{
+    const std::filesystem::path readme =
+        std::filesystem::path(fjtest::SourceDir()).parent_path() / "README.md";
+    std::ifstream file(readme);
+    ASSERT_TRUE(file) << readme;
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(std::string("```\n") + e2e::kScriptLanguage + "```\n"), std::string::npos)
+        << "the README's script language differs from e2e::kScriptLanguage";
 }
 
 // A clean run's log holds no fault line; the host SDL's word on itself is

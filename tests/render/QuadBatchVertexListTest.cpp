@@ -273,6 +273,37 @@ TEST(QuadBatchVertexListTest, ClearKeepsTheCapacity)
     EXPECT_EQ(list.GetIndices().capacity(), indexCapacity);
 }
 
+TEST(QuadBatchVertexListTest, LiveListsReportTheirRoomAndTheMostTheyHeld)
+{
+    const QuadBatchVertexList::Room before = QuadBatchVertexList::AllRoom();
+    constexpr uint64_t kQuadBytes = 4 * sizeof(QuadBatchVertex) + 6 * sizeof(uint16_t);
+    {
+        QuadBatchVertexList opaque(nullptr, "Opaque", 1000, 1500, false);
+        QuadBatchVertexList layer(nullptr, "Layer", 400, 600, false);
+        QuadBatchVertexList::Room room = QuadBatchVertexList::AllRoom();
+        EXPECT_EQ(room.lists, before.lists + 2);
+        EXPECT_EQ(room.reserved - before.reserved,
+                  (1000 + 400) * sizeof(QuadBatchVertex) + (1500 + 600) * sizeof(uint16_t));
+        EXPECT_EQ(room.peak, before.peak);
+
+        // The most held at a clear counts, not what is held after it.
+        for (int i = 0; i < 3; ++i)
+        {
+            AddQuad(opaque, kTextureA, 0);
+        }
+        opaque.Clear();
+        AddQuad(opaque, kTextureA, 0);
+        opaque.Clear();
+        AddQuad(layer, kTextureA, 0);
+        layer.Clear();
+        EXPECT_EQ(QuadBatchVertexList::AllRoom().peak - before.peak, 4 * kQuadBytes);
+    }
+    const QuadBatchVertexList::Room after = QuadBatchVertexList::AllRoom();
+    EXPECT_EQ(after.lists, before.lists);
+    EXPECT_EQ(after.reserved, before.reserved);
+    EXPECT_EQ(after.peak, before.peak);
+}
+
 SplitMeshTriangle Tri(uint16_t a, uint16_t b, uint16_t c)
 {
     SplitMeshTriangle t;
@@ -480,6 +511,7 @@ TEST(QuadBatchVertexListTest, AFailedVertexMapSkipsTheIndexMap)
 TEST(QuadBatchVertexListTest, StaticListsBuildImmutableBuffersOnce)
 {
     DrawFixture f;
+    const QuadBatchVertexList::Room before = QuadBatchVertexList::AllRoom();
     QuadBatchVertexList list(f.device.get(), "Opaque", 1000, 1000, true);
     for (int i = 0; i < 300; ++i) // past the initial capacity
     {
@@ -496,6 +528,10 @@ TEST(QuadBatchVertexListTest, StaticListsBuildImmutableBuffersOnce)
     const std::vector<uint8_t>& indices = *gpu::RecordingBackend::ContentsOf(list.GetIndexBuffer());
     EXPECT_EQ(std::memcmp(indices.data(), list.GetIndices().data(), 2 * 1800), 0);
     EXPECT_EQ(f.backend.Count(Op::DrawIndexed), 4);
+    // Drawn and never cleared, it held what it drew; grown, its room grew.
+    const QuadBatchVertexList::Room room = QuadBatchVertexList::AllRoom();
+    EXPECT_EQ(room.peak - before.peak, 52u * 1200u + 2u * 1800u);
+    EXPECT_GE(room.reserved - before.reserved, 52u * 1200u + 2u * 1800u);
 }
 
 TEST(QuadBatchVertexListTest, AGrowableListDrawnDynamicGetsBuffersThatHoldIt)

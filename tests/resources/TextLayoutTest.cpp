@@ -166,6 +166,48 @@ TEST_F(TextLayoutFixture, DecodesEscapes)
     EXPECT_FLOAT_EQ(faded[1].color.a, 0.5f * 128.0f / 255.0f);
 }
 
+// Text from outside the game, made plain, decodes to what was written:
+// no escape acts and no icon shows, whatever bytes a peer sends.
+TEST_F(TextLayoutFixture, PlainTextDecodesAsWrittenWithoutEscapesOrIcons)
+{
+    struct Row
+    {
+        std::string text;
+        std::u32string shown;
+    };
+    const std::vector<Row> rows = {
+        {"Bj\xC3\xB8rn \xE4\xB8\x80", U"Bj\u00F8rn \u4E00"},
+        {"B\\bAjorn", U"B\\bAjorn"},
+        {"\\kFF00FF00green\\k00000000", U"\\kFF00FF00green\\k00000000"},
+        {"a\\nb\\c\\x0041", U"a\\nb\\c\\x0041"},
+        {"\\\\bA\\", U"\\\\bA\\"},
+        // Icon code points (a pad icon, a keycap, the second icon set).
+        {"\xEF\xBF\xB1|\xEE\x81\x81|\xEF\xBF\xA0", U"?|?|?"},
+        // Over-long forms of an icon and of a backslash.
+        {"\xF0\x8F\xBF\xB1\xC1\x9C"
+         "bA",
+         U"?\\bA"},
+        // Control characters, a stray continuation byte, an invalid lead
+        // byte, an over-long zero, a surrogate and a sequence cut short.
+        {"a\nb\x7F\x80\xFF\xC0\x80\xED\xA0\x80\xE4\xB8", U"a?b????????"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        std::u32string got;
+        for (const DecodedChar& c : Decode(PlainText(row.text), Color()))
+        {
+            got += static_cast<char32_t>(c.codePoint);
+        }
+        EXPECT_EQ(got, row.shown);
+    }
+    // Text with nothing to hide comes back as it was.
+    for (const char* text : {"Astrid", "Bj\xC3\xB8rn (2)", "\xE4\xB8\x80\xE4\xBA\x8C"})
+    {
+        EXPECT_EQ(PlainText(text), text);
+    }
+}
+
 TEST_F(TextLayoutFixture, DecodingStopsAtTheBufferSize)
 {
     EXPECT_EQ(Decode(std::string(3000, 'a'), Color()).size(), size_t(kMaxDecodedChars));

@@ -140,14 +140,23 @@ const Attack* RunningAttack(const Entity& warrior)
     return dynamic_cast<const Attack*>(combo->GetMachine().GetCurrent());
 }
 
-// One fight: a warrior at x 20 on lane 0, the dummy `reach` ahead of it.
+// What stands where the blow lands: the training dummy, or a crewmate (a
+// warrior of another player).
+struct Target
+{
+    std::string path = sample::TrainingDummyPath();
+    bool player = false;
+};
+
+// One fight: a warrior at x 20 on lane 0, the target `reach` ahead of it.
 class Bout
 {
 public:
-    Bout(const std::string& warriorPath, float reach)
+    Bout(const std::string& warriorPath, float reach, const Target& target)
     {
         warrior = world.SpawnPlayer(warriorPath, Vector3(kStartX, 0.0f, 0.0f));
-        dummy = world.Spawn(sample::TrainingDummyPath(), Vector3(kStartX + reach, 0.0f, 0.0f));
+        const Vector3 at(kStartX + reach, 0.0f, 0.0f);
+        dummy = target.player ? world.SpawnPlayer(target.path, at) : world.Spawn(target.path, at);
         if (warrior != nullptr && dummy != nullptr)
         {
             dummyId = dummy->GetId();
@@ -156,11 +165,17 @@ public:
         }
     }
 
-    // The dummy's health now; 0 once it is gone.
+    // The target's health now; 0 once it is gone.
     float DummyHealth()
     {
         const Entity* still = world->GetEntity(dummyId);
         return still != nullptr ? HealthOf(*still) : 0.0f;
+    }
+    // Whether the target stands idle (it was neither hit nor felled).
+    bool DummyIdle()
+    {
+        const Entity* still = world->GetEntity(dummyId);
+        return still != nullptr && StateOf(*still) == 0;
     }
 
     // Steps until `done` or the limit; false at the limit.
@@ -224,11 +239,13 @@ public:
     bool ready = false;
 };
 
-// Plays the path and returns how much health the dummy lost to its last
-// move; -1 when the path could not be played.
-float PlayPath(const std::string& warriorPath, const Path& path, float chargeShare)
+// Plays the path and returns how much health the target lost to its last
+// move; -1 when the path could not be played. `stayedIdle`, when given, is
+// whether the target stood idle all through the move.
+float PlayPath(const std::string& warriorPath, const Path& path, float chargeShare,
+               const Target& target = {}, bool* stayedIdle = nullptr)
 {
-    Bout bout(warriorPath, ReachOf(*path.back()));
+    Bout bout(warriorPath, ReachOf(*path.back()), target);
     if (!bout.ready)
     {
         ADD_FAILURE() << "the bout never stood";
@@ -291,13 +308,19 @@ float PlayPath(const std::string& warriorPath, const Path& path, float chargeSha
         static_cast<const ComboExtension*>(bout.warrior->GetExtension(ExtensionType::Combo));
     bool ran = false;
     float lowest = bout.DummyHealth();
+    bool idle = bout.DummyIdle();
     for (int32_t step = 0; step < 120; ++step)
     {
         ran |= bout.warrior->IsInState(Combo::kId) && extension->GetCurrentNode() == path.back();
         bout.world.Step();
         lowest = std::min(lowest, bout.DummyHealth());
+        idle = idle && bout.DummyIdle();
     }
     EXPECT_TRUE(ran) << "the last move never ran";
+    if (stayedIdle != nullptr)
+    {
+        *stayedIdle = idle;
+    }
     return before - lowest;
 }
 
@@ -313,28 +336,36 @@ std::string Describe(const Path& path)
     return text;
 }
 
+// Every path through the warrior's combo tree that ends in a move that
+// strikes; none when the warrior or its tree is missing (a failure).
+std::vector<Path> StrikePaths(const std::string& warriorPath)
+{
+    const EntityTemplate* loaded = SampleData::EntityTemplateOf(warriorPath);
+    const auto* combo = loaded != nullptr ? static_cast<const ComboExtensionTemplate*>(
+                                                loaded->GetExtensionTemplate(ExtensionType::Combo))
+                                          : nullptr;
+    EXPECT_NE(combo, nullptr) << "no combo tree";
+    std::vector<Path> paths;
+    if (combo == nullptr)
+    {
+        return paths;
+    }
+    for (const auto& root : combo->GetRoots())
+    {
+        CollectPaths(*root, {}, paths);
+    }
+    std::erase_if(paths, [](const Path& path) { return !Strikes(*path.back()); });
+    return paths;
+}
+
 TEST_F(SampleFightersTest, EveryStrikeOfEveryWarriorsTreeLowersTheDummysHealth)
 {
     for (const sample::FighterEntry& fighter : sample::Fighters())
     {
         SCOPED_TRACE(fighter.entity.path);
-        const EntityTemplate* loaded = SampleData::EntityTemplateOf(fighter.entity.path);
-        ASSERT_NE(loaded, nullptr);
-        const auto* combo = static_cast<const ComboExtensionTemplate*>(
-            loaded->GetExtensionTemplate(ExtensionType::Combo));
-        ASSERT_NE(combo, nullptr);
-        std::vector<Path> paths;
-        for (const auto& root : combo->GetRoots())
-        {
-            CollectPaths(*root, {}, paths);
-        }
         int32_t strikes = 0;
-        for (const Path& path : paths)
+        for (const Path& path : StrikePaths(fighter.entity.path))
         {
-            if (!Strikes(*path.back()))
-            {
-                continue;
-            }
             SCOPED_TRACE(Describe(path));
             ++strikes;
             const auto* attack = GetNodeSettings<AttackSettings>(path.back());
@@ -354,6 +385,34 @@ TEST_F(SampleFightersTest, EveryStrikeOfEveryWarriorsTreeLowersTheDummysHealth)
             EXPECT_GT(PlayPath(fighter.entity.path, path, 0.0f), 0.0f);
         }
         EXPECT_GE(strikes, 8);
+    }
+}
+
+// The crew fights side by side: no strike of any warrior's tree, the
+// charged ones at full charge, hurts a warrior of another player standing
+// where the blow lands, or knocks it out of its stance. The same strikes
+// hurt the dummy (above), and the foes' blows hurt the warriors.
+TEST_F(SampleFightersTest, NoStrikeOfAWarriorsTreeHurtsOrFellsACrewmateWhereItLands)
+{
+    const std::vector<sample::FighterEntry>& fighters = sample::Fighters();
+    for (size_t f = 0; f < fighters.size(); ++f)
+    {
+        const sample::FighterEntry& fighter = fighters[f];
+        Target crewmate;
+        crewmate.path = fighters[(f + 1) % fighters.size()].entity.path;
+        crewmate.player = true;
+        SCOPED_TRACE(fighter.entity.path + " against " + crewmate.path);
+        for (const Path& path : StrikePaths(fighter.entity.path))
+        {
+            SCOPED_TRACE(Describe(path));
+            const auto* attack = GetNodeSettings<AttackSettings>(path.back());
+            const float share = attack != nullptr && attack->chargeTime > 0.0f
+                                    ? (attack->strongWindowStart + attack->strongWindowEnd) / 2
+                                    : 0.0f;
+            bool idle = false;
+            EXPECT_EQ(PlayPath(fighter.entity.path, path, share, crewmate, &idle), 0.0f);
+            EXPECT_TRUE(idle);
+        }
     }
 }
 

@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,8 @@
 #include "resources/FontResource.h"
 #include "sample/SampleWorld.h"
 #include "session/ingame/InGameSubStates.h"
+#include "session/panes/CharacterSelectPanes.h"
+#include "session/players/CharacterProgress.h"
 #include "tools/data/SampleData.h"
 #include "tools/data/SampleTemplates.h"
 #include "ui/elements/Panel.h"
@@ -155,6 +158,19 @@ public:
             boss = text.size() > boss.size() ? text : boss;
         }
         m_byName["LabelBossName"] = boss;
+        // The classes' names and lines on the character select.
+        for (auto [label, first] :
+             {std::pair{"LabelClassName", CharacterScreenSelectPane::kTextClassName},
+              std::pair{"LabelClassLine", CharacterScreenSelectPane::kTextClassLine}})
+        {
+            std::string text;
+            for (int32_t c = 0; c < CharacterClass::kCount; ++c)
+            {
+                const std::string line = strings.GetString(first + c);
+                text = line.size() > text.size() ? line : text;
+            }
+            m_byName[label] = text;
+        }
     }
 
     // The label's text as the game shows it at its longest: the game's

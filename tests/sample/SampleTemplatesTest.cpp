@@ -8,6 +8,7 @@
 // puppets, and every file and item they refer to is in the archive.
 #include "tools/data/SampleTemplates.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -21,6 +22,7 @@
 #include "core/MemoryStream.h"
 #include "core/Rng.h"
 #include "game/characters/ComboExtension.h"
+#include "game/characters/ContextActionExtension.h"
 #include "game/characters/PlayableCharacterExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/enemies/CrabBossExtension.h"
@@ -574,6 +576,53 @@ TEST_F(SampleTemplatesTest, EveryObjectHasTheRecordsItsTableDeclaresAndTheirRefe
     ASSERT_EQ(door->destinations.size(), 1u);
     EXPECT_NE(loader.GetTemplate(TemplateType::Destination, door->destinations[0].destinationId),
               nullptr);
+}
+
+// A store with something new for a warrior marks it with a glowing "New!"
+// puppet; the stall's prompt ("Use") shows above the mark, out of its glow,
+// which would wash its white text out.
+TEST_F(SampleTemplatesTest, AStoresNewItemsMarkKeepsBelowItsPrompt)
+{
+    const std::vector<sample::PuppetEntry> puppets = sample::PropPuppets();
+    const auto mark = std::find_if(puppets.begin(), puppets.end(),
+                                   [](const sample::PuppetEntry& p)
+                                   { return p.path == "DATA:PUPPETS\\UI\\STORENEWITEMS.PUPPET"; });
+    ASSERT_NE(mark, puppets.end());
+    // How far above its origin the mark reaches: each drawn part's top, its
+    // parents' offsets added (no part of it is turned), pulsing up to an
+    // eighth larger.
+    float top = -1e9f;
+    for (const sample::PartEntry& part : mark->parts)
+    {
+        if (part.kind != sample::PartKind::Image && part.kind != sample::PartKind::Text)
+        {
+            continue;
+        }
+        float y = part.y;
+        for (std::string parent = part.parent; !parent.empty();)
+        {
+            const auto up =
+                std::find_if(mark->parts.begin(), mark->parts.end(),
+                             [&](const sample::PartEntry& p) { return p.name == parent; });
+            ASSERT_NE(up, mark->parts.end()) << parent;
+            y += up->y;
+            parent = up->parent;
+        }
+        const float half =
+            0.5f * (part.kind == sample::PartKind::Text ? part.boxHeight : part.height);
+        top = std::max(top, y + 1.125f * half);
+    }
+    for (const char* store : {sample::SmithPath(), sample::BrewerPath()})
+    {
+        SCOPED_TRACE(store);
+        const auto* target = dynamic_cast<const ContextTargetExtensionTemplate*>(
+            SampleData::EntityTemplateOf(store)->GetExtensionTemplate(
+                ExtensionType::ContextTarget));
+        ASSERT_NE(target, nullptr);
+        const float promptFoot = target->promptHeight + ContextTargetExtension::kPromptLift -
+                                 ContextTargetExtension::kPromptBoxHeight;
+        EXPECT_LT(StoreExtension::kIndicatorHeight + top, promptFoot);
+    }
 }
 
 // The voyage's links as the session follows them: home's door leads to the

@@ -2,15 +2,29 @@
 // clients. What every machine sees of the others (client to client too),
 // the host's decisions in blob 1, and messages from clients that must not
 // act.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "SessionTestKit.h"
 #include "WrittenDestination.h"
+#include "app/loc/StringPool.h"
+#include "core/Hash.h"
+#include "formats/LocFileWriter.h"
 #include "game/objects/EntityTemplate.h"
 #include "net/GameMessages.h"
+#include "platform/online/FriendsService.h"
+#include "platform/online/Hub.h"
+#include "platform/online/User.h"
 #include "session/players/OverworldMapState.h"
+#include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
+#include "session/states/ConnectStates.h"
 #include "support/LogCapture.h"
+#include "ui/elements/Panel.h"
+#include "ui/widgets/Label.h"
 
 namespace
 {
@@ -96,6 +110,87 @@ TEST_F(HubSessionTest, EveryMachineSeesEverySlotClassAndReadyBitPastTheTicketTim
     ASSERT_TRUE(RunUntil(
         [&] { return machines[0]->slots().IsReady(2) && machines[1]->slots().IsReady(2); }));
     EXPECT_FALSE(machines[1]->slots().IsReady(0));
+}
+
+// The texts of the labels named `name` under `element` that show something.
+void ShownTexts(UIElement* element, const char* name, std::vector<std::string>& out)
+{
+    auto* label = dynamic_cast<Label*>(element);
+    if (label != nullptr && label->GetNameHash() == HashName(name) && !label->GetText().empty())
+    {
+        out.push_back(label->GetText());
+    }
+    if (auto* panel = dynamic_cast<Panel*>(element))
+    {
+        for (const auto& child : panel->GetChildren())
+        {
+            ShownTexts(child.get(), name, out);
+        }
+    }
+}
+
+// A peer's platform name is outside text: every machine shows B's name as
+// written, its backslashes, escapes and icon code points drawn as text and
+// not as button icons or colours, in the slots and on B's panel (on B's own
+// machine too, whose panel names the keyboard's keys), when B joins and
+// when B renames itself; and the character screen shows the lobby's name,
+// the host's, as written.
+TEST_F(HubSessionTest, EveryMachineShowsAPeersNameAsWrittenWithoutItsEscapes)
+{
+    ASSERT_TRUE(online::Hub::Get()->GetLocalUser().GetFriends().SetPersonaName("A\\bYstrid"));
+    online::User* bjorn = online::Hub::Get()->GetUser((0x01100001ull << 32) | 502);
+    ASSERT_NE(bjorn, nullptr);
+    ASSERT_TRUE(bjorn->GetFriends().SetPersonaName("Bj\\bA\\kFF00FF00rn\xEF\xBF\xB0"));
+    formats::LocFileWriter strings;
+    strings.Add(CharacterSelectState::kTextGameName, "Game of %s");
+    const std::vector<uint8_t> file = strings.Build();
+    for (auto& m : machines)
+    {
+        m->app->strings.LoadBinary(file.data() + 4, static_cast<int32_t>(file.size() - 4),
+                                   StringPool::kFirstStringId, StringPool::kEndStringId);
+    }
+    ASSERT_TRUE(ConnectAll());
+    const auto gameNames = [&]
+    {
+        std::vector<std::string> names;
+        for (auto& m : machines)
+        {
+            const auto* label = dynamic_cast<const Label*>(m->frontEnd->FindScreenElement(
+                m->frontEnd->FindRequiredScreen("CharacterSelect"), "LabelGameName"));
+            names.push_back(label != nullptr ? label->GetText() : "no label");
+        }
+        return names;
+    };
+    EXPECT_TRUE(RunUntil(
+        [&] { return gameNames() == std::vector<std::string>(3, "Game of A\\\\bYstrid"); }, 120))
+        << testing::PrintToString(gameNames());
+    // The slots' name for B, and every name label of B's panel that shows
+    // a name of B's (the others hold their screen's text).
+    const auto allShow = [&](const std::string& shown)
+    {
+        for (auto& m : machines)
+        {
+            std::vector<std::string> labels;
+            ShownTexts(m->slots().GetSlot(1)->GetPanel().GetElement(), "LabelPlayerName", labels);
+            const auto names =
+                std::count_if(labels.begin(), labels.end(),
+                              [](const std::string& text) { return text.ends_with(" (2)"); });
+            if (m->slots().GetPlayerName(1) != shown || names == 0 ||
+                std::count(labels.begin(), labels.end(), shown) != names)
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(RunUntil([&] { return allShow("Bj\\\\bA\\\\kFF00FF00rn? (2)"); }, 120))
+        << machines[0]->slots().GetPlayerName(1);
+    // Renamed once B has a character (names are refreshed for players who
+    // have one).
+    ASSERT_TRUE(ChooseClassesBySlot());
+    ASSERT_TRUE(bjorn->GetFriends().SetPersonaName("\\x0041\\bY"));
+    EXPECT_TRUE(RunUntil([&] { return allShow("\\\\x0041\\\\bY (2)"); }, 120))
+        << machines[0]->slots().GetPlayerName(1);
 }
 
 TEST_F(HubSessionTest, TwoRequestsForOneClassTheFirstWinsAndForgedRequestsAreRefused)

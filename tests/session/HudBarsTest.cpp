@@ -28,21 +28,30 @@ using namespace ingametest;
 class BarRenderer
 {
 public:
-    // The width on screen of what the renderer draws for the art as it
-    // stands (0 when it draws nothing).
-    float DrawnWidth(const StaticArt& art)
+    // Where on screen the renderer draws the art as it stands, left to
+    // right; an empty span (0, 0) when it draws nothing.
+    struct Span
+    {
+        float left = 0.0f;
+        float right = 0.0f;
+    };
+    Span Drawn(const StaticArt& art)
     {
         const char* path = GetFileSystem()->GetFilenameById(art.GetTexture());
         EXPECT_NE(path, nullptr) << "the bar's texture is not in the archive";
         if (path == nullptr)
         {
-            return -1.0f;
+            return {-1.0f, -2.0f};
         }
         m_world.resources.Ready(ResourceType::Texture, path);
+        // Art without a mask is drawn as a mask that keeps it whole, so that
+        // its quad lands in the batch's lists like a bar's.
+        const bool masked = art.GetMaskMode() != 0;
         RenderUITexture texture(art.GetTexture(), art.GetWorldMatrix(), art.GetLayoutWidth(),
                                 art.GetLayoutHeight(), Color(1.0f, 1.0f, 1.0f, 1.0f),
-                                art.GetOrientation(), 0, false, 1, 1, 1.0f, art.GetMaskMode(),
-                                art.GetMask());
+                                art.GetOrientation(), 0, false, 1, 1, 1.0f,
+                                masked ? art.GetMaskMode() : 4,
+                                masked ? art.GetMask() : art.GetLayoutWidth());
         m_world.thread->UpdateUIElements(0.0f, 0.0f);
         m_world.thread->PrepareFrame(m_world.events);
         QuadBatch& batch = *m_world.thread->GetQuadBatch();
@@ -60,7 +69,14 @@ public:
                 high = std::max(high, vertex.position.x);
             }
         }
-        return high > low ? high - low : 0.0f;
+        return high > low ? Span{low, high} : Span{};
+    }
+    // The width on screen of what the renderer draws for the art as it
+    // stands (0 when it draws nothing).
+    float DrawnWidth(const StaticArt& art)
+    {
+        const Span span = Drawn(art);
+        return span.right - span.left;
     }
 
 private:
@@ -146,6 +162,48 @@ TEST_F(HudBarsTest, AWarriorsHealthAndStaminaBarsShortenAsTheyDropAndAFallenOnes
     EXPECT_EQ(renderer.DrawnWidth(*health), 0.0f);
     m->Steps(120);
     EXPECT_EQ(renderer.DrawnWidth(*health), 0.0f);
+}
+
+// Full stamina fills the stamina bar: its points run from the stop after
+// the stamina icon to the cap at the frame's end, with no empty trough at
+// either end, and a bar whose maximum grows keeps them meeting the cap.
+TEST_F(HudBarsTest, FullStaminaFillsTheStaminaBarFromTheStopToTheCap)
+{
+    EnterLevel();
+    Entity* warrior = p->PlayerEntity(0);
+    ASSERT_NE(warrior, nullptr);
+    StaticArt* points = HudArt("StaticArtStamBar");
+    StaticArt* partial = HudArt("StaticArtStamChange");
+    StaticArt* frame = HudArt("StaticArtStaminabarBackground");
+    StaticArt* stop = HudArt("StaticArtStaminabarStop");
+    StaticArt* cap = HudArt("StaticArtStaminabarCap");
+    StaticArt* icon = HudArt("StaticArtStaminaIcon");
+    ASSERT_TRUE(points != nullptr && partial != nullptr && frame != nullptr && stop != nullptr &&
+                cap != nullptr && icon != nullptr);
+    const auto fillsBetweenStopAndCap = [&]
+    {
+        const BarRenderer::Span drawn = renderer.Drawn(*points);
+        EXPECT_NEAR(drawn.left, renderer.Drawn(*stop).right, 1.0f) << "a trough before the points";
+        EXPECT_NEAR(drawn.right, renderer.Drawn(*cap).left, 1.0f) << "a trough after the points";
+        EXPECT_NEAR(renderer.Drawn(*partial).right, drawn.right, 1.0f);
+        EXPECT_NEAR(renderer.Drawn(*frame).right, drawn.right, 1.0f);
+        // The icon sits before the stop, on the frame's first part.
+        EXPECT_LE(renderer.Drawn(*icon).right, renderer.Drawn(*stop).left);
+        EXPECT_GE(renderer.Drawn(*icon).left, renderer.Drawn(*frame).left);
+    };
+    {
+        SCOPED_TRACE("the warrior's own stamina");
+        fillsBetweenStopAndCap();
+    }
+    // More stamina (an upgrade, a belt): the frame and the cap move out with
+    // the maximum, and the bar is full again.
+    const float before = warrior->GetStats().Get(StatId::MaxStamina, 0.0f);
+    ASSERT_TRUE(warrior->GetStats().AddModifier(StatId::MaxStamina, 0, 2.0f));
+    warrior->GetPools().Set(PoolId::Stamina, before + 2.0f);
+    m->Steps(2);
+    ASSERT_FLOAT_EQ(warrior->GetPools().Get(PoolId::Stamina, 0.0f), before + 2.0f);
+    SCOPED_TRACE("two points of stamina more");
+    fillsBetweenStopAndCap();
 }
 
 TEST_F(HudBarsTest, ABossBarShortensAsTheBossIsHurtAndEmptiesAsItFalls)

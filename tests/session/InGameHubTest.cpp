@@ -11,9 +11,16 @@
 
 #include "InGameLevelKit.h"
 #include "app/loc/StringPool.h"
+#include "game/characters/PhysicsExtension.h"
+#include "game/characters/ReviveExtension.h"
+#include "game/simulation/EntityManager.h"
 #include "platform/online/Hub.h"
+#include "platform/online/PacketFaults.h"
 #include "platform/online/User.h"
+#include "session/ingame/KillLedger.h"
+#include "session/ingame/VoyageEndState.h"
 #include "session/players/CharacterProgress.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "ui/widgets/Label.h"
 
@@ -50,16 +57,20 @@ protected:
         shared.reset();
         online::Hub::Stop();
     }
+    // One frame on every machine; every frame the machines must agree.
     void StepAll(int count = 1)
     {
         for (int i = 0; i < count; ++i)
         {
             clock.Advance(16'667);
             online::Hub::RunCallbacks();
+            std::vector<OnlineState*> sessions;
             for (auto& player : players)
             {
                 player->machine->Step();
+                sessions.push_back(player->machine->online);
             }
+            agreement.Observe(sessions);
         }
     }
     bool RunUntil(const std::function<bool()>& done, int maxSteps = 3000)
@@ -221,6 +232,45 @@ protected:
         return players[machine]->machine->slots().GetStat(slot, CharacterProgress::Statistic::Kills,
                                                           CharacterProgress::kCurrentRow);
     }
+    // A foe of the host's that falls at `at` once every machine has it, in
+    // one step of the host's, as a blow of slot `killer`'s player fells it:
+    // the host kills it and credits the killer as its health rule does. The
+    // foe's id, 0 when it never reached every machine.
+    uint16_t FellHostFoe(uint32_t killer, const Vector3& at)
+    {
+        Player& host = *players[0];
+        uint16_t id = 0;
+        host.machine->InStep(
+            [&]
+            {
+                const auto* grunt = dynamic_cast<const EntityTemplate*>(host.loader->GetTemplate(
+                    TemplateType::Entity, IdOf(tools::sample::GruntPath())));
+                if (grunt != nullptr)
+                {
+                    host.Sim().SpawnEntity(id, grunt, at);
+                }
+            });
+        if (id == 0 || !RunUntil(
+                           [&]
+                           {
+                               return std::all_of(players.begin(), players.end(),
+                                                  [&](const auto& player)
+                                                  { return player->Sim().GetEntity(id); });
+                           },
+                           300))
+        {
+            ADD_FAILURE() << "the foe never reached every machine";
+            return 0;
+        }
+        host.machine->InStep(
+            [&]
+            {
+                host.Sim().GetEntity(id)->Kill();
+                host.State().AwardKill(host.machine->slots().GetEntityId(killer));
+            });
+        return id;
+    }
+    std::array<int32_t, 3> EveryonesKills() { return {Kills(0, 0), Kills(1, 1), Kills(2, 2)}; }
     // Machine `from` sends `count` credits for slot `slot` to machine `to`.
     void SendKillCredits(uint32_t from, uint8_t to, int32_t slot, int count)
     {
@@ -235,10 +285,68 @@ protected:
             });
     }
 
+    // What a machine holds of the crew, as "slot:id" for each slot it
+    // resolves (0 for none, "!" after an id it does not hold) and the count
+    // of every warrior it holds, for the failure message; `slots` the ids
+    // every machine should resolve.
+    std::string CrewOf(uint32_t machine)
+    {
+        std::string text;
+        Player& player = *players[machine];
+        for (uint32_t slot = 0; slot < 3; ++slot)
+        {
+            const uint16_t id = player.machine->slots().GetEntityId(slot);
+            text += std::to_string(slot) + ":" + std::to_string(id) +
+                    (id != 0 && player.Sim().GetEntity(id) == nullptr ? "! " : " ");
+        }
+        return text + "warriors " +
+               std::to_string(player.Sim().GetEntityManager().GetPlayerIds().size());
+    }
+    // Every machine resolves each slot to the same live warrior, `ids`, and
+    // holds no other warrior.
+    bool CrewAgrees(const std::array<uint16_t, 3>& ids)
+    {
+        for (auto& player : players)
+        {
+            if (player->Sim().GetEntityManager().GetPlayerIds().size() != ids.size())
+            {
+                return false;
+            }
+            for (uint32_t slot = 0; slot < 3; ++slot)
+            {
+                if (player->machine->slots().GetEntityId(slot) != ids[slot] ||
+                    player->Sim().GetEntity(ids[slot]) == nullptr)
+                {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    // Steps every machine `count` times, the crew agreeing on every machine
+    // after each; false at the first step it does not, named in the failure.
+    bool StepAgreeing(int count, const std::array<uint16_t, 3>& ids, const char* what)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            StepAll();
+            if (!CrewAgrees(ids))
+            {
+                ADD_FAILURE() << what << ", step " << i << ": host " << CrewOf(0) << "; B "
+                              << CrewOf(1) << "; C " << CrewOf(2);
+                return false;
+            }
+        }
+        return true;
+    }
+    // The entity as machine `machine` holds it.
+    Entity* On(uint32_t machine, uint16_t id) { return players[machine]->Sim().GetEntity(id); }
+
     fjtest::TestClock clock;
     fjtest::TempDir dir;
     std::unique_ptr<sessiontest::SharedWorld> shared;
     std::vector<std::unique_ptr<Player>> players;
+    sessiontest::SessionAgreement agreement{{"Astrid", "Bjorn", "Cecilie"}};
 };
 
 TEST_F(InGameHubTest, ClientsFollowTheHostsDeathScreenAndReenterForItsNextDestination)
@@ -587,27 +695,13 @@ TEST_F(InGameHubTest, EveryMachineNamesTheHostsBossOverItsBar)
 TEST_F(InGameHubTest, AKillByAnotherMachinesPlayerIsCountedOnThatMachineOnly)
 {
     ASSERT_TRUE(EnterLevel());
-    Machine& host = *players[0]->machine;
-    ASSERT_TRUE(RunUntil([&] { return host.slots().GetEntityId(1) != 0; }, 120));
-    std::array<int32_t, 3> kills{};
-    for (uint32_t i = 0; i < 3; ++i)
-    {
-        kills[i] = players[i]->machine->slots().GetStat(i, 1, CharacterProgress::kCurrentRow);
-    }
-    // B's player made the kill in the host's level.
-    host.InStep([&] { players[0]->State().AwardKill(host.slots().GetEntityId(1)); });
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            return players[1]->machine->slots().GetStat(1, 1, CharacterProgress::kCurrentRow) ==
-                   kills[1] + 1;
-        },
-        60));
-    StepAll(10);
-    EXPECT_EQ(players[1]->machine->slots().GetStat(1, 1, CharacterProgress::kCurrentRow),
-              kills[1] + 1);
-    EXPECT_EQ(host.slots().GetStat(0, 1, CharacterProgress::kCurrentRow), kills[0]);
-    EXPECT_EQ(players[2]->machine->slots().GetStat(2, 1, CharacterProgress::kCurrentRow), kills[2]);
+    ASSERT_TRUE(EveryEntitySeen());
+    const std::array<int32_t, 3> kills = EveryonesKills();
+    // B's player fells a foe of the host's, beside B's warrior.
+    ASSERT_NE(FellHostFoe(1, players[1]->PlayerEntity(1)->GetPosition() + Vector3(1.5f, 0, 0)), 0);
+    ASSERT_TRUE(RunUntil([&] { return Kills(1, 1) == kills[1] + 1; }, 120));
+    StepAll(KillLedger::kWaitSteps);
+    EXPECT_EQ(EveryonesKills(), (std::array<int32_t, 3>{kills[0], kills[1] + 1, kills[2]}));
 }
 
 TEST_F(InGameHubTest, ACollectedTreasureCreditsEveryMachinesPlayerOnce)
@@ -718,6 +812,10 @@ TEST_F(InGameHubTest, AClientThatNamesAnotherEntityAsItsPlayerHasNoEntityOnEvery
         });
     StepAll(30);
 
+    // The forger's own machine alone takes its claim: the agreement check
+    // names it, below, rather than failing the test.
+    ASSERT_FALSE(agreement.check.Failed()) << agreement.check.Failure();
+    agreement.failOnDisagreement = false;
     struct Target
     {
         const char* what;
@@ -753,12 +851,11 @@ TEST_F(InGameHubTest, AClientThatNamesAnotherEntityAsItsPlayerHasNoEntityOnEvery
         }
         // A kill by the third machine's player, in the host's level, is
         // that player's.
-        const std::array<int32_t, 3> kills{Kills(0, 0), Kills(1, 1), Kills(2, 2)};
-        players[0]->machine->InStep([&] { players[0]->State().AwardKill(own[2]); });
-        StepAll(30);
-        EXPECT_EQ(Kills(0, 0), kills[0]);
-        EXPECT_EQ(Kills(1, 1), kills[1]);
-        EXPECT_EQ(Kills(2, 2), kills[2] + 1);
+        const std::array<int32_t, 3> kills = EveryonesKills();
+        ASSERT_NE(FellHostFoe(2, players[2]->PlayerEntity(2)->GetPosition() + Vector3(1.5f, 0, 0)),
+                  0);
+        StepAll(60);
+        EXPECT_EQ(EveryonesKills(), (std::array<int32_t, 3>{kills[0], kills[1], kills[2] + 1}));
         // Back to its own entity: every machine takes it again.
         forger.InStep([&] { forger.slots().GetSlot(1)->GetProgress().SetEntityId(own[1]); });
         StepAll(60);
@@ -767,32 +864,37 @@ TEST_F(InGameHubTest, AClientThatNamesAnotherEntityAsItsPlayerHasNoEntityOnEvery
             EXPECT_EQ(player->machine->slots().GetEntityId(1), own[1]);
         }
     }
+    ASSERT_TRUE(agreement.check.Failed());
+    EXPECT_EQ(agreement.check.FailedMachine(), 1) << agreement.check.Failure();
+    EXPECT_NE(agreement.check.Failure().find("slot 1 warrior\" at its step"), std::string::npos)
+        << agreement.check.Failure();
 }
 
-// Credits for a player's kills count only in a level, only from another
-// peer of the session, and no more than a peer's blows can earn in a second;
-// the real path still credits.
-TEST_F(InGameHubTest, KillCreditsCountOnlyInALevelFromPeersAndNoFasterThanKillsCanBeMade)
+// A kill credit counts only for a kill that happened: a fall the receiving
+// machine saw of a foe that the crediting peer held, near the credited
+// player, and one credit a fall. Clients that credit kills they did not make
+// (floods for every other player, a foe the host held, a fallen warrior)
+// count nothing on any machine; the host's credit for a real fall counts
+// once, on the killer's machine alone. Outside a level nothing counts, nor
+// does a credit from the machine itself or from no peer of the session.
+TEST_F(InGameHubTest, AKillCreditCountsOnlyForAFallTheMachineSawOncePerFall)
 {
     ASSERT_TRUE(ChooseCharacters());
-    // At character select: a flood from B counts nothing.
     SendKillCredits(1, 0, 0, 500);
     StepAll(30);
     EXPECT_EQ(Kills(0, 0), 0);
 
     ASSERT_TRUE(StartLevel());
     ASSERT_TRUE(EveryEntitySeen());
-    // In the level: a flood from B and one from C, in one step, count a
-    // second's worth each.
-    const int32_t before = Kills(0, 0);
+    const std::array<int32_t, 3> before = EveryonesKills();
+    // Floods from both clients, for every other machine's player, with no
+    // foe fallen anywhere.
+    fjtest::LogCapture log;
     SendKillCredits(1, 0, 0, 500);
     SendKillCredits(2, 0, 0, 500);
-    StepAll(30);
-    EXPECT_EQ(Kills(0, 0), before + 2 * OnlineState::kMaxKillCreditsPerSecond);
-    // Credits that claim to come from the host itself, or from a client not
-    // in the session, count nothing.
+    SendKillCredits(1, 2, 2, 500);
+    SendKillCredits(2, 1, 1, 500);
     Machine& host = *players[0]->machine;
-    StepAll(70);
     for (uint8_t sender : {uint8_t{0}, uint8_t{3}})
     {
         host.InStep(
@@ -800,17 +902,347 @@ TEST_F(InGameHubTest, KillCreditsCountOnlyInALevelFromPeersAndNoFasterThanKillsC
                 host.online->OnClientEvent(NetEvent(sender, std::make_shared<ClientAwardKill>(0)));
             });
     }
-    StepAll(5);
-    EXPECT_EQ(Kills(0, 0), before + 2 * OnlineState::kMaxKillCreditsPerSecond);
-    // A second later B's credits count again, and a kill by B's player in
-    // the host's level reaches B, on every machine as it should.
-    const int32_t bKills = Kills(1, 1);
-    host.InStep([&] { players[0]->State().AwardKill(host.slots().GetEntityId(1)); });
-    SendKillCredits(1, 0, 0, 1);
+    StepAll(static_cast<int>(KillLedger::kWaitSteps) + 60);
+    EXPECT_EQ(EveryonesKills(), before);
+    // Each refusal is logged, a line a second per sender at most.
+    for (const char* sender : {"client 1 name", "client 2 name"})
+    {
+        EXPECT_NE(log.Text().find(std::string("-L0-Network: Disagreement: ") +
+                                  "20 kill credit(s) from " + sender),
+                  std::string::npos)
+            << log.Text();
+    }
+
+    // The host fells a foe beside B's warrior and credits B, then sends B
+    // four more credits for it, and C credits B with the same fall (which C
+    // never held): B counts one.
+    ASSERT_NE(FellHostFoe(1, players[1]->PlayerEntity(1)->GetPosition() + Vector3(1.5f, 0, 0)), 0);
+    SendKillCredits(0, 1, 1, 4);
+    SendKillCredits(2, 1, 1, 3);
+    StepAll(static_cast<int>(KillLedger::kWaitSteps) + 60);
+    EXPECT_EQ(EveryonesKills(), (std::array<int32_t, 3>{before[0], before[1] + 1, before[2]}));
+    // The host's player fells a foe of the host's beside B's warrior, and C
+    // credits B with it: C never held it, and the host's own kill counts on
+    // the host.
+    ASSERT_NE(FellHostFoe(0, players[1]->PlayerEntity(1)->GetPosition() + Vector3(1.0f, 0, 0)), 0);
+    SendKillCredits(2, 1, 1, 1);
+    StepAll(static_cast<int>(KillLedger::kWaitSteps) + 60);
+    EXPECT_EQ(EveryonesKills(), (std::array<int32_t, 3>{before[0] + 1, before[1] + 1, before[2]}));
+
+    // C's own warrior falls on C, and C credits it to the host's player: a
+    // warrior is no foe.
+    Machine& third = *players[2]->machine;
+    third.InStep([&] { players[2]->PlayerEntity(2)->Kill(); });
+    SendKillCredits(2, 0, 0, 1);
+    StepAll(static_cast<int>(KillLedger::kWaitSteps) + 60);
+    EXPECT_EQ(EveryonesKills(), (std::array<int32_t, 3>{before[0] + 1, before[1] + 1, before[2]}));
+    // None of it reached a results bound but the real kills.
+    EXPECT_EQ(players[0]->machine->online->GetResultBounds().Bound(1, 1, 0), 1);
+    EXPECT_EQ(players[0]->machine->online->GetResultBounds().Bound(2, 1, 0), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// The agreement check broken on purpose: the third machine's copy of the
+// second player's coins is altered there alone. Within a round trip and the
+// resends nothing counts; once every machine has stepped past that, the
+// check names the machine, the fact, both values and the step it began.
+TEST_F(InGameHubTest, AFactAlteredOnOneMachineIsNamedWithTheMachineAndTheStep)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
     StepAll(30);
-    EXPECT_EQ(Kills(1, 1), bKills + 1);
-    EXPECT_EQ(Kills(0, 0), before + 2 * OnlineState::kMaxKillCreditsPerSecond + 1);
-    EXPECT_EQ(Kills(2, 2), 0);
+    ASSERT_FALSE(agreement.check.Failed()) << agreement.check.Failure();
+    agreement.failOnDisagreement = false;
+    Machine& third = *players[2]->machine;
+    const int32_t coins = third.slots().GetCoins(1);
+    third.InStep([&] { third.slots().GetSlot(1)->GetProgress().SetCoins(coins + 500); });
+    StepAll(static_cast<int>(fjtest::AgreementCheck::kToleranceSteps) - 1);
+    EXPECT_FALSE(agreement.check.Failed()) << agreement.check.Failure();
+    StepAll(3);
+    ASSERT_TRUE(agreement.check.Failed());
+    EXPECT_EQ(agreement.check.FailedMachine(), 2);
+    const std::string& failure = agreement.check.Failure();
+    EXPECT_EQ(failure.rfind("Cecilie (machine 2) disagrees on \"slot 1 coins\" at its step ", 0),
+              0u)
+        << failure;
+    EXPECT_NE(failure.find("Cecilie holds \"" + std::to_string(coins + 500) + "\""),
+              std::string::npos)
+        << failure;
+    EXPECT_NE(failure.find("Astrid holds \"" + std::to_string(coins) + "\""), std::string::npos)
+        << failure;
+    EXPECT_NE(failure.find("they differ since step "), std::string::npos) << failure;
+}
+
+} // namespace
+
+namespace
+{
+
+// A client's reported results show on every machine's results screen no
+// higher than what the host saw its player could have gathered: the honest
+// client's as it counted them (a foe it felled, a coin it took), the
+// boasting client's cut to the host's bounds (its kills to what the host
+// credited it, its coins to what the host paid it and the combo rewards its
+// steps in the level could hold, its treasures to the voyage's), and every
+// machine shows the same.
+TEST_F(InGameHubTest, EveryResultsScreenShowsAClientsResultsNoHigherThanItCouldHaveGathered)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    Player& host = *players[0];
+    Machine& honest = *players[1]->machine;
+    Machine& boaster = *players[2]->machine;
+    const Vector3 atB = players[1]->PlayerEntity(1)->GetPosition();
+    ASSERT_NE(FellHostFoe(1, atB + Vector3(1.5f, 0.0f, 0.0f)), 0);
+    const int32_t coinsBefore = honest.slots().GetCoins(1);
+    uint16_t coin = 0;
+    host.machine->InStep(
+        [&]
+        {
+            const auto* made = dynamic_cast<const EntityTemplate*>(
+                host.loader->GetTemplate(TemplateType::Entity, IdOf(tools::sample::CoinPath())));
+            ASSERT_NE(made, nullptr);
+            host.Sim().SpawnEntity(coin, made, atB + Vector3(0.0f, 0.0f, 0.5f));
+        });
+    ASSERT_NE(coin, 0);
+    ASSERT_TRUE(RunUntil([&] { return honest.slots().GetCoins(1) > coinsBefore; }, 600));
+    ASSERT_TRUE(RunUntil([&] { return Kills(1, 1) == 1; }, 300));
+    StepAll(60);
+
+    // The boaster's own count, far past anything it gathered.
+    boaster.InStep(
+        [&]
+        {
+            boaster.slots().AddKills(2, 5000);
+            boaster.slots().AwardCoins(2, 8'000'000);
+            boaster.slots().AddTreasures(2, 300);
+        });
+    const auto stat = [](Machine& machine, uint32_t slot, int32_t statistic)
+    { return machine.slots().GetStat(slot, statistic, CharacterProgress::kCurrentRow); };
+    const int32_t honestKills = stat(honest, 1, VoyageEndState::kKillsStatistic);
+    const int32_t honestCoins = stat(honest, 1, VoyageEndState::kCoinsStatistic);
+    ASSERT_EQ(honestKills, 1);
+    ASSERT_GT(honestCoins, 0);
+    ASSERT_GT(stat(boaster, 2, VoyageEndState::kCoinsStatistic), 7'000'000);
+
+    fjtest::LogCapture log;
+    host.machine->InStep([&] { host.machine->online->ChangeSubState(SessionSubState::VoyageEnd); });
+    const auto end = [](Player& player)
+    { return dynamic_cast<VoyageEndState*>(player.machine->online->GetCurrentSubState()); };
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return std::all_of(players.begin(), players.end(),
+                               [&](const auto& player) {
+                                   return end(*player) != nullptr && end(*player)->GetPhase() >= 1;
+                               });
+        },
+        900));
+    const ResultBounds& bounds = host.machine->online->GetResultBounds();
+    const int32_t boundCoins = bounds.Bound(2, VoyageEndState::kCoinsStatistic, 0);
+    EXPECT_LT(boundCoins, 1000);
+    EXPECT_EQ(bounds.Bound(2, VoyageEndState::kKillsStatistic, 0), 0);
+    EXPECT_EQ(end(host)->GetResult(2, VoyageEndState::kTreasuresStatistic), 0);
+    EXPECT_EQ(end(host)->GetResult(2, VoyageEndState::kKillsStatistic), 0);
+    for (size_t m = 0; m < players.size(); ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        const auto& panels = end(*players[m])->GetPlayerPanels();
+        EXPECT_EQ(panels[1].kills, honestKills);
+        EXPECT_EQ(panels[1].coins, honestCoins);
+        EXPECT_EQ(panels[2].kills, 0);
+        EXPECT_EQ(panels[2].coins, boundCoins);
+    }
+    // The host logs what it cut, and the boaster that the host's table
+    // differs from its own count; nothing of the honest client's.
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Disagreement: client 2 reports 5000 kills for slot 2; this machine saw it "
+                        "could have gathered 0"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Disagreement: the host's results show 0 kills for slot 2; this machine "
+                        "counted 5000"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("for slot 1"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace
+{
+
+// What a machine can see disagree it logs at the level every log keeps: the
+// host loses B's warrior while B still names it (its blocks lost for a
+// while, the warrior gone from the host's level): once that outlasts a round
+// trip and the resends the host's log says so, and that it came back; the
+// agreement check names the host on the slot's warrior.
+TEST_F(InGameHubTest, AWarriorThatVanishesWhileItsPeerNamesItIsLoggedWhereItVanished)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    StepAll(30);
+    ASSERT_FALSE(agreement.check.Failed()) << agreement.check.Failure();
+    agreement.failOnDisagreement = false;
+    fjtest::LogCapture log;
+    Player& host = *players[0];
+    const uint16_t warrior = players[1]->machine->slots().GetEntityId(1);
+    online::PacketFaults silence;
+    silence.lossRate = 1.0f;
+    online::Hub::Get()->SetPacketFaults(silence);
+    host.machine->InStep([&] { host.Sim().GetEntityManager().RemoveEntityNow(warrior); });
+    StepAll(150);
+    online::Hub::Get()->SetPacketFaults(online::PacketFaults());
+    // B's warrior steps on, and B's next block brings it back.
+    players[1]->machine->InStep(
+        [&]
+        {
+            auto* physics = dynamic_cast<PhysicsExtension*>(
+                players[1]->PlayerEntity(1)->GetExtension(ExtensionType::Physics));
+            ASSERT_NE(physics, nullptr);
+            physics->SetVelocityX(2.0f);
+        });
+    ASSERT_TRUE(RunUntil([&] { return host.Sim().GetEntity(warrior) != nullptr; }, 600));
+    StepAll(2);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("-L0-Network: Disagreement: client 1 names entity " +
+                        std::to_string(warrior) +
+                        " as slot 1's warrior, which was alive here and has been missing for"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Slot 1's warrior (entity " + std::to_string(warrior) + ") is back here"),
+              std::string::npos)
+        << text;
+    ASSERT_TRUE(agreement.check.Failed());
+    EXPECT_EQ(agreement.check.FailedMachine(), 0) << agreement.check.Failure();
+    EXPECT_NE(agreement.check.Failure().find("slot 1 warrior\" at its step"), std::string::npos)
+        << agreement.check.Failure();
+}
+
+// The host takes B's warrior as a knock-down by one of its foes hands it
+// over, and the warrior lies far past where any machine sends from (a lock
+// holds every camera back). Players are named whatever the range: no
+// machine loses it, B spawns no second warrior, every machine resolves B's
+// slot to it while the host holds it, and B takes it back once it is up.
+// Each step every machine holds the same three warriors, one for each slot.
+TEST_F(InGameHubTest, AWarriorTheHostTookOutOfEverySendRangeStaysOneWarriorEverywhere)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    std::array<uint16_t, 3> own{};
+    for (uint32_t slot = 0; slot < 3; ++slot)
+    {
+        own[slot] = players[slot]->machine->slots().GetEntityId(slot);
+    }
+    ASSERT_TRUE(RunUntil([&] { return CrewAgrees(own); }, 300));
+    Machine& host = *players[0]->machine;
+    const uint16_t taken = own[1];
+    const float x = On(0, own[0])->GetPosition().x;
+    int32_t lock = 0;
+    host.InStep([&] { lock = players[0]->Sim().AddCameraLock(x - 6.0f, x + 6.0f); });
+    // Knocked down and held by the host, as every machine comes to see.
+    host.InStep(
+        [&]
+        {
+            Entity* warrior = On(0, taken);
+            ASSERT_NE(warrior, nullptr);
+            ASSERT_TRUE(warrior->ClaimOwnership());
+            warrior->RequestState(CharacterStateId::KnockDown, 0.0f);
+        });
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return On(1, taken) != nullptr && On(1, taken)->GetOwner() == 0 &&
+                   On(2, taken) != nullptr && On(2, taken)->GetOwner() == 0;
+        },
+        60));
+    // Flung far past the locked cameras' send ranges.
+    host.InStep([&]
+                { On(0, taken)->SetPosition(On(0, taken)->GetPosition() + Vector3(40, 0, 0)); });
+    ASSERT_TRUE(StepAgreeing(60 * 8, own, "held far away"));
+    // Back in the crew's view once the lock goes, whoever holds it then.
+    host.InStep([&] { players[0]->Sim().RemoveCameraLock(lock); });
+    for (uint32_t m = 0; m < 3; ++m)
+    {
+        if (On(m, taken) != nullptr && On(m, taken)->IsLocallyOwned())
+        {
+            players[m]->machine->InStep([&] { On(m, taken)->SetPosition(Vector3(x, 2.0f, 1.0f)); });
+        }
+    }
+    ASSERT_TRUE(StepAgreeing(60 * 4, own, "back in view"));
+    for (uint32_t m = 0; m < 3; ++m)
+    {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(On(m, taken)->GetOwner(), 1);
+    }
+}
+
+// The host keeps B's warrior through its death, as a foe's killing blow on a
+// warrior it knocked down leaves it: the host spends the revive B's player
+// holds (it goes down for the window, not for good at once), and all the
+// while every machine resolves B's slot to it. Once the window runs out it
+// goes everywhere, B answers with a new warrior, and every machine holds
+// that one.
+TEST_F(InGameHubTest, AWarriorTheHostKeepsThroughItsDeathStaysItsPlayersEverywhere)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    std::array<uint16_t, 3> own{};
+    for (uint32_t slot = 0; slot < 3; ++slot)
+    {
+        own[slot] = players[slot]->machine->slots().GetEntityId(slot);
+    }
+    ASSERT_TRUE(RunUntil([&] { return CrewAgrees(own); }, 300));
+    Machine& host = *players[0]->machine;
+    const uint16_t taken = own[1];
+    const auto reviveOn = [&](uint32_t m)
+    {
+        Entity* warrior = On(m, taken);
+        const auto* revive =
+            warrior != nullptr
+                ? dynamic_cast<const ReviveExtension*>(warrior->GetExtension(ExtensionType::Revive))
+                : nullptr;
+        return revive != nullptr ? revive->GetReviveState() : -1;
+    };
+    host.InStep(
+        [&]
+        {
+            ASSERT_TRUE(On(0, taken)->ClaimOwnership());
+            On(0, taken)->RequestState(CharacterStateId::KnockDown, 0.0f);
+        });
+    ASSERT_TRUE(RunUntil(
+        [&] { return On(1, taken)->GetOwner() == 0 && On(2, taken)->GetOwner() == 0; }, 60));
+    host.InStep([&] { On(0, taken)->Kill(); });
+    // Down for the window on every machine, and B's warrior all along.
+    std::array<bool, 3> window{};
+    for (int i = 0; i < 60 * 20 && reviveOn(0) != ReviveState::DeadForGood; ++i)
+    {
+        ASSERT_NE(reviveOn(0), ReviveState::DeadForGood);
+        ASSERT_TRUE(StepAgreeing(1, own, "down on the host"));
+        for (uint32_t m = 0; m < 3; ++m)
+        {
+            window[m] = window[m] || reviveOn(m) == ReviveState::Window;
+        }
+    }
+    EXPECT_EQ(window, (std::array<bool, 3>{true, true, true}));
+    // Gone everywhere; B's new warrior everywhere.
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            const uint16_t next = players[1]->machine->slots().GetEntityId(1);
+            std::array<uint16_t, 3> ids = own;
+            ids[1] = next;
+            return next != taken && CrewAgrees(ids) && On(0, taken) == nullptr &&
+                   On(1, taken) == nullptr && On(2, taken) == nullptr;
+        },
+        60 * 20))
+        << "host " << CrewOf(0) << "; B " << CrewOf(1) << "; C " << CrewOf(2);
+    own[1] = players[1]->machine->slots().GetEntityId(1);
+    EXPECT_TRUE(StepAgreeing(60 * 3, own, "after the new warrior"));
 }
 
 } // namespace

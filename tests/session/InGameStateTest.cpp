@@ -21,6 +21,7 @@
 #include "game/objects/ConsumableTemplate.h"
 #include "game/objects/EquipmentTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
+#include "game/simulation/EntityManager.h"
 #include "net/DummyConnectionManager.h"
 #include "session/panes/CharacterSelectPanes.h"
 #include "session/players/CharacterProgress.h"
@@ -642,6 +643,43 @@ TEST_F(InGameStateTest, APauseHoldsTheLevelAndAMissingPlayerComesBackWhole)
                     back->GetStats().Get(StatId::MaxHealth, 3.0f));
 }
 
+// A missing warrior is answered with a new one only once its going was seen:
+// it was this machine's to remove, or it was seen dead. One that another
+// machine held and that vanished alive comes back, and a second one would
+// double it.
+TEST_F(InGameStateTest, AWarriorHeldElsewhereThatVanishesAliveIsNotDoubled)
+{
+    EnterLevel();
+    m->Step();
+    ASSERT_TRUE(p->Sim().IsRespawnAllowed());
+    struct Case
+    {
+        const char* what;
+        bool dead;
+        bool respawned;
+    };
+    for (const Case& c : {Case{"seen dead", true, true}, Case{"alive", false, false}})
+    {
+        SCOPED_TRACE(c.what);
+        Entity* warrior = p->PlayerEntity(0);
+        ASSERT_NE(warrior, nullptr);
+        const uint16_t id = m->slots().GetEntityId(0);
+        // Another machine holds it now.
+        warrior->SetOwner(1, static_cast<uint16_t>(warrior->GetOwnershipSequence() + 1));
+        ASSERT_FALSE(warrior->IsLocallyOwned());
+        if (c.dead)
+        {
+            warrior->GetPools().Set(PoolId::Health, 0.0f);
+        }
+        m->Step();
+        m->InStep([&] { p->Sim().GetEntityManager().RemoveEntityNow(id); });
+        m->Steps(3);
+        EXPECT_EQ(m->slots().GetEntityId(0) != id, c.respawned);
+        EXPECT_EQ(p->PlayerEntity(0) != nullptr, c.respawned);
+        EXPECT_EQ(p->Sim().GetEntityManager().GetPlayerIds().size(), c.respawned ? 1u : 0u);
+    }
+}
+
 // Every change to what a player's stats are built from reaches the player's
 // entity in the next step: its stats then read as the slot builds them
 // afresh, and the change made a difference that shows. The entity's health
@@ -670,6 +708,11 @@ TEST_F(InGameStateTest, ThePlayersStatsFollowEveryChangeOfWhatTheyAreBuiltFrom)
     charm.stats = {statOf(StatId::MaxStamina, StatModifierMode::Percent, 50.0f)};
     const EquipmentTemplate* permanent =
         p->loader->AddEquipment("DATA:Equipment\\Fixture\\StatCharm.equipment", charm);
+    formats::EquipmentRecord ring;
+    ring.itemType = EquipmentItemType::Permanent;
+    ring.stats = {statOf(StatId::MaxHealth, StatModifierMode::Percent, 25.0f)};
+    const EquipmentTemplate* otherPermanent =
+        p->loader->AddEquipment("DATA:Equipment\\Fixture\\StatRing.equipment", ring);
     auto draught = std::make_unique<ConsumableTemplate>();
     draught->SetFilenameId(IdOf("DATA:CONSUMABLES\\FIXTURE\\STATDRAUGHT.CONSUMABLE"));
     draught->stats = {{StatId::CriticalChance, StatModifierMode::Add, 0.25f}};
@@ -707,9 +750,23 @@ TEST_F(InGameStateTest, ThePlayersStatsFollowEveryChangeOfWhatTheyAreBuiltFrom)
     m->Steps(2);
     ASSERT_EQ(actual(), expected());
     const CharacterProgress initial = progress;
+    CharacterProgress withoutCharm;
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"a weapon equipped", [&] { slots.Equip(0, weapon); }},
-        {"a permanent item owned", [&] { progress.AddOwned(permanent->GetFilenameId()); }},
+        {"a permanent item owned",
+         [&]
+         {
+             withoutCharm = progress;
+             progress.AddOwned(permanent->GetFilenameId());
+         }},
+        // As a peer's record arrives: as many items owned, one of them
+        // another.
+        {"the permanent item swapped for another",
+         [&]
+         {
+             progress = withoutCharm;
+             progress.AddOwned(otherPermanent->GetFilenameId());
+         }},
         {"a consumable taken",
          [&] { progress.SetConsumableCount(consumable->GetFilenameId(), 2); }},
         {"one more of it", [&] { progress.SetConsumableCount(consumable->GetFilenameId(), 3); }},

@@ -38,6 +38,7 @@
 #include "session/ingame/CreditsState.h"
 #include "session/ingame/InGameOverlayHooks.h"
 #include "session/ingame/VoyageEndState.h"
+#include "session/panes/CharacterSelectPanes.h"
 #include "session/panes/PlayerUIPane.h"
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
@@ -47,10 +48,12 @@
 #include "tools/data/SampleData.h"
 #include "tools/data/SampleTemplates.h"
 #include "ui/elements/Puppet.h"
+#include "ui/elements/ScrollPanel.h"
 #include "ui/elements/UIScreen.h"
 #include "ui/frontend/DebugConsoleScreen.h"
 #include "ui/frontend/ScreenManager.h"
 #include "ui/widgets/Label.h"
+#include "ui/widgets/ScrollBar.h"
 
 namespace
 {
@@ -306,6 +309,7 @@ public:
         Activate("ButtonOptions");
         auto* options = m->frontEnd->GetDialogs().Get<OptionsV2Dialog>(DialogId::Options);
         ASSERT_TRUE(options->IsShown());
+        OptionsPagesShowAllTheyHold();
         m->Step({fetest::Pad(InputEventType::ButtonPressed, ControllerButton::FaceRight)});
         EXPECT_FALSE(options->IsShown());
         Activate("ButtonOnlineGame");
@@ -314,6 +318,42 @@ public:
         m->Step({fetest::Key(InputEventType::KeyDown, 27)});
         m->Step();
         ASSERT_EQ(menu->GetPage(), MainMenuState::kOptions);
+        // The online page shows its way back as a button too.
+        Activate("ButtonOnlineGame");
+        m->Step();
+        ASSERT_EQ(menu->GetPage(), MainMenuState::kOnline);
+        Activate("ButtonBack", "MainMenuOnlineSteam");
+        m->Step();
+        ASSERT_EQ(menu->GetPage(), MainMenuState::kOptions);
+    }
+
+    // The video, audio and gameplay pages show every row whole; a page that
+    // holds more than its window (the controls) says so with a thumb that
+    // leaves room in its track.
+    void OptionsPagesShowAllTheyHold()
+    {
+        const int32_t screen = m->frontEnd->GetScreenIndex("OptionsV2Screen");
+        auto* rows =
+            dynamic_cast<ScrollPanel*>(m->frontEnd->FindScreenElement(screen, "ScrollPanelItems"));
+        ASSERT_NE(rows, nullptr);
+        for (const char* page : {"video", "audio", "gameplay", "controls"})
+        {
+            SCOPED_TRACE(page);
+            m->Steps(2);
+            ASSERT_NE(rows->GetVerticalBar(), nullptr);
+            const float window = rows->GetLayoutHeight();
+            if (std::string(page) != "controls")
+            {
+                EXPECT_LE(rows->GetContentHeight(), window) << "a row is cut off";
+            }
+            else
+            {
+                EXPECT_GT(rows->GetContentHeight(), window);
+                EXPECT_LT(rows->GetVerticalBar()->GetEnd(), 0.75f) << "the thumb fills its track";
+            }
+            // Tab: the next page.
+            m->Step({fetest::Key(InputEventType::KeyDown, 9)});
+        }
     }
 
     // Start game: a local session for the keyboard's player, who browses to
@@ -329,12 +369,40 @@ public:
         ASSERT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::CharacterSelect);
         m->Steps(3);
         ASSERT_TRUE(m->slots().IsLocal(0));
-        for (int32_t button : {ControllerButton::DPadRight, ControllerButton::DPadLeft})
+        // The card names the class on show and says how it fights, for each
+        // class the player looks through.
+        UIElement* card =
+            m->slots().GetSlot(0)->GetPanel().GetPane(PaneId::CharacterScreenSelect)->GetRoot();
+        auto* className = dynamic_cast<Label*>(card->FindChild("LabelClassName"));
+        auto* classLine = dynamic_cast<Label*>(card->FindChild("LabelClassLine"));
+        ASSERT_NE(className, nullptr);
+        ASSERT_NE(classLine, nullptr);
+        // (The sample data's texts of them are checked with every string
+        // the walk looks up.)
+        std::set<int32_t> seen;
+        const auto expectTheClassShown = [&]
+        {
+            const int32_t shown = m->slots().GetSlot(0)->GetDisplayedCharacter();
+            SCOPED_TRACE("class " + std::to_string(shown));
+            EXPECT_TRUE(className->IsVisible());
+            EXPECT_TRUE(classLine->IsVisible());
+            EXPECT_EQ(className->GetText(),
+                      m->frontEnd->GetString(CharacterScreenSelectPane::kTextClassName + shown));
+            EXPECT_EQ(classLine->GetText(),
+                      m->frontEnd->GetString(CharacterScreenSelectPane::kTextClassLine + shown));
+            seen.insert(shown);
+        };
+        expectTheClassShown();
+        for (int32_t button :
+             {ControllerButton::DPadRight, ControllerButton::DPadRight, ControllerButton::DPadRight,
+              ControllerButton::DPadLeft, ControllerButton::DPadLeft, ControllerButton::DPadLeft})
         {
             m->Step({Press(button)});
             m->Step({Release(button)});
             m->Steps(2);
+            expectTheClassShown();
         }
+        EXPECT_EQ(seen, (std::set<int32_t>{0, 1, 2, 3}));
         m->Step({Press(ControllerButton::FaceDown)});
         m->Step({Release(ControllerButton::FaceDown)});
         m->Steps(3);
@@ -355,6 +423,25 @@ public:
     void Panes()
     {
         PlayerPanel& panel = m->slots().GetSlot(0)->GetPanel();
+        // A free seat's prompt shows on its backing, and both go when the
+        // prompt does: no empty box is left over the level.
+        {
+            m->InStep([&] { panel.SetPane(PaneId::PressToJoin); });
+            m->Steps(3);
+            auto* join = dynamic_cast<AToJoinPane*>(panel.GetPane(PaneId::PressToJoin));
+            ASSERT_NE(join, nullptr);
+            UIElement* prompt = join->GetRoot()->FindChild("Label1");
+            UIElement* backing = join->GetRoot()->FindChild("RenderablePanelBack");
+            ASSERT_TRUE(prompt != nullptr && backing != nullptr);
+            m->InStep([&] { join->ShowPrompt(); });
+            m->Step();
+            ASSERT_GT(join->GetPromptTimer(), 0.0f);
+            EXPECT_TRUE(prompt->IsVisible());
+            EXPECT_TRUE(backing->IsVisible());
+            m->Steps(static_cast<int>(AToJoinPane::kPromptSeconds * 60.0f) + 2);
+            EXPECT_FALSE(prompt->IsVisible());
+            EXPECT_FALSE(backing->IsVisible());
+        }
         for (int32_t pane :
              {PaneId::PressToJoin, PaneId::RemoteJoin, PaneId::SelectCharacter, PaneId::HealthBar,
               PaneId::Upgrade, PaneId::Achievement, PaneId::CharacterScreenSelect})
@@ -426,9 +513,9 @@ private:
     };
 
     // The main menu's button of that name pressed with the keyboard.
-    void Activate(const char* button)
+    void Activate(const char* button, const char* on = "MainMenuOptions")
     {
-        const int32_t screen = m->frontEnd->GetScreenIndex("MainMenuOptions");
+        const int32_t screen = m->frontEnd->GetScreenIndex(on);
         UIElement* sender = m->frontEnd->FindScreenElement(screen, button);
         ASSERT_NE(sender, nullptr) << button;
         InputEvent input = fetest::Key(InputEventType::KeyDown, 13);

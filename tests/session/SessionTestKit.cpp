@@ -18,6 +18,7 @@
 #include "session/states/InitialState.h"
 #include "session/states/MainMenuState.h"
 #include "session/states/ShutdownStates.h"
+#include "support/AgreementFacts.h"
 #include "ui/frontend/Dialog.h"
 #include "ui/frontend/StateManager.h"
 
@@ -300,16 +301,40 @@ OnlineState::SessionFactory HubWorld::Over(online::User& user)
     };
 }
 
+SessionAgreement::SessionAgreement(std::vector<std::string> names) : check(std::move(names)) {}
+
+void SessionAgreement::Observe(const std::vector<OnlineState*>& sessions)
+{
+    ++m_frame;
+    for (size_t m = 0; m < sessions.size(); ++m)
+    {
+        fjtest::Facts facts;
+        if (sessions[m] != nullptr)
+        {
+            fjtest::SessionFacts(*sessions[m], facts);
+        }
+        check.Observe(m, m_frame, facts);
+    }
+    if (!check.Evaluate() && !m_told && failOnDisagreement)
+    {
+        m_told = true;
+        ADD_FAILURE() << "the machines disagree: " << check.Failure();
+    }
+}
+
 void HubWorld::StepAll(int count)
 {
     for (int i = 0; i < count; ++i)
     {
         clock.Advance(16'667);
         online::Hub::RunCallbacks();
+        std::vector<OnlineState*> sessions;
         for (auto& machine : machines)
         {
             machine->Step();
+            sessions.push_back(machine->online);
         }
+        agreement.Observe(sessions);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
 #include "session/states/VoyageRecord.h"
+#include "support/AgreementCheck.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
 
@@ -201,7 +202,31 @@ protected:
     std::unique_ptr<Machine> m;
 };
 
+// The agreement check of machines in one session (AgreementCheck.h): each
+// frame every machine's session facts (AgreementFacts.h) are observed, and
+// the first disagreement that outlasts a round trip and the resends fails
+// the test, once.
+class SessionAgreement
+{
+public:
+    // `names` name the machines, the host first.
+    explicit SessionAgreement(std::vector<std::string> names);
+    // One frame: the facts of each machine's session (null: a machine with
+    // no session yet, which holds none).
+    void Observe(const std::vector<OnlineState*>& sessions);
+
+    fjtest::AgreementCheck check;
+    // A test that makes the machines disagree on purpose clears it and reads
+    // the check's failure itself.
+    bool failOnDisagreement = true;
+
+private:
+    int64_t m_frame = 0;
+    bool m_told = false;
+};
+
 // Three machines over the online stand-in's hub: users A (host), B and C.
+// StepAll checks that they agree, frame by frame.
 class HubWorld
 {
 public:
@@ -226,6 +251,7 @@ public:
     TestLevelHooks hooks;
     std::unique_ptr<SharedWorld> shared;
     std::vector<std::unique_ptr<Machine>> machines;
+    SessionAgreement agreement{{"Astrid", "Bjorn", "Cecilie"}};
 };
 
 class HubSessionTest : public ::testing::Test, public HubWorld

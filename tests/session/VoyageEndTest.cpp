@@ -153,6 +153,14 @@ protected:
             m.InStep([&] { m.slots().AwardCoins(slot, coins[i]); });
             m.slots().AddKills(slot, kills[i]);
             ASSERT_EQ(m.slots().GetStat(slot, VoyageEndState::kCoinsStatistic, 0), coins[i]);
+            // The host saw them gathered: the kills it credited, the coins
+            // it paid.
+            ResultBounds& seen = host().online->GetResultBounds();
+            for (int32_t kill = 0; kill < kills[i]; ++kill)
+            {
+                seen.CountKill(slot);
+            }
+            seen.CountCoins(slot, coins[i]);
             // Home, as every machine has it loaded.
             m.loader->Add(std::make_unique<sessiontest::TestDestination>(
                 sessiontest::PathId(VoyageEndState::kHome)));
@@ -223,11 +231,12 @@ protected:
 TEST_F(VoyageEndTest, ResultsReachEveryMachineThenConfirmsAndAnUnpluggedPadTakeEveryoneHome)
 {
     Prepare({30, 120, 0}, {5, 0, 50});
-    // Treasures, defeats and play steps of their own on each joined machine.
+    // Treasures (at most the 13 the voyage collects), defeats and play steps
+    // of their own on each joined machine.
     for (uint32_t s = 1; s < 3; ++s)
     {
         CharacterProgress& progress = machines[s]->slots().GetSlot(s)->GetProgress();
-        progress.AddStatistic(CharacterProgress::Statistic::TreasuresCollected, 3 + 10 * s);
+        progress.AddStatistic(CharacterProgress::Statistic::TreasuresCollected, 3 + 5 * s);
         progress.AddStatistic(CharacterProgress::Statistic::Defeats, 2 + 10 * s);
         progress.AddStatistic(CharacterProgress::Statistic::StepsPlayed, 1000 + 10 * s);
     }
@@ -468,6 +477,73 @@ TEST_F(VoyageEndTest, AMachineThatLeftBeforeTheEndHasNoPanelAnywhere)
     }
 }
 
+// Outside a level each machine names its player's entity in its slots blob
+// with nothing to check it against but the id's owner prefix: at character
+// select and on the results screen, an id under the machine's own prefix is
+// taken by every other machine, and one under another machine's prefix is
+// taken as none, both as the slot holds it and as the slots resolve it.
+TEST_F(VoyageEndTest, AForeignEntityIdInASlotsBlobIsNoneEverywhereAtCharacterSelectAndInTheResults)
+{
+    Prepare({10, 20, 30}, {1, 2, 3});
+    const auto claim = [&](const std::array<uint16_t, 3>& ids)
+    {
+        for (size_t i = 0; i < machines.size(); ++i)
+        {
+            Machine& m = *machines[i];
+            m.InStep([&] { m.slots().SetEntityId(static_cast<uint32_t>(i), ids[i]); });
+        }
+    };
+    // Every machine's view of the other machines' slots, the held and the
+    // resolved id of each.
+    const auto seen = [&]
+    {
+        std::vector<uint16_t> ids;
+        for (size_t i = 0; i < machines.size(); ++i)
+        {
+            for (uint32_t s = 0; s < 3; ++s)
+            {
+                if (s != i)
+                {
+                    ids.push_back(machines[i]->slots().GetSlot(s)->GetEntityId());
+                    ids.push_back(machines[i]->slots().GetEntityId(s));
+                }
+            }
+        }
+        return ids;
+    };
+    const auto expectTaken =
+        [&](const std::array<uint16_t, 3>& own, const std::array<uint16_t, 3>& foreign)
+    {
+        claim(own);
+        const std::vector<uint16_t> taken = {own[1], own[1], own[2], own[2], own[0], own[0],
+                                             own[2], own[2], own[0], own[0], own[1], own[1]};
+        ASSERT_TRUE(RunUntil([&] { return seen() == taken; }, 3 * kSecond))
+            << testing::PrintToString(seen());
+        // A's id under C's prefix, B's under A's, C's under B's.
+        claim(foreign);
+        const std::vector<uint16_t> none(12, 0);
+        EXPECT_TRUE(RunUntil([&] { return seen() == none; }, 3 * kSecond))
+            << testing::PrintToString(seen());
+        StepAll(kSecond);
+        EXPECT_EQ(seen(), none);
+    };
+    {
+        SCOPED_TRACE("character select");
+        ASSERT_EQ(host().online->GetCurrentSubStateId(), SessionSubState::CharacterSelect);
+        expectTaken({0x0003, 0x4005, 0x8007}, {0x8003, 0x0005, 0x4007});
+    }
+    EndVoyage();
+    ASSERT_TRUE(RunUntil([&] { return EveryMachineShowsTheResults(); }, 3 * kSecond));
+    {
+        SCOPED_TRACE("results");
+        expectTaken({0x0013, 0x4015, 0x8017}, {0x8013, 0x0015, 0x4017});
+        for (auto& m : machines)
+        {
+            EXPECT_EQ(m->online->GetCurrentSubStateId(), SessionSubState::VoyageEnd);
+        }
+    }
+}
+
 TEST_F(VoyageEndTest, ResultsAndConfirmationsForAnotherMachinesSlotAndSecondTablesAreRefused)
 {
     Prepare({10, 20, 30}, {1, 2, 3});
@@ -499,11 +575,11 @@ TEST_F(VoyageEndTest, ResultsAndConfirmationsForAnotherMachinesSlotAndSecondTabl
     host().InStep(
         [&]
         {
-            end.OnNetEvent(NetEvent(1, results(1, 77)));
+            end.OnNetEvent(NetEvent(1, results(1, 17)));
             end.OnNetEvent(NetEvent(1, std::make_shared<ClientGameResultsReady>(1)));
         });
     EXPECT_TRUE(end.IsResultReceived(1));
-    EXPECT_EQ(end.GetResult(1, VoyageEndState::kCoinsStatistic), 77);
+    EXPECT_EQ(end.GetResult(1, VoyageEndState::kCoinsStatistic), 17);
     EXPECT_TRUE(end.IsReadySent(1));
     // Results are the host's to gather: B takes none, not even its own.
     VoyageEndState& clientEnd = *EndOf(*machines[1]);

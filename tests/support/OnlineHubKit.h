@@ -5,10 +5,18 @@
 // fixture owns) and declares this kit after all of that, so that the
 // simulations end before what they borrow goes; the kit ends them, closes
 // the sessions and stops the hub.
+//
+// A fixture that gives the kit `facts` has every frame checked: each
+// machine's facts go to an agreement check, and the first disagreement that
+// outlasts a round trip and the resends fails the test, naming the machine,
+// the fact and the step (AgreementCheck.h).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +26,7 @@
 #include "platform/online/Hub.h"
 #include "platform/online/User.h"
 #include "render/ObjectId.h"
+#include "support/AgreementCheck.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
@@ -66,7 +75,6 @@ public:
     // further machine on the accounts after it.
     explicit OnlineHubKit(uint32_t firstAccount)
     {
-        static const char* const kNames[3] = {"Astrid", "Bjorn", "Cecilie"};
         online::Settings settings;
         settings.userId = HubUserId(firstAccount);
         settings.personaName = kNames[0];
@@ -152,6 +160,34 @@ public:
             {
                 afterStep();
             }
+            CheckAgreement();
+        }
+    }
+
+    // Every machine's facts into the agreement check, once a frame; the
+    // first lasting disagreement fails the test once.
+    void CheckAgreement()
+    {
+        ++frames;
+        if (!facts)
+        {
+            return;
+        }
+        if (!agreement)
+        {
+            agreement = std::make_unique<AgreementCheck>(
+                std::vector<std::string>(std::begin(kNames), std::begin(kNames) + kMachines));
+        }
+        for (size_t m = 0; m < kMachines; ++m)
+        {
+            Facts held;
+            facts(m, held);
+            agreement->Observe(m, frames, held);
+        }
+        if (!agreement->Evaluate() && !m_disagreementTold)
+        {
+            m_disagreementTold = true;
+            ADD_FAILURE() << "the machines disagree: " << agreement->Failure();
         }
     }
 
@@ -209,6 +245,16 @@ public:
     std::function<void(size_t machine)> onCommands;
     // The aspect ratio the simulations draw with.
     float aspect = 1.0f;
+    // A machine's facts (AgreementCheck.h), asked of every machine once a
+    // frame after the steps; unset, no agreement is checked.
+    std::function<void(size_t machine, Facts& facts)> facts;
+    std::unique_ptr<AgreementCheck> agreement;
+    // Frames run so far.
+    int64_t frames = 0;
+
+private:
+    static constexpr const char* kNames[3] = {"Astrid", "Bjorn", "Cecilie"};
+    bool m_disagreementTold = false;
 };
 
 } // namespace fjtest

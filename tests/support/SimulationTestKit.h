@@ -262,6 +262,12 @@ struct KitListener : public SimulationListener
     void ShowPlayerNotification(uint16_t, const std::string&, int32_t, float) override {}
     void ShowGoAhead() override { ++goAheads; }
     bool IsAwardShowing() override { return ignoresPlayerHits; }
+    // With `namesPlayers`, a text meant for a player ends in "@" and its
+    // entity id, so a test sees whose controls it would name.
+    std::string TextForPlayer(uint16_t entityId, const std::string& text) override
+    {
+        return namesPlayers ? text + "@" + std::to_string(entityId) : text;
+    }
 
     struct BossIntro
     {
@@ -276,6 +282,7 @@ struct KitListener : public SimulationListener
     // Entity id -> player slot 0-2; others have none.
     std::map<uint16_t, int32_t> playerSlots;
     bool remoteIndicator = false;
+    bool namesPlayers = false;
     // Every consumable count (keys, flasks, revives) reads this, or with
     // `onlyConsumable` set only that one: others read 0, and what is spent of
     // them goes (negative) to `otherSpent`.

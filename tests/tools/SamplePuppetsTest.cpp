@@ -444,6 +444,42 @@ TEST_F(SamplePuppetsTest, EveryPuppetLoadsWithEverythingItNames)
     EXPECT_EQ(s_log->Text().find("refused"), std::string::npos) << s_log->Text();
 }
 
+// The voyage's end counts each player's coins and foes felled up as piles
+// beside their numbers: a pile at nothing still shows one greyed piece, so
+// that "0" beside it says what it counts; at a full count the whole pile
+// stands, and the greyed piece is gone.
+TEST_F(SamplePuppetsTest, AVoyageEndPileShowsWhatItCountsEvenAtNothing)
+{
+    ASSERT_TRUE(s_open);
+    AnimationModules modules;
+    for (const char* path :
+         {"DATA:Puppets\\UI\\CoinPile.puppet", "DATA:Puppets\\UI\\KillPile.puppet"})
+    {
+        SCOPED_TRACE(path);
+        const auto entry =
+            std::find_if(s_entries.begin(), s_entries.end(),
+                         [&](const sample::PuppetEntry& e) { return e.path == path; });
+        ASSERT_NE(entry, s_entries.end());
+        PuppetResource* resource = s_puppets[static_cast<size_t>(entry - s_entries.begin())];
+        ASSERT_TRUE(resource->IsInLoadState(ResourceLoadState::Ready));
+        PuppetInstance pile(resource, modules, nullptr, nullptr);
+        pile.SetAnimation(HashName("Idle"), 2, 0.0f, 0);
+        const auto shown = [&](float time)
+        {
+            pile.SetTime(time, 0);
+            pile.Update(0.0f, false);
+            int32_t pictures = 0;
+            for (const NodePoseInfo* state : pile.GetPose().GetStates())
+            {
+                pictures += state->visible && state->node->GetTypeId() == kPuppetNodeImage ? 1 : 0;
+            }
+            return pictures;
+        };
+        EXPECT_EQ(shown(0.0f), 1);
+        EXPECT_EQ(shown(1.0f), 6);
+    }
+}
+
 // Every animation the game code plays is in every puppet of the roles it
 // plays them on, and so is every animation the data names.
 TEST_F(SamplePuppetsTest, EveryAnimationAskedForIsInItsPuppets)

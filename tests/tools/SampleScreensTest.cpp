@@ -11,6 +11,7 @@
 // screens show read whole.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +19,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -27,10 +29,12 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
+#include "game/skin/GameSkin.h"
 #include "render/commands/PooledRenderBuffer.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "tools/ScreenBuilder.h"
+#include "tools/TextureGenerator.h"
 #include "tools/data/SampleData.h"
 #include "ui/elements/Panel.h"
 #include "ui/elements/UIAnimation.h"
@@ -580,6 +584,134 @@ TEST_F(SampleScreensTest, TheCharacterSelectsTextsLieBelowThePlayersPanes)
             }
         }
     }
+}
+
+// A player who shops in a level covers no more of it than their HUD does:
+// the stores lie within the room of the HUD's pane along the top of the
+// screen, so the fighters below stay in sight (a store as tall as the
+// screen hid a fighter at the smith's).
+TEST_F(SampleScreensTest, TheStoresCoverNoMoreOfTheLevelThanTheHud)
+{
+    ASSERT_TRUE(s_open);
+    UIScreen* online = Find("Online");
+    ASSERT_NE(online, nullptr);
+    float depth = 0.0f;
+    online->Update(0.0f, 16.0f / 9.0f, 1.0f, depth);
+    const UIElement* hud = Resolve(*online, "Panel2/PanelPlayer/PanelGame");
+    ASSERT_NE(hud, nullptr);
+    for (const char* store : {"PanelStore", "PanelStoreConsumables"})
+    {
+        const UIElement* pane = Resolve(*online, std::string("Panel2/PanelPlayer/") + store);
+        ASSERT_NE(pane, nullptr) << store;
+        EXPECT_LE(pane->GetLayoutHeight(), hud->GetLayoutHeight()) << store;
+        EXPECT_LE(pane->GetLayoutWidth(), hud->GetLayoutWidth()) << store;
+    }
+}
+
+// ---- Captions on their backings ------------------------------------------------------
+
+// The first element of that name at or below `elements`, depth first.
+const sample::ScreenElement* Named(const std::vector<sample::ScreenElement>& elements,
+                                   const std::string& name)
+{
+    for (const sample::ScreenElement& element : elements)
+    {
+        if (element.element.name == name)
+        {
+            return &element;
+        }
+        if (const sample::ScreenElement* found = Named(element.children, name))
+        {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The colour a panel shows in its middle, where the rows lie: the middle
+// half of its texture averaged (straight alpha), tinted by the element,
+// over `below`.
+Color MiddleOf(const sample::ScreenElement& panel, const Color& below)
+{
+    const std::string& path = panel.element.renderablePanel.texture;
+    const std::vector<sample::TextureEntry> textures = sample::Textures();
+    const auto entry = std::find_if(textures.begin(), textures.end(),
+                                    [&](const sample::TextureEntry& t) { return path == t.path; });
+    EXPECT_NE(entry, textures.end()) << path;
+    if (entry == textures.end())
+    {
+        return below;
+    }
+    const tools::RgbaImage image = tools::PaintTexture(*entry);
+    double sum[4] = {};
+    double count = 0.0;
+    for (uint32_t y = image.height / 4; y < image.height * 3 / 4; ++y)
+    {
+        for (uint32_t x = image.width / 4; x < image.width * 3 / 4; ++x)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                sum[k] += image.At(x, y)[k] / 255.0;
+            }
+            count += 1.0;
+        }
+    }
+    const uint32_t tint = panel.element.colour;
+    const auto channel = [&](int k, int shift)
+    {
+        return static_cast<float>(sum[k] / count) * static_cast<float>((tint >> shift) & 0xFF) /
+               255.0f;
+    };
+    const float alpha = channel(3, 24);
+    return Color(channel(0, 16) * alpha + below.r * (1.0f - alpha),
+                 channel(1, 8) * alpha + below.g * (1.0f - alpha),
+                 channel(2, 0) * alpha + below.b * (1.0f - alpha), 1.0f);
+}
+
+// How far apart two colours read: the ratio of their relative luminances,
+// each lifted by the screen's flare (1 for the same colour, 21 for black on
+// white).
+float Contrast(const Color& a, const Color& b)
+{
+    const auto linear = [](float c)
+    { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+    const auto luminance = [&](const Color& c)
+    { return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b); };
+    const float la = luminance(a);
+    const float lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+// The options' rows lie on a backing on which every caption the game's skin
+// draws reads: the focused row's, the others', and a row the player cannot
+// change (the refresh rate in force at the desktop's own rate, which still
+// says what it is).
+TEST(SampleScreensLooksTest, EveryCaptionReadsOnTheOptionsRows)
+{
+    const std::vector<sample::ScreenEntry> screens = sample::Screens();
+    const auto options = std::find_if(screens.begin(), screens.end(),
+                                      [](const sample::ScreenEntry& screen)
+                                      { return screen.name == "OptionsV2Screen"; });
+    ASSERT_NE(options, screens.end());
+    const sample::ScreenElement* dialog = Named(options->elements, "PanelOptions");
+    ASSERT_NE(dialog, nullptr);
+    const sample::ScreenElement* stone = Named(dialog->children, "RenderablePanelBack");
+    const sample::ScreenElement* rows = Named(dialog->children, "RenderablePanelRows");
+    ASSERT_NE(stone, nullptr);
+    ASSERT_NE(rows, nullptr) << "the rows have no backing of their own";
+    // Behind the dialog the screen is dimmed to near black.
+    const Color backing = MiddleOf(*rows, MiddleOf(*stone, Color(0.0f, 0.0f, 0.0f, 1.0f)));
+    for (const auto& [what, caption] :
+         {std::pair{"a focused row", GameSkin::kCaptionSelected},
+          std::pair{"a row", GameSkin::kCaptionEnabled},
+          std::pair{"a row that cannot be changed", GameSkin::kCaptionDisabled}})
+    {
+        EXPECT_GE(Contrast(caption, backing), 3.0f)
+            << what << ": caption (" << caption.r << ", " << caption.g << ", " << caption.b
+            << ") on (" << backing.r << ", " << backing.g << ", " << backing.b << ")";
+    }
+    // And a row that cannot be changed still looks so beside one that can.
+    EXPECT_GE(Contrast(GameSkin::kCaptionEnabled, GameSkin::kCaptionDisabled), 1.4f);
 }
 
 } // namespace

@@ -108,6 +108,30 @@ TEST(ButtonGlyphsTree, TheRewrittenTextIsSentOnceAndNotEveryFrame)
     EXPECT_EQ(kit.Frame(*label).Sequence(), "UpdateLabel UpdatePriority");
 }
 
+// Escapes are read as the text layout reads them: an escaped backslash
+// (as a peer's name is written) starts no button escape, and a button
+// escape takes the character after its "b", a backslash too.
+TEST(ButtonGlyphsRewrite, OnlyTheButtonEscapesTheLayoutShowsAreRewritten)
+{
+    struct Case
+    {
+        const char* text;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {"\\\\bA \\bA", "\\\\bA \\ba"},
+        {"\\\\\\bA", "\\\\\\ba"},
+        {"\\b\\bA", "\\b\\bA"},
+        {"\\kFF00FF00\\bB\\", "\\kFF00FF00\\bb\\"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(WithButtonGlyphs(c.text, ButtonGlyphs::Keys), c.keys);
+        EXPECT_EQ(WithButtonGlyphs(c.keys, ButtonGlyphs::Pad), c.text);
+    }
+}
+
 TEST(ButtonGlyphsOfInput, TheKeyboardNamesKeysAPadItsButtonsAndNoDeviceTheSharedMap)
 {
     EXPECT_EQ(GlyphsOfInput(kKeyboardInputId), ButtonGlyphs::Keys);

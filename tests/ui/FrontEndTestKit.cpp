@@ -109,6 +109,11 @@ StringPool MakeLanguage()
     {
         writer.Add(id, "S" + std::to_string(id));
     }
+    // The classes' names and lines on the character select.
+    for (int32_t id = 9250; id < 9258; ++id)
+    {
+        writer.Add(id, "S" + std::to_string(id));
+    }
     for (int32_t id = 4700; id < 4830; ++id)
     {
         writer.Add(id, "S" + std::to_string(id));

@@ -516,6 +516,43 @@ TEST(UIElementHiddenWalk, ASetCueCountsDownInAHiddenSubtreeAndPlaysWhenItIsShown
     EXPECT_EQ(kit.Frame(root).Count("SpawnOneOff2DCueMessage"), 1);
 }
 
+TEST(UIElementHiddenWalk, ACueSetInASettledHiddenSubtreeCountsDownThereAsInAWalkedOne)
+{
+    // The set's cue has played and the hidden subtree has settled; a new
+    // cue with a delay its timer has not yet passed counts down while the
+    // panel stays hidden, and plays at the first sync after it is shown.
+    UIKit kit;
+    const uint32_t first = HashNameNoCase("event:/ui/slide");
+    const uint32_t second = HashNameNoCase("event:/ui/roll");
+    Panel root;
+    auto holderOwned = std::make_unique<Panel>();
+    Panel* holder = holderOwned.get();
+    auto probeOwned = std::make_unique<Label>();
+    Label* probe = probeOwned.get();
+    probe->SetSetCue(UIAnimationSet::Show, first, 0.0f);
+    holder->AddChild(std::move(probeOwned));
+    root.AddChild(std::move(holderOwned));
+    holder->SetVisible(false);
+    holder->PlayAnimation(UIAnimationSet::Show, true);
+    kit.Frame(root);
+    holder->SetVisible(true);
+    ASSERT_EQ(kit.Frame(root).Count("SpawnOneOff2DCueMessage"), 1);
+    holder->SetVisible(false);
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        kit.Frame(root);
+    }
+    probe->SetSetCue(UIAnimationSet::Show, second, 0.2f);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        EXPECT_EQ(kit.Frame(root).Count("SpawnOneOff2DCueMessage"), 0);
+    }
+    holder->SetVisible(true);
+    const SentCommands shown = kit.Frame(root);
+    ASSERT_EQ(shown.Count("SpawnOneOff2DCueMessage"), 1);
+    EXPECT_EQ(std::get<1>(shown.Only<SpawnOneOff2DCueMessage>()), second);
+}
+
 TEST(UIElementLife, PrioritiesCountUpAcrossTheTree)
 {
     UIKit kit;

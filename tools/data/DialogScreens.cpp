@@ -14,6 +14,7 @@ namespace
 
 constexpr const char* kDialogScreensWhite = "DATA:UI\\Textures\\White.png";
 constexpr const char* kDialogScreensStonePanel = "DATA:UI\\Textures\\Panels\\panel_stone.png";
+constexpr const char* kDialogScreensDarkPanel = "DATA:UI\\Textures\\Panels\\panel_dark.png";
 const std::string kDialogScreensUi = "DATA:UI\\Textures\\";
 
 ScreenElement Dim()
@@ -61,7 +62,9 @@ ScreenEntry General()
 }
 
 // The options: category tabs above, rows below; the rows are clones of the
-// templates.
+// templates, stacked 5 units apart. Rows are 64 high so that the video,
+// audio and gameplay pages show all their rows at once (the gameplay page,
+// the longest, takes 562 of the list's 580); the controls page scrolls.
 ScreenEntry DialogScreensOptions()
 {
     const int32_t rowWidth = 1100;
@@ -73,27 +76,27 @@ ScreenEntry DialogScreensOptions()
                  {ArtAt("Background", kDialogScreensUi + "Buttons\\button_normal.png", Fill()),
                   ButtonAt("ButtonCategory", -1, Fill()),
                   LabelAt("LabelText", -1, Fill(), 1, 34.0f, 1, 1)}),
-         row("PanelHeaderTemplate", 70, {LabelAt("LabelHeader", -1, Fill(), 1, 44.0f, 0, 1)}),
-         row("PanelKeyAssignmentTemplate", 70,
-             {LabelAt("LabelText", -1, At(20, 0, 600, 70), 0, 36.0f),
-              ButtonAt("ButtonKey", -1, At(660, 5, 400, 60))}),
+         row("PanelHeaderTemplate", 64, {LabelAt("LabelHeader", -1, Fill(), 1, 44.0f, 0, 1)}),
+         row("PanelKeyAssignmentTemplate", 64,
+             {LabelAt("LabelText", -1, At(20, 0, 600, 64), 0, 36.0f),
+              ButtonAt("ButtonKey", -1, At(660, 2, 400, 60))}),
          row("PanelDividerTemplate", 20,
              {Tinted(ArtAt("StaticArtLine", kDialogScreensWhite, At(20, 8, rowWidth - 40, 4)),
                      0x60FFFFFF)}),
-         row("PanelSliderTemplate", 70,
-             {LabelAt("LabelText", -1, At(20, 0, 600, 70), 0, 36.0f),
-              SliderAt("Slider", At(660, 15, 400, 40))}),
-         row("PanelComboboxTemplate", 70,
-             {LabelAt("LabelText", -1, At(20, 0, 600, 70), 0, 36.0f),
-              ChoiceAt("Combobox", At(660, 5, 400, 60))}),
-         row("PanelButtonTemplate", 70, {ButtonAt("Button", -1, At(300, 5, 500, 60))}),
-         row("PanelSpacerTemplate", 40, {}),
+         row("PanelSliderTemplate", 64,
+             {LabelAt("LabelText", -1, At(20, 0, 600, 64), 0, 36.0f),
+              SliderAt("Slider", At(660, 12, 400, 40))}),
+         row("PanelComboboxTemplate", 64,
+             {LabelAt("LabelText", -1, At(20, 0, 600, 64), 0, 36.0f),
+              ChoiceAt("Combobox", At(660, 2, 400, 60))}),
+         row("PanelButtonTemplate", 64, {ButtonAt("Button", -1, At(300, 2, 500, 60))}),
+         row("PanelSpacerTemplate", 24, {}),
          // A setting typed in, and one picked from a list.
-         row("PanelTextBoxTemplate", 70,
-             {LabelAt("LabelText", -1, At(20, 0, 600, 70), 0, 36.0f),
-              TextBoxAt("TextBox", At(660, 5, 400, 60))}),
+         row("PanelTextBoxTemplate", 64,
+             {LabelAt("LabelText", -1, At(20, 0, 600, 64), 0, 36.0f),
+              TextBoxAt("TextBox", At(660, 2, 400, 60))}),
          row("PanelListBoxTemplate", 190,
-             {LabelAt("LabelText", -1, At(20, 0, 600, 70), 0, 36.0f),
+             {LabelAt("LabelText", -1, At(20, 0, 600, 64), 0, 36.0f),
               ListBoxAt("ListBox", 3, 60.0f, At(660, 5, 400, 180))})});
     return {
         "OptionsV2Screen",
@@ -105,6 +108,11 @@ ScreenEntry DialogScreensOptions()
                    LabelAt("LabelLeftKeyboard", 9234, At(40, 114, 80, 60), 1, 40.0f, 1, 1),
                    ScrollPanelAt("ScrollPanelHeaders", At(130, 104, 980, 80)),
                    LabelAt("LabelRightKeyboard", 9235, At(1120, 114, 80, 60), 1, 40.0f, 1, 1),
+                   // The rows lie in a dark well, on which every caption the
+                   // skin draws reads: the chosen one, the others, and
+                   // those that cannot be changed.
+                   FrameAt("RenderablePanelRows", kDialogScreensDarkPanel, At(30, 192, 1170, 596),
+                           24.0f),
                    ScrollPanelAt("ScrollPanelItems", At(40, 200, rowWidth, 580), "ScrollBarItems"),
                    ScrollBarAt("ScrollBarItems", At(1160, 200, 24, 580)),
                    Cued(ButtonAt("ButtonBack", 9211, At(40, 800, 300, 76)),

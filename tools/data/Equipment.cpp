@@ -83,7 +83,8 @@ std::vector<Item> Items()
     const char* bow = "DATA:Puppets\\Items\\Bow.puppet";
     const char* helmet = "DATA:Puppets\\Items\\Helmet.puppet";
     const char* horned = "DATA:Puppets\\Items\\HornedHelmet.puppet";
-    const char* flask = "DATA:Puppets\\Items\\Flask.puppet";
+    const char* horn = "DATA:Puppets\\Items\\DrinkingHorn.puppet";
+    const char* silverHorn = "DATA:Puppets\\Items\\SilverHorn.puppet";
     const int32_t edge = kStatAttackFirst;
     const int32_t crush = kStatAttackFirst + 3;
     const int32_t point = kStatAttackFirst + 2;
@@ -228,7 +229,7 @@ std::vector<Item> Items()
          kOwned,
          kAnyClass,
          {Stat(kStatFlaskHealth, add, 2.5f)},
-         flask,
+         horn,
          // Within reach of what one warrior brings home from a first
          // voyage.
          12,
@@ -241,7 +242,7 @@ std::vector<Item> Items()
          kOwned,
          kAnyClass,
          {Stat(kStatFlaskHealth, add, 1.5f)},
-         flask,
+         silverHorn,
          120,
          1,
          t + "Flask_Horn.equipment",

@@ -67,16 +67,20 @@ ScreenEntry MainMenuScreensOptions()
                        MenuHelpBar()})}};
 }
 
+// Playing online: the two ways to find a crew, and the way back to the menu
+// (the back action does the same; the button shows there is one).
 ScreenEntry OnlineSteam()
 {
     std::vector<ScreenElement> panel = {FrameAt("RenderablePanelBack", kStonePanel, Fill(), 40.0f)};
     for (ScreenElement& button : ButtonColumn(
-             {{"ButtonQuickMatch", 9204}, {"ButtonPlayWithFriends", 9205}}, 500, 44, 460, 80, 22))
+             {{"ButtonQuickMatch", 9204}, {"ButtonPlayWithFriends", 9205}, {"ButtonBack", 9211}},
+             500, 44, 460, 80, 22))
     {
         panel.push_back(std::move(button));
     }
+    panel.back() = Cued(std::move(panel.back()), "event:/ui/ui_main_back");
     return {"MainMenuOnlineSteam",
-            {SafeZone({Shows(PanelAt("PanelMenu", AcrossBottom(500, 330, 560, 290), panel),
+            {SafeZone({Shows(PanelAt("PanelMenu", AcrossBottom(500, 432, 560, 392), panel),
                              "SlideInFromBottom"),
                        MenuHelpBar()})}};
 }

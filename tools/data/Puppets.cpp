@@ -103,6 +103,11 @@ std::vector<PuppetEntry> PropPuppets()
                  0.8f, 0),
         ItemIcon("DATA:Puppets\\Items\\Mead.puppet", "DATA:UI\\Textures\\equip_icon_flask.png",
                  0.8f, 0),
+        // The horns flasks are drunk from.
+        ItemIcon("DATA:Puppets\\Items\\DrinkingHorn.puppet",
+                 "DATA:Textures\\Puppets\\Props\\Horn.png", 0.85f, 0),
+        ItemIcon("DATA:Puppets\\Items\\SilverHorn.puppet",
+                 "DATA:Textures\\Puppets\\Props\\SilverHorn.png", 0.85f, 0),
     };
     for (PuppetEntry& entry : VoyagePuppets())
     {

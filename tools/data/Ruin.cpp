@@ -54,8 +54,10 @@ constexpr uint8_t kMovingChunkActivator = 105;
 constexpr uint8_t kRuinContextTarget = 103;
 constexpr uint8_t kPatternRunner = 110;
 constexpr int32_t kGroupFlyer = 20;
-// What a thrown thing collides with: it strikes what it touches.
-constexpr int32_t kGroupProjectile = 7;
+// What a foe's missile collides with, for it strikes what it touches: the
+// warriors, standing (group 10) or striking (11), the foes and the
+// blockers; nobody's blow reaches it.
+constexpr int32_t kGroupProjectile = 22;
 // The end action that rolls the credits.
 constexpr int32_t kEndCredits = 4;
 

@@ -161,6 +161,9 @@ enum class TexturePattern
     Keyhole,      // a round plate with a keyhole
     Chest,        // a banded treasure chest
     Flask,        // a round bottle; the accent is what it holds
+    Horn,         // a drinking horn, mouth up and tip curled, banded in the accent
+    Belt,         // a leather strap with its buckle in the accent
+    Padlock,      // a shut padlock: body in the colour, shackle in the accent
 };
 
 enum class TextureEncoding

@@ -77,7 +77,9 @@ void PlayerPanes(std::vector<ScreenLookup>& out)
               "PanelAchievements", "PanelPlayerSelect", "PanelCharacterScreenSelect", "PanelGame",
               "PanelStore", "PanelStoreConsumables", "PanelUpgrades", "PanelPlayerNotification"})
         .Add(T::Label, {"LabelConfirmCharacter"});
-    Adder{out, "Online", player + "/PanelPlayerJoin"}.Add(T::Label, {"Label1"});
+    Adder{out, "Online", player + "/PanelPlayerJoin"}
+        .Add(T::Label, {"Label1"})
+        .Add(T::RenderablePanel, {"RenderablePanelBack"});
     Adder{out, "Online", player + "/PanelControllerDisconnected"}
         .Add(T::Puppet, {"PuppetTimeoutControllerReconnect"})
         .Add(T::Label, {"LabelMessage"});
@@ -106,7 +108,8 @@ void PlayerPanes(std::vector<ScreenLookup>& out)
         .Add(T::StaticArt, {"StaticArtLeftArrow", "StaticArtRightArrow"})
         .Add(T::Panel, {"PanelLevel", "PanelReady"})
         .Add(T::Puppet, {"PuppetCharacter"})
-        .Add(T::Label, {"LabelPlayerName", "LabelLVL", "LabelMoney"});
+        .Add(T::Label,
+             {"LabelPlayerName", "LabelLVL", "LabelMoney", "LabelClassName", "LabelClassLine"});
 
     const std::string game = player + "/PanelGame";
     Adder{out, "Online", game}
@@ -195,8 +198,8 @@ std::vector<ScreenLookup> Make()
         .Add(T::Panel, {"PanelSaving"});
     Adder{out, "MainMenuOptions", ""}.Add(
         T::Button, {"ButtonStartGame", "ButtonOnlineGame", "ButtonOptions", "ButtonExitToDesktop"});
-    Adder{out, "MainMenuOnlineSteam", ""}.Add(T::Button,
-                                              {"ButtonQuickMatch", "ButtonPlayWithFriends"});
+    Adder{out, "MainMenuOnlineSteam", ""}.Add(
+        T::Button, {"ButtonQuickMatch", "ButtonPlayWithFriends", "ButtonBack"});
     Adder{out, "InvitePressA", ""}.Add(T::Puppet, {"PuppetTimeout"});
     // The session, its player panel and panes.
     Adder{out, "Online", ""}

@@ -54,28 +54,37 @@ ScreenElement MoneyLine()
     return LabelAt("LabelTreasures", -1, At(136, 80, 290, 52), 0, 22.0f);
 }
 
-// The stats comparison panel: a description face and a stats face.
-ScreenElement StatsPanel(const char* name, const Box& box)
+// The stats comparison panel: a description face (the name over what the
+// item does) and a stats face (eight numbers, two to a row), laid out to
+// fill `box`; the texts at `nameSize` and `textSize`.
+ScreenElement StatsPanel(const char* name, const Box& box, float nameSize = 30.0f,
+                         float textSize = 26.0f)
 {
     const char* stats[] = {"LabelBaseAttack", "LabelBaseArmor",   "LabelBaseHealth",
                            "LabelBaseStam",   "LabelBaseMAttack", "LabelBaseFlaskHeal",
                            "LabelBaseLuck",   "LabelBaseSP"};
+    const int32_t w = box.width;
+    const int32_t h = box.height;
+    const int32_t nameHeight = static_cast<int32_t>(nameSize * 2.5f);
     std::vector<ScreenElement> rows;
     for (int i = 0; i < 8; ++i)
     {
-        rows.push_back(LabelAt(stats[i], -1, At((i % 2) * 200, (i / 2) * 56, 190, 50), 0, 30.0f));
+        rows.push_back(LabelAt(stats[i], -1,
+                               At((i % 2) * w / 2, (i / 2) * h / 4, w / 2 - 10, h / 4 - 4), 0,
+                               nameSize, 0, 1));
     }
     return PanelAt(
         name, box,
         {Shows(PanelAt("PanelDescription", Fill(),
-                       {LabelAt("LabelName", -1, At(0, 0, 400, 76), 1, 30.0f, 0, 0),
-                        LabelAt("LabelDescription", -1, At(0, 80, 400, 154), 0, 26.0f, 0, 0)}),
+                       {LabelAt("LabelName", -1, At(0, 0, w, nameHeight), 1, nameSize, 0, 0),
+                        LabelAt("LabelDescription", -1,
+                                At(0, nameHeight + 4, w, h - nameHeight - 4), 0, textSize, 0, 0)}),
                "FadeInFast"),
          Shows(PanelAt("PanelStats", Fill(), rows), "FadeInFast")});
 }
 
-// One cell of a store's grid: its backgrounds, the item's puppet and its
-// price, buy, equip and new marks.
+// One cell of a store's grid, 110 x 120: its backgrounds, the item's puppet
+// and its price, buy, equip and new marks.
 ScreenElement ShopItem(bool equipment)
 {
     std::vector<ScreenElement> cell = {
@@ -89,17 +98,39 @@ ScreenElement ShopItem(bool equipment)
     // The item under its "New!" mark, and below it room for three lines of
     // price ("200 coins and 1 treasures").
     cell.push_back(PuppetAt("PuppetEquipment", "DATA:Puppets\\Items\\Sword.puppet", "Idle",
-                            At(25, 26, 80, 80)));
-    cell.push_back(ArtAt("StaticArtNotDiscovered", kUi + "characterselect_small_empty.png",
-                         At(30, 30, 70, 70)));
-    cell.push_back(LabelAt("LabelCost", -1, At(0, 106, 130, 80), 0, 22.0f, 1, 1));
+                            At(28, 12, 54, 54)));
+    // An item the player cannot have yet shows a padlock in its place.
+    cell.push_back(ArtAt("StaticArtNotDiscovered", kUi + "store_locked.png", At(33, 20, 44, 42)));
+    cell.push_back(LabelAt("LabelCost", -1, At(0, 62, 110, 58), 0, 16.0f, 1, 1));
     if (equipment)
     {
-        cell.push_back(LabelAt("LabelEquip", 127, At(0, 106, 130, 80), 0, 22.0f, 1, 1));
+        cell.push_back(LabelAt("LabelEquip", 127, At(0, 62, 110, 58), 0, 16.0f, 1, 1));
     }
-    cell.push_back(LabelAt("LabelBuy", -1, At(0, 106, 130, 80), 0, 22.0f, 1, 1));
-    cell.push_back(Tinted(LabelAt("LabelNew", 156, At(0, 0, 130, 28), 1, 24.0f, 2, 1), 0xFFFFD040));
-    return PanelAt("PanelShopItem", At(0, 0, 130, 190), cell);
+    cell.push_back(LabelAt("LabelBuy", -1, At(0, 62, 110, 58), 0, 16.0f, 1, 1));
+    cell.push_back(Tinted(LabelAt("LabelNew", 156, At(0, 0, 108, 20), 1, 17.0f, 2, 1), 0xFFFFD040));
+    return PanelAt("PanelShopItem", At(0, 0, 110, 120), cell);
+}
+
+// The stores' grid of two columns of cells, two rows in sight (the grid's
+// snapping keeps a row about the selected one in view), its bar and the
+// stats panel beside it, from `top` down.
+void ShopGrid(std::vector<ScreenElement>& pane, int32_t top, const char* stats)
+{
+    pane.push_back(
+        GridAt("TouchItemList1", 2, 3, 110.0f, 120.0f, At(10, top, 220, 240), "ScrollBar1"));
+    pane.push_back(ScrollBarAt("ScrollBar1", At(232, top, 12, 240)));
+    pane.push_back(StatsPanel(stats, At(252, top, 178, 240), 20.0f, 17.0f));
+}
+
+// A store's heading, slimmer than the other panes': a small portrait, the
+// player's name and under it the money line (or, for the consumables, the
+// coins).
+void ShopHeading(std::vector<ScreenElement>& pane, const char* money, int32_t moneyWidth)
+{
+    pane.push_back(
+        ArtAt("StaticArtPortrait", kUi + "characterselect_small_empty.png", At(10, 8, 50, 50)));
+    pane.push_back(LabelAt("LabelPlayerName", -1, At(68, 4, 362, 30), 1, 24.0f));
+    pane.push_back(LabelAt(money, -1, At(68, 34, moneyWidth, 26), 0, 18.0f));
 }
 
 std::vector<ScreenElement> Panes()
@@ -163,18 +194,23 @@ std::vector<ScreenElement> Panes()
          Shows(PanelAt("PanelReady", At(70, 470, 300, 70),
                        {Back(kWoodPanel), LabelAt("LabelReady", 9236, Fill(), 1, 44.0f, 1, 1)}),
                "SlamOnScreen"),
+         // Where the ready mark slams in once the player has chosen: until
+         // then, how to look through the fighters (the screen's own prompt
+         // below says how to choose, so that the prompt shows once). The
+         // game finds it below the whole player panel, and it goes with
+         // this pane.
+         Shows(LabelAt("LabelConfirmCharacter", 9240, At(70, 470, 300, 70), 0, 26.0f, 1, 1),
+               "FadeInFast"),
+         // The card: who plays, the class shown with a line of how it
+         // fights, then the class's level and money.
          FrameAt("RenderablePanelBack", kSessionScreensStonePanel, At(0, 540, 440, 260), 36.0f),
-         LabelAt("LabelPlayerName", -1, At(20, 556, 400, 50), 1, 36.0f, 1, 1),
-         Shows(PanelAt("PanelLevel", At(20, 608, 400, 84),
-                       {LabelAt("LabelLVL", -1, At(0, 0, 400, 40), 0, 32.0f, 1, 1),
-                        LabelAt("LabelMoney", -1, At(0, 42, 400, 40), 0, 24.0f, 1, 1)}),
-               "SlideInFromBottom"),
-         // Under the level and money; the game finds it below the whole
-         // player panel, and it goes with this pane. It says how to look
-         // through the fighters: the screen's own prompt below says how to
-         // choose, so that the prompt shows once.
-         Shows(LabelAt("LabelConfirmCharacter", 9240, At(20, 700, 400, 60), 0, 28.0f, 1, 1),
-               "FadeInFast")}));
+         LabelAt("LabelPlayerName", -1, At(20, 548, 400, 46), 1, 34.0f, 1, 1),
+         Tinted(LabelAt("LabelClassName", -1, At(20, 594, 400, 40), 1, 30.0f, 1, 1), 0xFFFFD040),
+         LabelAt("LabelClassLine", -1, At(20, 634, 400, 62), 0, 22.0f, 1, 1),
+         Shows(PanelAt("PanelLevel", At(20, 700, 400, 86),
+                       {LabelAt("LabelLVL", -1, At(0, 0, 400, 42), 0, 30.0f, 1, 1),
+                        LabelAt("LabelMoney", -1, At(0, 44, 400, 40), 0, 24.0f, 1, 1)}),
+               "SlideInFromBottom")}));
 
     // The HUD: portrait, health and stamina, coins, keys, treasures, flask,
     // super pips, combo, revive mark and death clock.
@@ -194,8 +230,10 @@ std::vector<ScreenElement> Panes()
         Masked(ArtAt("StaticArtHealthBar", kUi + "Bars\\health_bar.png", At(130, 58, 180, 26)), 4,
                180.0f),
         // The stamina frame begins 8 units into its group, where the pane's
-        // cap position (maximum x 45 + 103) puts the cap at the frame's end;
-        // the points start 85 units into the frame, after the stamina icon.
+        // cap position (maximum x 45 + 103) puts the cap at the frame's end.
+        // The frame's first 95 units hold the stamina icon on its plate,
+        // closed off from the points by a stop: the points run from the stop
+        // to the cap, so that full stamina fills the bar between them.
         PanelAt(
             "PanelStaminaBars", At(122, 90, 318, 28),
             {Masked(ArtAt("StaticArtStaminabarBackground", kUi + "Bars\\bar_background.png",
@@ -205,13 +243,18 @@ std::vector<ScreenElement> Panes()
                                  At(8, 0, 365, 28)),
                            0x80FFFFFF),
                     4, 230.0f),
-             ArtAt("StaticArtStaminaIcon", kUi + "equip_icon_belt.png", At(30, 2, 24, 24)),
+             // The icon sits on a plate of its own, apart from the points.
+             ArtAt("StaticArtStaminaPlate", kUi + "Buttons\\button_disabled.png",
+                   At(10, 2, 79, 24)),
+             ArtAt("StaticArtStaminaIcon", kUi + "equip_icon_belt.png", At(36, 2, 24, 24)),
              Masked(Tinted(ArtAt("StaticArtStamChange", kUi + "Bars\\stamina_bar.png",
-                                 At(93, 4, 270, 20)),
+                                 At(103, 4, 270, 20)),
                            0xFFC0FFC0),
                     4, 135.0f),
-             Masked(ArtAt("StaticArtStamBar", kUi + "Bars\\stamina_bar.png", At(93, 4, 270, 20)), 4,
-                    135.0f),
+             Masked(ArtAt("StaticArtStamBar", kUi + "Bars\\stamina_bar.png", At(103, 4, 270, 20)),
+                    4, 135.0f),
+             ArtAt("StaticArtStaminabarStop", kUi + "Buttons\\button_focused.png",
+                   At(91, 0, 12, 28)),
              ArtAt("StaticArtStaminabarCap", kUi + "Bars\\bar_background.png",
                    At(238, -2, 12, 32))}),
         Bumps(PanelAt("PanelCoins", At(130, 124, 150, 44),
@@ -248,53 +291,42 @@ std::vector<ScreenElement> Panes()
          PanelAt("PanelProgress", At(0, 0, 440, 76),
                  {Back(kDarkPanel), LabelAt("LabelPlayerLevel", -1, Fill(8), 1, 40.0f, 1, 1)})}));
 
-    // The equipment store: tabs, the grid of items and the stats preview.
+    // The stores: tabs, the grid of items and the stats preview, all within
+    // the strip of the players' panels, so that the fighters in the level
+    // below stay in sight while a player shops.
     std::vector<ScreenElement> store = {Back(kWoodPanel)};
-    for (ScreenElement& e : Heading())
-    {
-        store.push_back(std::move(e));
-    }
-    store.push_back(MoneyLine());
+    ShopHeading(store, "LabelTreasures", 362);
     const char* tabIcons[] = {"equip_icon_weapon.png", "equip_icon_helmet.png",
                               "equip_icon_armor.png"};
     for (int k = 1; k <= 3; ++k)
     {
         const std::string n = std::to_string(k);
-        const Box tab = At(20 + (k - 1) * 135, 134, 130, 60);
+        const int32_t left = 10 + (k - 1) * 142;
+        const Box tab = At(left, 64, 136, 36);
         store.push_back(ArtAt("StaticArtTabBG" + n, kUi + "Buttons\\button_normal.png", tab));
         store.push_back(
             ArtAt("StaticArtTabSelectedBG" + n, kUi + "Buttons\\button_focused.png", tab));
-        store.push_back(ArtAt("StaticArtTabIcon" + n, kUi + tabIcons[k - 1],
-                              At(45 + (k - 1) * 135, 136, 56, 56)));
+        store.push_back(
+            ArtAt("StaticArtTabIcon" + n, kUi + tabIcons[k - 1], At(left + 50, 64, 36, 36)));
         store.push_back(ArtAt("StaticArtTabNew" + n, kUi + "PIP_BACKGROUND_SELECTED.png",
-                              At(122 + (k - 1) * 135, 138, 24, 24)));
+                              At(left + 116, 66, 16, 16)));
     }
     store.push_back(ShopItem(true));
-    store.push_back(
-        GridAt("TouchItemList1", 3, 3, 130.0f, 190.0f, At(20, 200, 390, 450), "ScrollBar1"));
-    store.push_back(ScrollBarAt("ScrollBar1", At(414, 200, 20, 450)));
-    store.push_back(StatsPanel("PanelStatsStore", At(20, 664, 400, 236)));
-    panes.push_back(PanelAt("PanelStore", Waiting(440, 920), store));
+    ShopGrid(store, 106, "PanelStatsStore");
+    panes.push_back(PanelAt("PanelStore", Waiting(440, 356), store));
 
-    // The consumables store.
+    // The consumables store: no tabs, and the super pips beside the coins.
     std::vector<ScreenElement> consumables = {Back(kWoodPanel)};
-    for (ScreenElement& e : Heading())
-    {
-        consumables.push_back(std::move(e));
-    }
-    consumables.push_back(LabelAt("LabelCoins", -1, At(136, 80, 150, 44), 0, 30.0f));
+    ShopHeading(consumables, "LabelCoins", 200);
     for (int i = 1; i <= 4; ++i)
     {
         consumables.push_back(ArtAt("superPip" + std::to_string(i),
                                     kUi + "PIP_BACKGROUND_SELECTED.png",
-                                    At(290 + (i - 1) * 34, 86, 30, 30)));
+                                    At(290 + (i - 1) * 34, 34, 26, 26)));
     }
     consumables.push_back(ShopItem(false));
-    consumables.push_back(
-        GridAt("TouchItemList1", 2, 3, 130.0f, 150.0f, At(80, 140, 260, 450), "ScrollBar1"));
-    consumables.push_back(ScrollBarAt("ScrollBar1", At(414, 140, 20, 450)));
-    consumables.push_back(StatsPanel("PanelStatsConsumablesStore", At(20, 664, 400, 236)));
-    panes.push_back(PanelAt("PanelStoreConsumables", Waiting(440, 920), consumables));
+    ShopGrid(consumables, 66, "PanelStatsConsumablesStore");
+    panes.push_back(PanelAt("PanelStoreConsumables", Waiting(440, 316), consumables));
 
     // Upgrades: three tracks of pips.
     std::vector<ScreenElement> upgrades = {Back(kWoodPanel)};

@@ -51,7 +51,7 @@ const StringEntry kCountsOfOne[] = {
 const StringEntry kFrontEnd[] = {
     {121, "Press \\bA to choose your warrior"},
     {122, "Press \\bA to set sail!"},
-    {126, "Nothing chosen"},
+    {126, "Locked"},
     {127, "Equipped"},
     {143, "Audio"},
     {144, "Video"},
@@ -100,6 +100,16 @@ const StringEntry kFrontEnd[] = {
     {6018, "The connection timed out."},
     {6030, "Your saved game could not be read. It was set aside, and the game starts afresh."},
     {6031, "Your progress could not be saved. The game goes on, but your progress may be lost."},
+    // The classes on the character select: a name, and a line of how each
+    // fights.
+    {9250, "Shield Warrior"},
+    {9251, "Axe Warrior"},
+    {9252, "Hammer Warrior"},
+    {9253, "Archer"},
+    {9254, "The toughest: guards the crew and charges behind the shield"},
+    {9255, "Fast, wide swings, and a whirl of the axe that clears a crowd"},
+    {9256, "Slow, crushing blows and a pound that shakes the ground"},
+    {9257, "Shoots foes down the lane from afar and looses volleys"},
     {9004, "Gather your crew and set sail!"},
     {9005, "Up to three warriors on one machine, or more online."},
 };

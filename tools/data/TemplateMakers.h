@@ -65,9 +65,13 @@ constexpr int32_t kDamageBlunt = 11;
 constexpr int32_t kDamagePoint = 12;
 constexpr int32_t kDamageCrush = 13;
 
-// Collision groups: standing players, their attacks and dashes, enemies.
-// Group 1 also stops the area attacks that stop at blockers.
-constexpr int32_t kGroupPlayer = 1;
+// Collision groups. Standing players are in group 10: the foes' blows
+// reach it and the players' own do not (an attacking player is in group 11,
+// which the same holds for), and two players pass through each other, so a
+// crew fights side by side. Group 1 is for blockers, which everybody's blows
+// reach and which stop the area attacks that stop at blockers; group 5 for
+// enemies.
+constexpr int32_t kGroupPlayer = 10;
 constexpr int32_t kGroupBlocker = 1;
 constexpr int32_t kGroupEnemy = 5;
 

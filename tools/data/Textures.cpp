@@ -35,6 +35,8 @@ const TextureEntry kTextures[] = {
     {"DATA:UI\\Textures\\SliderBar.png", P::Bar, 256, 32, 0xFFD8A040, 0xFFFFF0C0, 6, E::Raw, false},
     {"DATA:UI\\Textures\\SliderBarBackground.png", P::BarBack, 256, 32, 0xFF2A2622, 0xFF0E0C0A, 7, E::Raw, false},
     {"DATA:UI\\Textures\\characterselect_small_empty.png", P::Portrait, 128, 128, 0xFF505058, 0xFF202024, 8, E::Bc3, false},
+    // A store's item the player cannot have yet: shut away.
+    {"DATA:UI\\Textures\\store_locked.png", P::Padlock, 64, 64, 0xFF6A6E76, 0xFFB8BCC4, 196, E::Bc3, false},
     {"DATA:UI\\Textures\\Portret_Shield.png", P::Portrait, 128, 128, 0xFF4A78C8, 0xFF1A2A48, 9, E::Bc3, false},
     {"DATA:UI\\Textures\\Portret_Axe.png", P::Portrait, 128, 128, 0xFFC84A3A, 0xFF481A14, 10, E::Bc3, false},
     {"DATA:UI\\Textures\\Portret_Hammer.png", P::Portrait, 128, 128, 0xFFC8A03A, 0xFF483A14, 11, E::Bc3, false},
@@ -44,7 +46,7 @@ const TextureEntry kTextures[] = {
     {"DATA:UI\\Textures\\arrow_right.png", P::ArrowRight, 64, 64, 0xFFF0C860, 0xFF805A18, 171, E::Raw, false},
     {"DATA:UI\\Textures\\PIP_BACKGROUND_UNSELECTED.png", P::Disc, 32, 32, 0xFF48443E, 0xFF181612, 14, E::Raw, false},
     {"DATA:UI\\Textures\\equip_icon_armor.png", P::Shield, 64, 64, 0xFF8898A8, 0xFF2A3038, 15, E::Bc3, false},
-    {"DATA:UI\\Textures\\equip_icon_belt.png", P::Bar, 64, 64, 0xFF8A5A32, 0xFFD8B070, 16, E::Bc3, false},
+    {"DATA:UI\\Textures\\equip_icon_belt.png", P::Belt, 64, 64, 0xFF8A5A32, 0xFFD8B070, 16, E::Bc3, false},
     {"DATA:UI\\Textures\\equip_icon_flask.png", P::Disc, 64, 64, 0xFFD03848, 0xFF501018, 17, E::Bc3, false},
     {"DATA:UI\\Textures\\equip_icon_helmet.png", P::Diamond, 64, 64, 0xFFA8B0B8, 0xFF384048, 18, E::Bc3, false},
     {"DATA:UI\\Textures\\equip_icon_weapon.png", P::Spark, 64, 64, 0xFFD8D8E0, 0xFF404048, 19, E::Bc3, false},
@@ -181,6 +183,10 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Puppets\\Props\\Chest.png", P::Chest, 64, 64, 0xFF8A5A30, 0xFFD0B060, 135, E::Bc3, true},
     {"DATA:Textures\\Puppets\\Props\\Flask.png", P::Flask, 64, 64, 0xB0D8E8F0, 0xFFD03040, 136, E::Bc3, true},
     {"DATA:Textures\\Puppets\\Props\\FlaskEmpty.png", P::Flask, 64, 64, 0xB0D8E8F0, 0x00000000, 137, E::Bc3, true},
+    // The drinking horns the smith sells: a plain one with brass bands, and
+    // one rimmed in silver.
+    {"DATA:Textures\\Puppets\\Props\\Horn.png", P::Horn, 64, 64, 0xFFE8DCC0, 0xFFB08A40, 194, E::Bc3, true},
+    {"DATA:Textures\\Puppets\\Props\\SilverHorn.png", P::Horn, 64, 64, 0xFFE0D4BC, 0xFFD8DEE6, 195, E::Bc3, true},
 };
 
 // The figures' own parts, one folder each: a palette per figure, painted

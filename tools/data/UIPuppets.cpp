@@ -314,7 +314,9 @@ PuppetEntry MapMarker()
 }
 
 // A pile that grows with animation time, 0 to 1: the rewards counted up at
-// the voyage's end.
+// the voyage's end. At nothing (time 0) one piece lies there greyed, so that
+// the count beside it still says what it counts; it goes when the first
+// piece drops.
 PuppetEntry Pile(const char* path, const char* texture, uint32_t tint)
 {
     PuppetEntry p;
@@ -323,6 +325,13 @@ PuppetEntry Pile(const char* path, const char* texture, uint32_t tint)
     const float x[] = {-0.22f, 0.0f, 0.22f, -0.11f, 0.11f, 0.0f};
     const float y[] = {-0.3f, -0.3f, -0.3f, -0.12f, -0.12f, 0.06f};
     AnimationEntry idle{"Idle", 0, {}};
+    uint32_t greyed = 0x90000000;
+    for (int shift : {0, 8, 16})
+    {
+        greyed |= (((tint >> shift) & 0xFFu) * 3 / 5) << shift;
+    }
+    p.parts.push_back(Tinted(ImagePart("Nothing", "", texture, 0.0f, -0.3f, 0.0f, 0.3f), greyed));
+    idle.tracks.push_back(Track("Nothing", Channel::Visible, H, {K(0, 1), K(0.01f, 0)}));
     for (int i = 0; i < 6; ++i)
     {
         const std::string name = "Piece" + std::to_string(i);
@@ -359,13 +368,17 @@ PuppetEntry Keyhole()
     return p;
 }
 
+// The mark over a store with something new for a warrior: a glowing "New!"
+// on the front of the stall's counter, below where the stall's prompt shows
+// (the puppet stands 2 m up, the prompt's text just under the awning), so
+// that the glow never washes the prompt out.
 PuppetEntry StoreNewItems()
 {
     PuppetEntry p;
     p.path = "DATA:PUPPETS\\UI\\STORENEWITEMS.PUPPET";
     p.roles = kRoleIcon;
     p.parts = {
-        BonePart("Badge", "", 0, 0, 0, 0.1f),
+        BonePart("Badge", "", 0, -1.2f, 0, 0.1f),
         Blended(Tinted(ImagePart("Star", "Badge", kSpark, 0, 0, 0, 0.7f), 0xFFFFE060), kAdditive),
         TextPart("Label", "Badge", 156, 0, 0, 0.16f, 0.6f, 0.2f, 2),
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <SDL2/SDL.h>
@@ -16,6 +17,7 @@
 #include "app/shell/Program.h"
 #include "app/shell/RenderWindow.h"
 #include "core/CommandLine.h"
+#include "core/ConsoleFileSystem.h"
 #include "core/FileSourceRegistry.h"
 #include "core/Log.h"
 #include "core/LogNotice.h"
@@ -34,6 +36,26 @@ constexpr int32_t kInitialHeight = 720;
 constexpr const char* kArchiveMessage =
     "Unable to intialize the game.\nPlease make sure to run the game from the directory with the "
     "data.torve file.";
+
+// The archive message with the folder the game looked in: the game reads the
+// archive beside its executable, which is not always the folder it was run
+// from, so the player is told where to put it.
+std::string ArchiveMessage()
+{
+    std::string message = kArchiveMessage;
+    const ConsoleFileSystem* files = GetFileSystem();
+    const std::string path = files != nullptr ? files->GetArchivePath() : std::string();
+    if (!path.empty())
+    {
+        const std::filesystem::path file(path);
+        std::error_code failed;
+        const std::filesystem::path whole = std::filesystem::absolute(file, failed);
+        const std::string folder = (failed ? file : whole).parent_path().string();
+        message += "\nThe game looked for it in " +
+                   (folder.empty() ? std::string("the folder it was run from") : folder);
+    }
+    return message;
+}
 
 // The window's events, passed to the game object.
 class GameEventSink : public window::EventSink
@@ -271,7 +293,7 @@ int32_t Platform::Run()
     }
     case StartupStatus::DataMissing:
     case StartupStatus::DataUnreadable:
-        window::ShowErrorMessage("Error", kArchiveMessage, m_window);
+        window::ShowErrorMessage("Error", ArchiveMessage().c_str(), m_window);
         break;
     case StartupStatus::ClientNotRunning:
         window::ShowErrorMessage(

@@ -98,6 +98,9 @@ public:
     static constexpr float kPromptSize = 0.2628f;
     static constexpr float kPromptBoxWidth = 2.0f;
     static constexpr float kPromptBoxHeight = 1.0f;
+    // The box's top stands this far above the template's prompt height; its
+    // text sits at the box's foot.
+    static constexpr float kPromptLift = 0.5f;
     static constexpr int32_t kNoKeyString = 168;
     static constexpr int32_t kNoKeyEvent = 16;
 

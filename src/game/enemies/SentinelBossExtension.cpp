@@ -629,10 +629,13 @@ void SentinelBossExtension::Update(ObjectId scene, RenderBuffer& buffer, const G
         m_cannonHit = false;
         boss::HitFlash(scene, buffer, m_puppets[Body], kAnimHitCannon);
         static const uint32_t cue = HashNameNoCase(kCannonCue);
-        buffer.PushSpawn2DCueMessage(cue, m_cannonHitsNeeded > 0
-                                              ? static_cast<float>(m_cannonHits) /
-                                                    static_cast<float>(m_cannonHitsNeeded)
-                                              : 0.0f);
+        // How near the cannon is to breaking, 0 to 1: a peer's record may
+        // name more hits than its cannon needs.
+        buffer.PushSpawn2DCueMessage(
+            cue, m_cannonHitsNeeded > 0 ? std::clamp(static_cast<float>(m_cannonHits) /
+                                                         static_cast<float>(m_cannonHitsNeeded),
+                                                     0.0f, 1.0f)
+                                        : 0.0f);
     }
     if (m_report)
     {

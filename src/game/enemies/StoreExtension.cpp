@@ -163,7 +163,7 @@ void StoreExtension::Update(ObjectId scene, RenderBuffer& buffer, const GameCame
     {
         return;
     }
-    const Vector3 at = entity->GetPosition() + Vector3(0.0f, -0.2f, 2.0f);
+    const Vector3 at = entity->GetPosition() + Vector3(0.0f, kIndicatorDepth, kIndicatorHeight);
     const Matrix transform = UprightVisualTransform(*entity, view, at, false);
     m_indicator = buffer.PushSpawnPuppetMessage(scene, m_template->indicatorPuppet, transform,
                                                 kStoreWhite, kStoreNoColour, 0.5f, 1);

@@ -55,6 +55,10 @@ public:
     static constexpr int32_t kType = StoreExtensionTemplate::kType;
     // The indicator follows the new-items test on frames divisible by this.
     static constexpr uint32_t kIndicatorFrames = 30;
+    // Where the new-items puppet stands, from the store's position (along,
+    // depth, height).
+    static constexpr float kIndicatorDepth = -0.2f;
+    static constexpr float kIndicatorHeight = 2.0f;
 
     StoreExtension(Entity* entity, const StoreExtensionTemplate* storeTemplate);
 

@@ -21,6 +21,21 @@
 #include "game/simulation/SimulationListener.h"
 #include "render/commands/RenderBuffer.h"
 
+int32_t TreasureValueOf(const EntityTemplate& treasure)
+{
+    if (const auto* info = dynamic_cast<const TreasureInfoExtensionTemplate*>(
+            treasure.GetExtensionTemplate(TreasureInfoExtensionTemplate::kType)))
+    {
+        return info->value;
+    }
+    if (const auto* pickup = dynamic_cast<const PickupExtensionTemplate*>(
+            treasure.GetExtensionTemplate(PickupExtensionTemplate::kType)))
+    {
+        return pickup->treasureValue;
+    }
+    return -1;
+}
+
 namespace
 {
 // A point takes three floats.

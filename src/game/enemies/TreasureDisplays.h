@@ -51,6 +51,10 @@ public:
     int32_t value = 1;
 };
 
+// What a collected treasure credits each player: its treasure info's value,
+// else its pickup's treasure value; -1 for a template of neither kind.
+int32_t TreasureValueOf(const EntityTemplate& treasure);
+
 class TreasureInfoExtension : public EntityExtension, public TreasureInfoHooks
 {
 public:

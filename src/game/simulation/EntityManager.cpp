@@ -127,7 +127,7 @@ EntityManager::~EntityManager()
     m_entities.clear();
 }
 
-bool EntityManager::IsPlayer(const Entity& entity) const
+bool EntityManager::IsPlayer(const Entity& entity)
 {
     return entity.GetTemplate() != nullptr &&
            entity.GetTemplate()->GetKind() == EntityKind::Player &&

@@ -105,6 +105,9 @@ public:
     // Removes every entity and processes the removals at once.
     void RemoveAll(ObjectId scene, RenderBuffer& buffer);
 
+    // A player character: kind player, with a playable-character extension.
+    static bool IsPlayer(const Entity& entity);
+
     Entity* FindEntity(uint16_t id) const;
     EntityExtension* FindEntityExtension(uint16_t id, int32_t type) const;
     const EntityExtensionTemplate* GetEntityExtensionTemplate(uint16_t id, int32_t type) const;
@@ -212,7 +215,6 @@ private:
         bool operator()(const EntityExtension* a, const EntityExtension* b) const;
     };
 
-    bool IsPlayer(const Entity& entity) const;
     // Integrates every body, keeps the bodies of each lane apart, moves them
     // against the lane floor and resolves their floor contact.
     void StepPhysics();

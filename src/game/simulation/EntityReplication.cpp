@@ -38,6 +38,22 @@ EntityReplication::EntityReplication(EntityManager& store, EntityWorld* world,
 {
 }
 
+bool EntityReplication::IsAlwaysNamed(const Entity& entity, uint8_t owner)
+{
+    const EntityTemplate* entityTemplate = entity.GetTemplate();
+    return EntityManager::IsPlayer(entity) ||
+           (entityTemplate != nullptr &&
+            entityTemplate->GetReplicationMode() == ReplicationMode::Shared &&
+            (entity.GetId() >> kEntityIdClientShift) != owner);
+}
+
+bool EntityReplication::IsHeldAlive(const Entity& entity) const
+{
+    return !entity.IsDead() &&
+           std::none_of(kDespawnStates.begin(), kDespawnStates.end(),
+                        [&entity](int32_t state) { return entity.IsInState(state); });
+}
+
 bool EntityReplication::IsHost() const
 {
     return m_world != nullptr && m_world->IsHost();
@@ -203,8 +219,12 @@ void EntityReplication::Write(BitStreamWriter& writer, int32_t budget, uint8_t l
     {
         Entity* entity = m_store.GetEntities()[i];
         const EntityTemplate* entityTemplate = entity->GetTemplate();
-        if (entityTemplate == nullptr || !entity->IsOwnedBy(localClient) ||
-            !entityTemplate->IsRelevant(entity->GetPosition().x, left, right))
+        if (entityTemplate == nullptr || !entity->IsOwnedBy(localClient))
+        {
+            continue;
+        }
+        const bool always = IsAlwaysNamed(*entity, localClient);
+        if (!always && !entityTemplate->IsRelevant(entity->GetPosition().x, left, right))
         {
             continue;
         }
@@ -225,13 +245,19 @@ void EntityReplication::Write(BitStreamWriter& writer, int32_t budget, uint8_t l
             m_written.emplace_back();
         }
         WrittenRecord& record = m_written[m_writtenCount];
+        record.always = always;
         record.priority = entityTemplate->GetReplicationPriority();
         record.id = entity->GetId();
         record.span = span;
         ++m_writtenCount;
     }
+    // What is always named goes first, so that no budget drops it.
     const auto first = [](const WrittenRecord& a, const WrittenRecord& b)
     {
+        if (a.always != b.always)
+        {
+            return a.always;
+        }
         if (a.priority != b.priority)
         {
             return a.priority > b.priority;
@@ -472,12 +498,11 @@ bool EntityReplication::IsTakenAndAlive(const Entity& entity, uint8_t owner) con
     const EntityTemplate* entityTemplate = entity.GetTemplate();
     if (entityTemplate == nullptr ||
         entityTemplate->GetReplicationMode() != ReplicationMode::Shared ||
-        (entity.GetId() >> kEntityIdClientShift) == owner || entity.IsDead())
+        (entity.GetId() >> kEntityIdClientShift) == owner)
     {
         return false;
     }
-    return std::none_of(kDespawnStates.begin(), kDespawnStates.end(),
-                        [&entity](int32_t state) { return entity.IsInState(state); });
+    return IsHeldAlive(entity);
 }
 
 bool EntityReplication::IsPeerSource(uint16_t id, uint8_t peer,
@@ -583,6 +608,17 @@ void EntityReplication::RemoveUnnamed(uint8_t sender)
             entity->SetOwner(m_world->GetLocalClientId(), entity->GetOwnershipSequence());
             continue;
         }
+        if (entity != nullptr && EntityManager::IsPlayer(*entity) &&
+            (id >> kEntityIdClientShift) != sender && IsHeldAlive(*entity))
+        {
+            // A player goes only once its owner says it died or its player
+            // left: a peer that held another's player and stops naming it
+            // alive has handed it back (or lost it), and its maker, which
+            // names it again, takes it back.
+            Log(kLogInfo, kLogNetwork, "Client %u no longer names player %u it held; kept",
+                static_cast<unsigned>(sender), static_cast<unsigned>(id));
+            continue;
+        }
         if (entity != nullptr && entity->GetTemplate() != nullptr &&
             entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared &&
             !entity->IsDead())
@@ -612,6 +648,17 @@ void EntityReplication::TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const
         Entity* entity = m_store.FindEntity(id);
         if (entity == nullptr)
         {
+            continue;
+        }
+        // A player the peer held for the peer that made it stays: its maker
+        // takes it back (and names it again everywhere).
+        const uint8_t maker = static_cast<uint8_t>(id >> kEntityIdClientShift);
+        if (EntityManager::IsPlayer(*entity) && maker != client)
+        {
+            if (maker == local && m_world != nullptr)
+            {
+                entity->ClaimOwnership();
+            }
             continue;
         }
         // A fighter goes with its player: nobody is left to play it, and

@@ -6,14 +6,19 @@
 // the store.
 //
 // The rules, in one place:
-// - What an owner names: every entity it owns (replicated, not local) that
-//   stands in its send range (widened by each template's relevance margin),
-//   highest replication priority first and then by id, as many as fit the
-//   budget and the 63-record count.
+// - What an owner names: the players it owns and every shared entity it
+//   took from another peer, wherever they stand; and every other entity it
+//   owns (replicated, not local) that stands in its send range (widened by
+//   each template's relevance margin). The first go first, then highest
+//   replication priority and then by id, as many as fit the budget and the
+//   63-record count.
 // - What a receiver removes: the sender's entities that its block no longer
 //   names; all of a departed peer's entities but the shared ones the host
 //   keeps. A shared entity the sender took and lets go of alive is claimed
-//   back by the host, never removed.
+//   back by the host, never removed; a player only goes once its owner says
+//   it died or left (its maker stops naming it, or it is seen dead), never
+//   because a peer that held it for its maker stops naming it, nor because
+//   that peer left.
 // - What a cut record does: one too short to name its entity spares every
 //   entity of the sender from removal in that block; one cut after its name
 //   changes nothing and keeps the entity it names as it is. A record's state
@@ -93,10 +98,12 @@ public:
 
     // ---- Writing ----
 
-    // This peer's replicated entities that meet [left, right] (widened by
-    // each template's relevance margin), highest replication priority first
-    // and then by id, as many as fit the 63-record count and whose records'
-    // own bytes fit the budget (a record that uses it up exactly is sent):
+    // This peer's players and the shared entities it took, wherever they
+    // stand, and its other replicated entities that meet [left, right]
+    // (widened by each template's relevance margin): those always named
+    // first, then highest replication priority and then by id, as many as fit
+    // the 63-record count and whose records' own bytes fit the budget (a
+    // record that uses it up exactly is sent):
     // the count, then per record a pad, its 8-bit length and its bytes. The
     // framing costs at most kMaxFramingBytes beyond the budget.
     void Write(BitStreamWriter& writer, int32_t budget, uint8_t localClient, float left,
@@ -169,7 +176,9 @@ public:
     RecordRead ReadEntityRecord(const RecordSpan& record, uint8_t sender, std::set<uint16_t>& owned,
                                 uint16_t& id);
     // A peer left (its block is gone): the host keeps and claims its shared
-    // entities but its players' fighters; every other entity of it goes.
+    // entities but its players' fighters; every other entity of it goes,
+    // but the players it held for the peers that made them: their makers
+    // take them back (this machine at once, when it made one).
     void TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const GameCamera* view, uint8_t client);
 
     // ---- Start records ----
@@ -183,6 +192,12 @@ public:
     void NoteRemoved(const Entity& entity);
 
 private:
+    // What `owner` names whatever its send range: the players it owns and
+    // every shared entity it holds that another peer made (it took it).
+    static bool IsAlwaysNamed(const Entity& entity, uint8_t owner);
+    // Alive and in no state whose end removes the entity on its owner
+    // (death, ragdoll, a wake that ends, flight, a collected pickup).
+    bool IsHeldAlive(const Entity& entity) const;
     // A shared entity that `owner` did not make (its id is another peer's),
     // alive and in no state whose end removes it.
     bool IsTakenAndAlive(const Entity& entity, uint8_t owner) const;
@@ -222,6 +237,7 @@ private:
     // m_freshRecords, holds its bytes) and the reader's owned ids, reused.
     struct WrittenRecord
     {
+        bool always = false;
         uint8_t priority = 0;
         uint16_t id = 0;
         RecordSpan span;

@@ -57,10 +57,13 @@ public:
     static constexpr const char* kBarPath = "DATA:UI\\Textures\\SliderBar.png";
     static constexpr const char* kBarBackgroundPath = "DATA:UI\\Textures\\SliderBarBackground.png";
 
-    // Caption colours (the element's alpha replaces theirs).
+    // Caption colours (the element's alpha replaces theirs). A disabled
+    // caption still tells the player something (the refresh rate in force,
+    // an option that waits for the main menu), so it is a grey that reads on
+    // the menus' dark backings, dimmer and colder than an enabled one.
     static constexpr Color kCaptionSelected{255, 255, 255, 255};
     static constexpr Color kCaptionEnabled{175, 153, 133, 255};
-    static constexpr Color kCaptionDisabled{70, 70, 70, 255};
+    static constexpr Color kCaptionDisabled{128, 128, 128, 255};
 
     // Takes the caption font from the pool's font slot 1 (the font the
     // language file names in its string 2). Loads nothing yet.

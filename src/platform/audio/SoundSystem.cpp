@@ -595,6 +595,26 @@ Result SoundSystem::GetInstanceCount(int32_t* count)
     return Result::kOk;
 }
 
+Result SoundSystem::GetSampleBytes(int64_t* bytes)
+{
+    if (!bytes)
+    {
+        return Result::kInvalidArgument;
+    }
+    ScopedLock lock(m_mutex);
+    int64_t total = 0;
+    m_banks.ForEach(
+        [&](uint64_t, const Bank& bank)
+        {
+            for (const SoundData& sound : bank.contents.sounds)
+            {
+                total += static_cast<int64_t>(sound.samples.size() * sizeof(int16_t));
+            }
+        });
+    *bytes = total;
+    return Result::kOk;
+}
+
 Result SoundSystem::SetListener(int32_t index, const SpatialAttributes& attributes)
 {
     if (index != 0 || !IsFinite(attributes))

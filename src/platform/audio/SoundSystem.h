@@ -106,6 +106,8 @@ public:
     Result GetInstanceState(InstanceHandle instance, PlayState* state);
     // Instances that exist (created and not yet freed).
     Result GetInstanceCount(int32_t* count);
+    // The bytes of decoded samples every loaded bank holds.
+    Result GetSampleBytes(int64_t* bytes);
 
     // The listener (index 0 only).
     Result SetListener(int32_t index, const SpatialAttributes& attributes);

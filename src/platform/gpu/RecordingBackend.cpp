@@ -301,17 +301,18 @@ Ref<SwapChain> RecordingBackend::GetLastSwapChain() const
 const std::vector<uint8_t>* RecordingBackend::ContentsOf(const Resource* resource,
                                                          uint32_t subresource)
 {
+    // The bytes are looked at: zeros nobody needed so far are made now.
     if (auto* buffer = dynamic_cast<const RecordingBuffer*>(resource))
     {
-        return subresource == 0 ? &buffer->bytes : nullptr;
+        return subresource == 0 ? &const_cast<RecordingBuffer*>(buffer)->Bytes() : nullptr;
     }
     if (auto* texture = dynamic_cast<const RecordingTexture*>(resource))
     {
         // The bytes are read (and some tests write them): pending resolves
         // into and out of the texture are carried out first.
-        const_cast<RecordingTexture*>(texture)->Settle();
-        return subresource < texture->subresources.size() ? &texture->subresources[subresource]
-                                                          : nullptr;
+        return subresource < texture->sizes.size()
+                   ? &const_cast<RecordingTexture*>(texture)->SettledBytes(subresource)
+                   : nullptr;
     }
     if (auto* volume = dynamic_cast<const RecordingVolumeTexture*>(resource))
     {
@@ -319,6 +320,34 @@ const std::vector<uint8_t>* RecordingBackend::ContentsOf(const Resource* resourc
                                                          : nullptr;
     }
     return nullptr;
+}
+
+RecordingBackend::ResourceBytes RecordingBackend::BytesOf(const Resource* resource)
+{
+    ResourceBytes bytes;
+    if (auto* buffer = dynamic_cast<const RecordingBuffer*>(resource))
+    {
+        bytes.device = buffer->GetDesc().byteWidth;
+        bytes.held = buffer->HoldsBytes() ? bytes.device : 0;
+    }
+    else if (auto* texture = dynamic_cast<const RecordingTexture*>(resource))
+    {
+        bytes.held = texture->HeldBytes();
+        for (size_t size : texture->sizes)
+        {
+            bytes.device += size;
+        }
+        bytes.device *= std::max<uint32_t>(texture->GetDesc().sampleCount, 1);
+    }
+    else if (auto* volume = dynamic_cast<const RecordingVolumeTexture*>(resource))
+    {
+        for (const std::vector<uint8_t>& level : volume->subresources)
+        {
+            bytes.device += level.size();
+        }
+        bytes.held = bytes.device;
+    }
+    return bytes;
 }
 
 int RecordingBackend::MapCountOf(const Resource* resource)

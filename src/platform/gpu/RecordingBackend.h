@@ -201,6 +201,21 @@ public:
     // The number of times the resource was mapped and unmapped.
     static int MapCountOf(const Resource* resource);
 
+    // What a resource of this backend takes, in bytes: `device` as a device
+    // would hold it (every subresource, every sample of a multisampled
+    // texture) and `held` what this backend allocated for it now. A
+    // subresource or buffer that no initial data, map or ContentsOf has
+    // touched holds nothing: its bytes are zeros not made yet. A mapped
+    // buffer holds its whole size, but the pages no map wrote to cost the
+    // process nothing until ContentsOf looks at them. Zeros for anything
+    // else. Safe from any thread.
+    struct ResourceBytes
+    {
+        uint64_t device = 0;
+        uint64_t held = 0;
+    };
+    static ResourceBytes BytesOf(const Resource* resource);
+
 private:
     std::shared_ptr<RecordingState> m_state;
 };

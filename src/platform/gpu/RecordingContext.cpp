@@ -320,10 +320,12 @@ bool RecordingContext::Map(Resource* resource, uint32_t subresource, MapKind kin
         ok = false;
         if (auto* buffer = dynamic_cast<RecordingBuffer*>(resource))
         {
-            if (subresource == 0 && buffer->GetDesc().usage == Usage::Dynamic)
+            uint8_t* storage = subresource == 0 && buffer->GetDesc().usage == Usage::Dynamic
+                                   ? buffer->Storage()
+                                   : nullptr;
+            if (storage != nullptr)
             {
-                mapped = {buffer->bytes.data(), buffer->GetDesc().byteWidth,
-                          buffer->GetDesc().byteWidth};
+                mapped = {storage, buffer->GetDesc().byteWidth, buffer->GetDesc().byteWidth};
                 ++buffer->mapCount;
                 ok = true;
             }
@@ -335,8 +337,7 @@ bool RecordingContext::Map(Resource* resource, uint32_t subresource, MapKind kin
             {
                 // The caller writes these bytes: resolves waiting on them
                 // are carried out first.
-                texture->Settle();
-                std::vector<uint8_t>& bytes = texture->subresources[subresource];
+                std::vector<uint8_t>& bytes = texture->SettledBytes(subresource);
                 mapped = {bytes.data(), texture->rowPitches[subresource],
                           static_cast<uint32_t>(bytes.size())};
                 ++texture->mapCount;
@@ -391,9 +392,9 @@ void RecordingContext::ResolveMultisample(Resource* dest, uint32_t destSubresour
 {
     auto* to = dynamic_cast<RecordingTexture*>(dest);
     auto* from = dynamic_cast<RecordingTexture*>(source);
-    if (to && from && destSubresource < to->subresources.size() &&
-        sourceSubresource < from->subresources.size() &&
-        to->subresources[destSubresource].size() == from->subresources[sourceSubresource].size())
+    if (to && from && destSubresource < to->sizes.size() &&
+        sourceSubresource < from->sizes.size() &&
+        to->sizes[destSubresource] == from->sizes[sourceSubresource])
     {
         to->ResolveFrom(destSubresource, *from, sourceSubresource);
     }

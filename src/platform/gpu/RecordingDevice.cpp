@@ -26,6 +26,7 @@ RecordingTexture::RecordingTexture(const TextureDesc& desc, const SubresourceDat
     const uint32_t count = desc.mipLevels * desc.arraySize;
     subresources.resize(count);
     rowPitches.resize(count);
+    sizes.resize(count);
     for (uint32_t slice = 0; slice < desc.arraySize; ++slice)
     {
         for (uint32_t mip = 0; mip < desc.mipLevels; ++mip)
@@ -34,9 +35,10 @@ RecordingTexture::RecordingTexture(const TextureDesc& desc, const SubresourceDat
             uint32_t rows = 0;
             LevelLayout(desc.format, MipSize(desc.width, mip), MipSize(desc.height, mip),
                         rowPitches[i], rows);
-            subresources[i].assign(static_cast<size_t>(rowPitches[i]) * rows, 0);
+            sizes[i] = static_cast<size_t>(rowPitches[i]) * rows;
             if (initial && initial[i].data)
             {
+                subresources[i].assign(sizes[i], 0);
                 CopyRows(subresources[i].data(), initial[i], rowPitches[i], rows, 1, 0);
             }
         }
@@ -103,6 +105,29 @@ void RecordingTexture::Settle()
         PullLocked(i);
     }
     PushAllLocked(keep);
+}
+
+std::vector<uint8_t>& RecordingTexture::SettledBytes(uint32_t subresource)
+{
+    Settle();
+    std::lock_guard<std::recursive_mutex> lock(ResolveMutex());
+    std::vector<uint8_t>& bytes = subresources[subresource];
+    if (bytes.size() != sizes[subresource])
+    {
+        bytes.assign(sizes[subresource], 0);
+    }
+    return bytes;
+}
+
+uint64_t RecordingTexture::HeldBytes() const
+{
+    std::lock_guard<std::recursive_mutex> lock(ResolveMutex());
+    uint64_t held = 0;
+    for (const std::vector<uint8_t>& bytes : subresources)
+    {
+        held += bytes.size();
+    }
+    return held;
 }
 
 void RecordingTexture::PullLocked(uint32_t subresource)
@@ -201,12 +226,55 @@ RecordingVolumeTexture::RecordingVolumeTexture(const VolumeTextureDesc& desc,
 }
 
 RecordingBuffer::RecordingBuffer(const BufferDesc& desc, const SubresourceData* initial)
-    : Buffer(desc), bytes(desc.byteWidth, 0)
+    : Buffer(desc)
 {
     if (initial && initial->data)
     {
-        std::memcpy(bytes.data(), initial->data, desc.byteWidth);
+        const auto* data = static_cast<const uint8_t*>(initial->data);
+        m_bytes.assign(data, data + desc.byteWidth);
+        m_inVector = true;
     }
+}
+
+uint8_t* RecordingBuffer::Storage()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_inVector)
+    {
+        return m_bytes.data();
+    }
+    if (!m_mapped)
+    {
+        // calloc hands out memory the system zeroed without writing to it.
+        m_mapped.reset(static_cast<uint8_t*>(std::calloc(GetDesc().byteWidth, 1)));
+    }
+    return m_mapped.get();
+}
+
+std::vector<uint8_t>& RecordingBuffer::Bytes()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_inVector)
+    {
+        const size_t size = GetDesc().byteWidth;
+        if (m_mapped)
+        {
+            m_bytes.assign(m_mapped.get(), m_mapped.get() + size);
+            m_mapped.reset();
+        }
+        else
+        {
+            m_bytes.assign(size, 0);
+        }
+        m_inVector = true;
+    }
+    return m_bytes;
+}
+
+bool RecordingBuffer::HoldsBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_inVector || m_mapped != nullptr;
 }
 
 bool RecordingDevice::SupportsSamples(uint32_t sampleCount, uint32_t quality) const

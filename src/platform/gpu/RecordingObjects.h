@@ -3,7 +3,9 @@
 // resource classes that keep contents. Not for use outside src/platform/gpu.
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -66,6 +68,13 @@ struct RecordingState
 // Resources keep their bytes. A texture keeps one block of bytes per
 // subresource (mip level of each array slice), rows packed without padding.
 //
+// Bytes nobody gave are zeros, and zeros are made only when somebody first
+// looks at them (ContentsOf) or maps the resource: until then a subresource
+// or buffer without initial data holds no memory (an empty block stands for
+// its zeros). Render targets, depth buffers and streamed vertex buffers are
+// never written by this backend, which draws nothing, and a frame's targets
+// came to most of a running game's memory.
+//
 // A resolve copies nothing when it is made: the destination remembers its
 // source, and the copy is made once somebody looks at either side's bytes
 // (ContentsOf, Map) or before either side changes (another resolve into
@@ -83,9 +92,17 @@ public:
     // that its bytes are what an eager resolve would have left and may be
     // read or written.
     void Settle();
+    // Settles, then makes the zeros of the subresource if it holds none yet;
+    // returns its bytes. `subresource` must be below subresources.size().
+    std::vector<uint8_t>& SettledBytes(uint32_t subresource);
+    // The bytes of every subresource made so far.
+    uint64_t HeldBytes() const;
 
+    // Empty where the subresource's zeros were not made yet (see above).
     std::vector<std::vector<uint8_t>> subresources;
     std::vector<uint32_t> rowPitches;
+    // The size of each subresource's bytes once they are made.
+    std::vector<size_t> sizes;
     std::atomic<int> mapCount{0};
 
 private:
@@ -119,13 +136,37 @@ public:
     std::atomic<int> mapCount{0};
 };
 
+// A buffer without initial data holds nothing until it is first mapped. A
+// map writes into zeroed memory whose pages cost the process nothing until
+// written: a streamed vertex buffer is sized for the busiest frame and a
+// frame writes a small part of it. Once its bytes are looked at as a vector
+// (ContentsOf), that vector holds them and maps write there.
 class RecordingBuffer : public Buffer
 {
 public:
     RecordingBuffer(const BufferDesc& desc, const SubresourceData* initial);
 
-    std::vector<uint8_t> bytes;
+    // Where a map writes; null when the memory cannot be had. Safe from any
+    // thread.
+    uint8_t* Storage();
+    // The buffer's bytes as a vector. Safe from any thread.
+    std::vector<uint8_t>& Bytes();
+    // Whether the buffer holds memory (initial data, a map or a look).
+    bool HoldsBytes() const;
+
     std::atomic<int> mapCount{0};
+
+private:
+    struct FreeBytes
+    {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+
+    mutable std::mutex m_mutex;
+    // Before Bytes: the mapped memory, zeroed when allocated.
+    std::unique_ptr<uint8_t, FreeBytes> m_mapped;
+    std::vector<uint8_t> m_bytes;
+    bool m_inVector = false;
 };
 
 class RecordingDevice : public Device

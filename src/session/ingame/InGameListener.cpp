@@ -130,10 +130,22 @@ void InGameState::UseConsumable(uint16_t entityId, uint32_t consumableId, int32_
 
 void InGameState::AddCoins(uint16_t entityId, int32_t amount)
 {
-    const int32_t slot = CharacterSlotOf(entityId, true);
-    if (slot >= 0)
+    const int32_t slot = CharacterSlotOf(entityId, false);
+    if (slot < 0)
     {
-        GetPlayerSlots().AwardCoins(static_cast<uint32_t>(slot), amount);
+        return;
+    }
+    const auto index = static_cast<uint32_t>(slot);
+    PlayerSlots& slots = GetPlayerSlots();
+    if (IsHost() && amount > 0)
+    {
+        // What a peer's player was paid here bounds the coins its results
+        // may show.
+        m_owner->GetResultBounds().CountCoins(index, slots.GetSlot(index)->CoinsWithBonus(amount));
+    }
+    if (slots.IsLocal(index))
+    {
+        slots.AwardCoins(index, amount);
     }
 }
 
@@ -146,6 +158,10 @@ void InGameState::AwardKill(uint16_t killerId)
         return;
     }
     const auto index = static_cast<uint32_t>(slot);
+    if (IsHost())
+    {
+        m_owner->GetResultBounds().CountKill(index);
+    }
     if (slots.IsLocal(index))
     {
         slots.AddKills(index, 1);

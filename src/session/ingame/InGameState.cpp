@@ -230,6 +230,15 @@ void InGameState::OnEnter(PooledRenderBuffer& buffer)
     m_loader = dynamic_cast<GameTemplateLoader*>(frontEnd.GetTemplateLoader());
     m_simulation.reset();
     ForgetAppliedEquipment();
+    m_kills.Clear();
+    m_fallen.clear();
+    m_seenWarriors = {};
+    if (const GlobalSettingsTemplate* settings = Settings(); settings != nullptr && IsHost())
+    {
+        m_owner->GetResultBounds().SetComboRule(settings->comboReward, settings->comboRewardStep);
+    }
+    // A new level's warriors are new ones.
+    m_warriorSightings = {};
     if (m_loader != nullptr)
     {
         m_simulation = std::make_unique<Simulation>(GetNetworkSession(), this, *m_loader,
@@ -607,6 +616,7 @@ void InGameState::Update(const RenderThreadEventList& events, PooledRenderBuffer
         {
             result = m_simulation->Update(SceneId(), buffer, Aspect());
             ApplyCarryLinks();
+            WatchFalls();
         }
     }
     UpdateAroundSimulation(result, buffer);
@@ -697,6 +707,7 @@ void InGameState::UpdateAroundSimulation(int32_t result, PooledRenderBuffer& buf
         GetPlayerSlots().SetInGame(m_simulation && m_simulation->IsBusy());
     }
     SyncPlayerPools();
+    WatchCrew();
     m_overlays->Update(buffer);
 }
 
@@ -942,7 +953,17 @@ void InGameState::RespawnMissingPlayers()
             continue;
         }
         const uint16_t id = slots.GetEntityId(slot);
-        if (id == 0 || m_simulation->GetEntity(id) == nullptr)
+        const Entity* warrior = id != 0 ? m_simulation->GetEntity(id) : nullptr;
+        WarriorSighting& seen = m_warriorSightings[slot];
+        if (seen.id != id)
+        {
+            seen = WarriorSighting{id, true};
+        }
+        if (warrior != nullptr)
+        {
+            seen.respawnWhenGone = warrior->IsLocallyOwned() || warrior->IsDead();
+        }
+        else if (id == 0 || seen.respawnWhenGone)
         {
             std::vector<Entity*> stones;
             m_simulation->FindEntitiesWithExtension(ExtensionType::ValkStone, stones);

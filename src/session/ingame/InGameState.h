@@ -15,21 +15,30 @@
 //
 // It is the simulation's SimulationListener (InGameListener.cpp): the
 // simulation and its entities reach the players' slots, progress, panes and
-// the voyage only through it. Host messages count only from client 0, and a
-// template named by a peer is looked up among the loaded templates only.
+// the voyage only through it.
+//
+// It also weighs what peers report against what this machine saw
+// (InGameAgreement.cpp): a peer's kill credit counts only for a fall seen
+// here (KillLedger.h); the host keeps what each player could have gathered
+// (ResultBounds.h); and a warrior that a peer still names as its player but
+// that has vanished here while alive is logged as a disagreement. Host messages count only from
+// client 0, and a template named by a peer is looked up among the loaded templates only.
 //
 // Main thread only.
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/LogThrottle.h"
 #include "core/Vector.h"
 #include "game/levels/VoyageDescription.h"
 #include "game/simulation/SimulationListener.h"
 #include "render/ObjectId.h"
 #include "session/ingame/InGameOverlays.h"
+#include "session/ingame/KillLedger.h"
 #include "session/players/CharacterProgress.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/StateManagerNet.h"
@@ -95,6 +104,7 @@ public:
     bool AllowsInGameMenu() override;
     bool LeavingForfeitsTreasures() override;
     bool IsLevelRunning() const override { return m_simulation != nullptr; }
+    void CreditKill(uint8_t sender, uint32_t slot) override;
     bool IsPlayerEntityOf(uint16_t id, uint8_t client,
                           const EntityTemplate* playerTemplate) const override;
 
@@ -126,6 +136,7 @@ public:
     bool IsIntensityHolding() const { return m_intensityHolding; }
     int32_t GetPendingSubState() const { return m_pendingSubState; }
     const VoyageDescription& GetDescription() const { return m_description; }
+    const KillLedger& GetKillLedger() const { return m_kills; }
     const DestinationTemplate* GetDestinationTemplate() const;
     // Update is these two around the simulation's own step (and the pause):
     // the work before it (false when a client leaves this level for the
@@ -206,6 +217,13 @@ private:
     void ApplyUserOptions();
     void UpdateMusic();
     void RespawnMissingPlayers();
+    // After each step of the level (InGameAgreement.cpp): the foes seen
+    // falling, the peers' credits paired with them, and on the host what
+    // each player could have gathered.
+    void WatchFalls();
+    // Every step: a remote player's warrior that vanished here while alive
+    // and that its peer still names is logged once it outlasts the wait.
+    void WatchCrew();
     void ApplyPlayerInput();
     void UpdatePlayerHud();
     void SyncPlayerPools();
@@ -279,4 +297,29 @@ private:
         std::array<const EquipmentTemplate*, CharacterProgress::kEquipSlots> items{};
     };
     std::array<AppliedEquipment, PlayerSlots::kSlotCount> m_appliedEquipment;
+    // The foes this level saw falling and the peers' kill credits; the ids
+    // of the foes that lay fallen at the last step.
+    KillLedger m_kills;
+    std::set<uint16_t> m_fallen;
+    // Refused credits are logged at most once a second per peer.
+    LogThrottle<PlayerSlots::kSlotCount> m_refusedCreditLog{60};
+    // Per slot: the remote warrior last seen here, whether it was alive then,
+    // and for how many steps it has been missing since.
+    struct SeenWarrior
+    {
+        uint16_t id = 0;
+        bool alive = false;
+        uint32_t missingSteps = 0;
+    };
+    std::array<SeenWarrior, PlayerSlots::kSlotCount> m_seenWarriors{};
+    // Each local slot's warrior as last seen: its id, and whether its going
+    // is answered with a new warrior (it was this machine's to remove, or it
+    // was seen dead). One that another machine holds and that vanishes alive
+    // comes back: a new one would double it.
+    struct WarriorSighting
+    {
+        uint16_t id = 0;
+        bool respawnWhenGone = true;
+    };
+    std::array<WarriorSighting, PlayerSlots::kSlotCount> m_warriorSightings{};
 };

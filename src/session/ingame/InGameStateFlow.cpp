@@ -8,7 +8,6 @@
 #include "core/Log.h"
 #include "core/Rng.h"
 #include "game/characters/VisualsExtension.h"
-#include "game/enemies/PickupExtension.h"
 #include "game/enemies/TreasureDisplays.h"
 #include "game/levels/DestinationTemplate.h"
 #include "game/objects/Entity.h"
@@ -16,6 +15,7 @@
 #include "game/objects/GameTemplateLoader.h"
 #include "game/simulation/LaneFloor.h"
 #include "game/simulation/Simulation.h"
+#include "game/simulation/ids/NetIds.h"
 #include "net/GameMessages.h"
 #include "net/NetEvent.h"
 #include "net/NetworkSession.h"
@@ -86,18 +86,8 @@ bool InGameState::HandleMessage(const NetEvent& event)
                 message->GetTreasureTemplateId());
             return true;
         }
-        int32_t value = 0;
-        if (const auto* info = dynamic_cast<const TreasureInfoExtensionTemplate*>(
-                treasure->GetExtensionTemplate(ExtensionType::TreasureInfo)))
-        {
-            value = info->value;
-        }
-        else if (const auto* pickup = dynamic_cast<const PickupExtensionTemplate*>(
-                     treasure->GetExtensionTemplate(ExtensionType::Pickup)))
-        {
-            value = pickup->treasureValue;
-        }
-        else
+        const int32_t value = TreasureValueOf(*treasure);
+        if (value < 0)
         {
             return true;
         }
@@ -272,8 +262,16 @@ bool InGameState::IsPlayerEntityOf(uint16_t id, uint8_t client,
         return true;
     }
     const Entity* entity = id != 0 ? m_simulation->GetEntity(id) : nullptr;
-    return entity != nullptr && playerTemplate != nullptr && entity->IsOwnedBy(client) &&
-           entity->GetTemplate() == playerTemplate;
+    if (entity == nullptr || playerTemplate == nullptr || entity->GetTemplate() != playerTemplate)
+    {
+        return false;
+    }
+    // Its own, or one it made that another machine holds for now (a foe's
+    // knock-down hands a warrior to the foe's machine, which may keep it
+    // through its death): it is still the peer's warrior.
+    return entity->IsOwnedBy(client) ||
+           (playerTemplate->GetReplicationMode() == ReplicationMode::Shared &&
+            ClientOfEntityId(id) == client);
 }
 
 void InGameState::FinishDestination()

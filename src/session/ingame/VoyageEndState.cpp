@@ -8,8 +8,8 @@
 #include "app/loc/CountedText.h"
 #include "app/loc/Localization.h"
 #include "core/ConsoleFileSystem.h"
+#include "core/Log.h"
 #include "game/characters/VisualsExtension.h"
-#include "game/enemies/PickupExtension.h"
 #include "game/enemies/TreasureDisplays.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/HashedNames.h"
@@ -61,16 +61,28 @@ int32_t ShownTreasureValue(const EntityTemplate* treasure, uint32_t& puppet)
     }
     const auto* visuals = dynamic_cast<const VisualsExtensionTemplate*>(
         treasure->GetExtensionTemplate(ExtensionType::Visuals));
-    const auto* info = dynamic_cast<const TreasureInfoExtensionTemplate*>(
-        treasure->GetExtensionTemplate(TreasureInfoExtensionTemplate::kType));
-    const auto* pickup = dynamic_cast<const PickupExtensionTemplate*>(
-        treasure->GetExtensionTemplate(PickupExtensionTemplate::kType));
-    if (visuals == nullptr || (info == nullptr && pickup == nullptr))
+    const int32_t value = TreasureValueOf(*treasure);
+    if (visuals == nullptr || value < 0)
     {
         return -1;
     }
     puppet = visuals->puppet;
-    return info != nullptr ? info->value : pickup->treasureValue;
+    return value;
+}
+
+const char* ResultName(int32_t statistic)
+{
+    switch (statistic)
+    {
+    case VoyageEndState::kKillsStatistic:
+        return "kills";
+    case VoyageEndState::kCoinsStatistic:
+        return "coins";
+    case VoyageEndState::kTreasuresStatistic:
+        return "treasures";
+    default:
+        return "of statistic";
+    }
 }
 
 } // namespace
@@ -216,10 +228,15 @@ void VoyageEndState::OnNetEvent(const NetEvent& event)
             return;
         }
         m_resultsReceived[static_cast<size_t>(slot)] = true;
+        // A peer's results are its word alone: each is shown no higher than
+        // what this machine saw the player could have gathered.
+        NetworkSession* session = GetNetworkSession();
+        const bool remote = session == nullptr || event.clientId != session->GetLocalClientId();
         for (int32_t statistic = 1; statistic <= kResultValues; ++statistic)
         {
+            const int32_t reported = results->GetValue(statistic);
             m_results[static_cast<size_t>(slot)][static_cast<size_t>(statistic - 1)] =
-                results->GetValue(statistic);
+                remote ? BoundResult(event.clientId, slot, statistic, reported) : reported;
         }
     }
     else if (const auto* table = dynamic_cast<const HostGameResults*>(message))
@@ -228,6 +245,7 @@ void VoyageEndState::OnNetEvent(const NetEvent& event)
         // clone the player panels again.
         if (event.clientId == 0 && m_phase == 0)
         {
+            CompareOwnResults(*table);
             ShowResults(*table);
         }
     }
@@ -237,6 +255,55 @@ void VoyageEndState::OnNetEvent(const NetEvent& event)
         if (SenderOwnsSlot(event, slot))
         {
             m_readySent[static_cast<size_t>(slot)] = true;
+        }
+    }
+}
+
+int32_t VoyageEndState::BoundResult(uint8_t client, int32_t slot, int32_t statistic,
+                                    int32_t reported) const
+{
+    int32_t treasures = 0;
+    for (const EntityTemplate* treasure : m_owner->GetCollectedTreasures())
+    {
+        treasures += treasure != nullptr ? std::max(0, TreasureValueOf(*treasure)) : 0;
+    }
+    const int32_t bound =
+        m_owner->GetResultBounds().Bound(static_cast<uint32_t>(slot), statistic, treasures);
+    int32_t shown = std::max(0, reported);
+    if (bound >= 0)
+    {
+        shown = std::min(shown, bound);
+    }
+    if (shown != reported)
+    {
+        Log(kLogAlways, kLogNetwork,
+            "Disagreement: client %u reports %d %s for slot %d; this machine saw it could have "
+            "gathered %d, which the results show",
+            client, reported, ResultName(statistic), slot, shown);
+    }
+    return shown;
+}
+
+void VoyageEndState::CompareOwnResults(const HostGameResults& results) const
+{
+    PlayerSlots& slots = m_owner->GetPlayerSlots();
+    for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
+    {
+        if (!slots.IsLocal(slot) || !slots.HasCharacter(slot))
+        {
+            continue;
+        }
+        for (int32_t statistic : {kKillsStatistic, kCoinsStatistic, kTreasuresStatistic})
+        {
+            const int32_t own = slots.GetStat(slot, statistic, CharacterProgress::kCurrentRow);
+            const int32_t shown = results.GetValue(static_cast<int32_t>(slot), statistic);
+            if (own != shown)
+            {
+                Log(kLogAlways, kLogNetwork,
+                    "Disagreement: the host's results show %d %s for slot %u; this machine "
+                    "counted %d",
+                    shown, ResultName(statistic), slot, own);
+            }
         }
     }
 }

@@ -14,7 +14,10 @@
 //
 // Peers are checked: the results table is taken only from the host (client
 // 0) and only while waiting for it, and a player's results or ready count
-// only when the sender owns that slot.
+// only when the sender owns that slot. The host shows a peer's kills, coins
+// and treasures no higher than it saw that player could have gathered
+// (ResultBounds.h), and every machine logs where the host's table differs
+// from what it counted for its own players.
 //
 // Main thread only.
 #include <array>
@@ -41,6 +44,7 @@ public:
     static constexpr int32_t kResultValues = 5;
     static constexpr int32_t kKillsStatistic = 1;
     static constexpr int32_t kCoinsStatistic = 2;
+    static constexpr int32_t kTreasuresStatistic = 3;
     static constexpr float kResultsWait = 8.0f;
     static constexpr float kConfirmWait = 10.0f;
     static constexpr float kPileSeconds = 1.2f;
@@ -112,6 +116,13 @@ public:
 private:
     bool IsHost() const;
     void ShowResults(const HostGameResults& results);
+    // A peer's reported statistic as the host takes it: at least 0, and for
+    // kills, coins and treasures at most what the player could have
+    // gathered; logged when that differs from the report.
+    int32_t BoundResult(uint8_t client, int32_t slot, int32_t statistic, int32_t reported) const;
+    // Logs each of this machine's own players whose kills, coins or
+    // treasures in the host's table differ from what it counted.
+    void CompareOwnResults(const HostGameResults& results) const;
     void BroadcastResults();
     void RefreshNames();
     void NextTreasure();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "app/loc/CountedText.h"
 #include "app/loc/Localization.h"
@@ -248,6 +249,8 @@ CharacterScreenSelectPane::CharacterScreenSelectPane(PlayerPanel& owner, UIEleme
       m_name(CharacterSelectPanesBelowAs<Label>(m_root, "LabelPlayerName")),
       m_level(CharacterSelectPanesBelowAs<Label>(m_root, "LabelLVL")),
       m_money(CharacterSelectPanesBelowAs<Label>(m_root, "LabelMoney")),
+      m_className(CharacterSelectPanesBelowAs<Label>(m_root, "LabelClassName")),
+      m_classLine(CharacterSelectPanesBelowAs<Label>(m_root, "LabelClassLine")),
       m_confirmLabel(CharacterSelectPanesBelow(panel, "LabelConfirmCharacter")), m_rng(0)
 {
     m_rng.SeedFromTime();
@@ -306,6 +309,16 @@ void CharacterScreenSelectPane::RefreshCharacter()
     CharacterSelectPanesSetVisible(m_puppet, false);
     CharacterSelectPanesSetVisible(m_level, false);
     CharacterSelectPanesSetVisible(m_money, false);
+    const bool aClass = m_shown >= 0 && m_shown < CharacterClass::kCount;
+    for (auto [label, text] :
+         {std::pair{m_className, kTextClassName}, std::pair{m_classLine, kTextClassLine}})
+    {
+        if (label != nullptr)
+        {
+            label->SetVisible(aClass);
+            label->SetText(aClass ? GetFrontEnd().GetString(text + m_shown) : "");
+        }
+    }
     ITemplateLoader* loader = GetFrontEnd().GetTemplateLoader();
     const EntityTemplate* entity = CharacterTemplate(loader, m_shown);
     if (entity == nullptr)

@@ -67,6 +67,11 @@ public:
     // Three slots and four classes: one is always free, so four tries find
     // it; a fifth would only mean the reservations are inconsistent.
     static constexpr int32_t kMaxSearch = 4;
+    // The shown class's name and a line of what it does, by class (0
+    // shield, 1 axe, 2 hammer, 3 bow): a player picks a way to fight, not
+    // a look.
+    static constexpr int32_t kTextClassName = 9250;
+    static constexpr int32_t kTextClassLine = 9254;
 
     CharacterScreenSelectPane(PlayerPanel& owner, UIElement* panel);
     bool AllowsGameInput() override;
@@ -96,6 +101,8 @@ private:
     Label* m_name;
     Label* m_level;
     Label* m_money;
+    Label* m_className;
+    Label* m_classLine;
     UIElement* m_confirmLabel;
     Rng m_rng;
     bool m_flipping = false;

@@ -115,18 +115,27 @@ void PlayerUIPane::ShowName(Label* label)
 
 AToJoinPane::AToJoinPane(PlayerPanel& owner, UIElement* panel)
     : PlayerUIPane(owner), m_root(PlayerUIPaneBelow(panel, "PanelPlayerJoin")),
-      m_label(PlayerUIPaneBelow(m_root, "Label1"))
+      m_label(PlayerUIPaneBelow(m_root, "Label1")),
+      m_backing(PlayerUIPaneBelow(m_root, "RenderablePanelBack"))
 {
     PlaceRoot();
+}
+
+void AToJoinPane::ShowLabel(bool visible)
+{
+    for (UIElement* element : {m_label, m_backing})
+    {
+        if (element != nullptr)
+        {
+            element->SetVisible(visible);
+        }
+    }
 }
 
 void AToJoinPane::OnShow()
 {
     m_timer = 0.0f;
-    if (m_label != nullptr)
-    {
-        m_label->SetVisible(false);
-    }
+    ShowLabel(false);
     ShowPrompt();
 }
 
@@ -141,10 +150,7 @@ void AToJoinPane::ShowPrompt()
 void AToJoinPane::Update(bool, ControllerInput&, PooledRenderBuffer&)
 {
     m_timer = std::max(0.0f, m_timer - FrontEnd::kStepTime);
-    if (m_label != nullptr)
-    {
-        m_label->SetVisible(m_timer > 0.0f);
-    }
+    ShowLabel(m_timer > 0.0f);
 }
 
 RemoteJoinPane::RemoteJoinPane(PlayerPanel& owner, UIElement* panel)

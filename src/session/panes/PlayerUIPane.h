@@ -78,8 +78,15 @@ public:
     float GetPromptTimer() const { return m_timer; }
 
 private:
+    // Shows or hides the prompt with its backing.
+    void ShowLabel(bool visible);
+
     UIElement* m_root;
     UIElement* m_label;
+    // The prompt's backing ("RenderablePanelBack"), when the screen gives it
+    // one: it goes with the prompt, so that a seat nobody is asked to take
+    // shows nothing rather than an empty box.
+    UIElement* m_backing;
     float m_timer = 0.0f;
 };
 

@@ -13,6 +13,7 @@
 #include "game/objects/EquipmentTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/Stats.h"
+#include "resources/FontResource.h"
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
@@ -92,7 +93,7 @@ void PlayerSlot::Occupy(int32_t kind, uint8_t client, int32_t controller, const 
     m_controller = controller;
     m_spawned = false;
     m_remoteReady = false;
-    m_name = name;
+    m_name = PlainText(name);
     m_panel->Refresh();
     m_character = CharacterClass::None;
     LoadProgress(m_owner.GetPlayerSlots().FirstFreeCharacter());
@@ -122,7 +123,7 @@ void PlayerSlot::Reset()
 
 void PlayerSlot::SetName(const std::string& name)
 {
-    m_name = name;
+    m_name = PlainText(name);
     m_panel->Refresh();
 }
 
@@ -474,17 +475,21 @@ void PlayerSlot::Equip(const EquipmentTemplate& item)
     }
 }
 
+int32_t PlayerSlot::CoinsWithBonus(int32_t amount)
+{
+    StatMap stats;
+    BuildStats(stats, nullptr, nullptr);
+    const float percent = stats.Get(kCoinBonusStat, 0.0f);
+    return amount + static_cast<int32_t>(static_cast<float>(amount) * percent / 100.0f);
+}
+
 int32_t PlayerSlot::AwardCoins(int32_t amount)
 {
     if (!IsLocal() || !HasCharacter())
     {
         return 0;
     }
-    StatMap stats;
-    BuildStats(stats, nullptr, nullptr);
-    const float percent = stats.Get(kCoinBonusStat, 0.0f);
-    const int32_t total =
-        amount + static_cast<int32_t>(static_cast<float>(amount) * percent / 100.0f);
+    const int32_t total = CoinsWithBonus(amount);
     m_progress.SetCoins(m_progress.GetCoins() + total);
     m_progress.AddStatistic(CharacterProgress::Statistic::CoinsCollected, total);
     return total;

@@ -54,9 +54,12 @@ public:
     PlayerSlot(const PlayerSlot&) = delete;
     PlayerSlot& operator=(const PlayerSlot&) = delete;
 
+    // `name` is the platform's name of the player, outside text that any
+    // peer may have chosen: it is kept as PlainText, shown as written.
     void Occupy(int32_t kind, uint8_t client, int32_t controller, const std::string& name);
     void Clear();
     void Reset();
+    // Kept as PlainText, as Occupy keeps it.
     void SetName(const std::string& name);
     // 0..3 or 7; a peer's 4..6 are taken as 7 by the callers.
     void SetCharacter(int32_t character);
@@ -103,6 +106,9 @@ public:
     void Equip(const EquipmentTemplate& item);
     // The coins added after the bonus.
     int32_t AwardCoins(int32_t amount);
+    // The amount with the character's coin bonus, as AwardCoins pays it (a
+    // remote player's from its progress as this machine has it).
+    int32_t CoinsWithBonus(int32_t amount);
     void AddTreasures(int32_t count);
     bool ExchangeTreasure(int32_t coins);
     bool AddConsumable(uint32_t id, int32_t delta);

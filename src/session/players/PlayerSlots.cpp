@@ -689,8 +689,9 @@ uint16_t PlayerSlots::ResolvedEntityId(const PlayerSlot& slot) const
         return id;
     }
     // A peer's word on its player's entity holds only for a player character
-    // of its own class that it owns: every other entity would take on the
-    // peer's equipment and health rules and credit its kills to the peer.
+    // of its own class that it made (and owns, or another machine holds for
+    // it): every other entity would take on the peer's equipment and health
+    // rules and credit its kills to the peer.
     const uint8_t client = slot.GetClientId();
     if (ClientOfEntityId(id) != client)
     {

@@ -12,8 +12,10 @@
 // ready (1). A peer's entry is applied only to a slot of that index that is
 // remote and belongs to that peer; a blob that ends early is dropped whole.
 // The entity id a peer gives for its player counts only for an entity of
-// its own id range that is a player character of the slot's class the peer
-// owns; any other id is taken as no entity (GetEntityId, FindSlotByEntityId).
+// its own id range that is a player character of the slot's class, which
+// the peer owns or which another machine holds for it for now (a foe's
+// knock-down hands it over); any other id is taken as no entity
+// (GetEntityId, FindSlotByEntityId).
 //
 // Per-slot operations ignore an index above 2 and answer a fallback.
 //

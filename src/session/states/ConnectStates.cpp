@@ -5,6 +5,7 @@
 #include "core/NameHash.h"
 #include "game/objects/GameTemplate.h"
 #include "net/NetworkSession.h"
+#include "resources/FontResource.h"
 #include "session/players/PlayerSlot.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
@@ -137,10 +138,11 @@ void CharacterSelectState::Update(const RenderThreadEventList&, PooledRenderBuff
     }
     if (m_gameName != nullptr)
     {
+        // The lobby's name is its host's, as the host's platform gives it.
         m_gameName->SetText(lobbyName.empty()
                                 ? std::string()
                                 : std::string(FormatTextInsert(frontEnd.GetString(kTextGameName),
-                                                               lobbyName.c_str())));
+                                                               PlainText(lobbyName).c_str())));
     }
     int32_t text = kTextPressA;
     if (session != nullptr && session->IsHost())

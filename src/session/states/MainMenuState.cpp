@@ -222,7 +222,15 @@ bool MainMenuOnlineSteamSubState::HandleUIEvent(UIEvent& event)
     }
     static const uint32_t kQuick = HashName("ButtonQuickMatch");
     static const uint32_t kFriends = HashName("ButtonPlayWithFriends");
+    // The page's own way back, for those who look for one rather than a
+    // button to press: the same as the back action.
+    static const uint32_t kBack = HashName("ButtonBack");
     const uint32_t name = NameOf(event);
+    if (name == kBack)
+    {
+        m_owner->ChangeSubState(MainMenuState::kOptions);
+        return true;
+    }
     FrontEnd& frontEnd = *GetFrontEnd();
     OnlineState* online = Session(&frontEnd);
     if (name == kQuick)

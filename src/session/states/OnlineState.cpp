@@ -392,11 +392,13 @@ void OnlineState::OnClientEvent(const NetEvent& event)
         else if (type == ClientAwardKill::kTypeId)
         {
             const auto* message = dynamic_cast<const ClientAwardKill*>(event.message.get());
+            // The running level counts it once it has seen the fall.
             if (message != nullptr &&
                 m_slots->IsLocal(static_cast<uint32_t>(message->GetPlayerIndex())) &&
                 TakeKillCredit(event.clientId))
             {
-                m_slots->AddKills(static_cast<uint32_t>(message->GetPlayerIndex()), 1);
+                GetCurrentSubState()->CreditKill(event.clientId,
+                                                 static_cast<uint32_t>(message->GetPlayerIndex()));
             }
         }
         break;

@@ -22,6 +22,7 @@
 
 #include "net/ConnectionSettings.h"
 #include "net/NetworkSession.h"
+#include "session/states/ResultBounds.h"
 #include "session/states/StateManagerNet.h"
 #include "session/states/VoyageRecord.h"
 #include "ui/frontend/State.h"
@@ -87,8 +88,9 @@ public:
     // Localised strings.
     static constexpr int32_t kTextPlayerJoined = 1000;
     static constexpr int32_t kTextPlayerLeft = 1001;
-    // Kill credits counted from one peer in one second at most: more enemies
-    // than a peer's blows can fell at once, far fewer than a flood.
+    // Kill credits taken from one peer in one second at most: more enemies
+    // than a peer's blows can fell at once, far fewer than a flood. Each
+    // then counts only for a fall this machine saw (KillLedger.h).
     static constexpr int32_t kMaxKillCreditsPerSecond = 20;
 
     // Makes the network session of a session entry; the default builds it
@@ -176,6 +178,9 @@ public:
     const std::vector<const EntityTemplate*>& GetCollectedTreasures() const { return m_treasures; }
     void StoreCarryOver(const std::vector<CarryOverEntry>& list) { m_carryOver = list; }
     void TakeCarryOver(std::vector<CarryOverEntry>& out);
+    // Host: what each player could have gathered this voyage, for the
+    // results peers report (reset with the voyage).
+    ResultBounds& GetResultBounds() { return m_resultBounds; }
     void BroadcastDestinationCompleted(bool flag);
     void BroadcastUnlockDoor(uint64_t mask);
     const VoyageRecord& GetVoyage() const { return m_voyage; }
@@ -205,8 +210,9 @@ private:
     bool TryOpenInGameMenu(int32_t device);
     void UpdateOnlineMessages();
     bool IsLocalClientValid();
-    // Whether a kill credit from `sender` counts: a level runs, the sender is
-    // another peer of the session, and it has credits left this second.
+    // Whether a kill credit from `sender` is taken to the running level: a
+    // level runs, the sender is another peer of the session, and it has
+    // credits left this second.
     bool TakeKillCredit(uint8_t sender);
 
     std::array<uint32_t, 3> m_pendingAchievements{};
@@ -222,6 +228,7 @@ private:
     std::unique_ptr<NetworkSession> m_session;
     std::vector<CarryOverEntry> m_carryOver;
     std::vector<const EntityTemplate*> m_treasures;
+    ResultBounds m_resultBounds;
     VoyageRecord m_voyage;
     uint8_t m_generation = 0;
     uint16_t m_sequence = 0;

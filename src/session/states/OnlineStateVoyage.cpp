@@ -122,6 +122,7 @@ void OnlineState::ResetVoyage()
     m_voyage.SetTier(tier);
     m_carryOver.clear();
     m_treasures.clear();
+    m_resultBounds.Reset();
     UpdateProgressMasks();
     m_slots->AfterProgressAll();
     if (m_session && m_session->IsHost())

@@ -80,9 +80,14 @@ public:
     virtual bool LeavingForfeitsTreasures() { return true; }
     // Whether a level runs under this sub-state.
     virtual bool IsLevelRunning() const { return false; }
+    // Peer `sender` credits a kill to this machine's slot `slot` (0-2): the
+    // running level counts it once it has seen the fall; outside a level it
+    // counts nothing.
+    virtual void CreditKill(uint8_t /*sender*/, uint32_t /*slot*/) {}
     // Whether entity `id` is a player character of template `playerTemplate`
-    // that peer `client` owns in the running level. Without a level there is
-    // nothing to resolve ids against, and any id passes.
+    // that peer `client` owns in the running level, or made and another
+    // machine holds for now. Without a level there is nothing to resolve ids
+    // against, and any id passes.
     virtual bool IsPlayerEntityOf(uint16_t /*id*/, uint8_t /*client*/,
                                   const EntityTemplate* /*playerTemplate*/) const
     {

@@ -18,20 +18,30 @@ std::string WithButtonGlyphs(const std::string& text, ButtonGlyphs glyphs)
 {
     const bool keys = glyphs == ButtonGlyphs::Keys;
     std::string out = text;
-    for (size_t at = out.find("\\b"); at != std::string::npos && at + 2 < out.size();
-         at = out.find("\\b", at + 3))
+    // Escapes are read as the text layout reads them: a backslash escapes
+    // the character after it, so two backslashes and "bA" show a backslash
+    // and the letters "bA", and a button escape takes the character after
+    // its "b" whatever it is.
+    size_t at = out.find('\\');
+    while (at != std::string::npos && at + 1 < out.size())
     {
-        char& c = out[at + 2];
-        for (size_t i = 0; i < std::size(kButtonIcons); ++i)
+        size_t next = at + 2;
+        if (out[at + 1] == 'b' && at + 2 < out.size())
         {
-            const char pad = kButtonIcons[i].character;
-            const char key = kButtonKeyCharacters[i];
-            if (c == (keys ? pad : key))
+            char& c = out[at + 2];
+            for (size_t i = 0; i < std::size(kButtonIcons); ++i)
             {
-                c = keys ? key : pad;
-                break;
+                const char pad = kButtonIcons[i].character;
+                const char key = kButtonKeyCharacters[i];
+                if (c == (keys ? pad : key))
+                {
+                    c = keys ? key : pad;
+                    break;
+                }
             }
+            next = at + 3;
         }
+        at = out.find('\\', next);
     }
     return out;
 }

@@ -22,14 +22,17 @@ inline constexpr char kButtonKeyCharacters[] = "abcdefghijkl";
 
 // The text with its button escapes naming the keys (Keys) or the buttons
 // (Pad and Shared, the escapes as the texts are written); other bytes, a
-// character that is no button and an escape cut short are left as they are.
+// character that is no button, an escape cut short and a "b" after an
+// escaped backslash (as PlainText writes a peer's backslash) are left as they
+// are.
 std::string WithButtonGlyphs(const std::string& text, ButtonGlyphs glyphs);
 
 // The controls of one local input device: the keyboard's keys, a pad's
 // buttons; Shared for no device (kNoInputId) or an id that is none.
 ButtonGlyphs GlyphsOfInput(int32_t inputId);
 
-// True when the text holds a button escape's start.
+// False when the text holds no button escape; a quick test, true also for
+// a "b" after an escaped backslash.
 bool HasButtonEscape(const std::string& text);
 // Rewrites `text`'s button escapes in place for `glyphs`; true when it changed.
 bool RewriteButtonGlyphs(std::string& text, ButtonGlyphs glyphs);

@@ -748,6 +748,13 @@ float UIElement::GetSetCueDelay(UIAnimationSet set) const
 void UIElement::SetSetCue(UIAnimationSet set, uint32_t cue, float delay)
 {
     const size_t index = static_cast<size_t>(SetIndex(set));
+    if (m_setSounds[index] == cue && m_setSoundDelays[index] == delay)
+    {
+        return;
+    }
+    // A delay its timer has not yet passed sets a settled element counting
+    // again: a hidden subtree found settled must be walked.
+    ++g_uiChangeGeneration;
     m_setSounds[index] = cue;
     m_setSoundDelays[index] = delay;
 }

@@ -91,6 +91,7 @@ TEST(ProgramArgumentsTest, TheLogLevelAndLogFileComeFromTheSwitchesAndThePrefere
     const Case cases[] = {{"", 0},
                           {"-loglevel 1", 1},
                           {"-loglevel 2", 2},
+                          {"-loglevel 3", 0},
                           {"-loglevel 5", 0},
                           {"-loglevel x", 0},
                           {"-loglevel -1", 0},
@@ -282,9 +283,18 @@ protected:
         return ReadText(m_home.File("Torve Entertainment Inc/Fjellbrand/Log.txt"));
     }
 
+    // Without a script of its own the program is not expected to run its
+    // loop (a failed start): one that starts anyway is quit at its first
+    // frame, so the test fails on its status at once instead of waiting for
+    // a quit that never comes.
     int Run(std::vector<const char*> args, PlatformSetup setup = nullptr, void* context = nullptr)
     {
         args.insert(args.begin(), "fjellbrand");
+        if (setup == nullptr)
+        {
+            setup = [](Platform& platform, void*)
+            { platform.SetFrameHook([](Platform&, int32_t, void*) { PushQuit(); }, nullptr); };
+        }
         return RunProgram(static_cast<int>(args.size()), args.data(), setup, context);
     }
 
@@ -777,19 +787,23 @@ TEST_F(ProgramRunTest, FailedStartsSayWhyAndExitWithTheirStatus)
         bool clientRuns;
         int exitCode;
         const char* message;
+        // The folder the message names, after the message; empty: none.
+        std::string folder;
     };
+    const std::string cut = m_home.File("cut.torve");
     const Case cases[] = {
         {"missing archive", "/nonexistent/data.torve", true, 1,
          "Unable to intialize the game.\nPlease make sure to run the game from the directory "
-         "with the data.torve file."},
+         "with the data.torve file.",
+         "/nonexistent"},
         {"online client not running", nullptr, false, 4,
-         "Steam needs to be running to be able to start this game."},
+         "Steam needs to be running to be able to start this game.", ""},
         // An archive cut short: its directory names bytes past its end.
         {"archive cut to its first 100,000 bytes", "cut", true, 1,
          "Unable to intialize the game.\nPlease make sure to run the game from the directory "
-         "with the data.torve file."},
+         "with the data.torve file.",
+         std::filesystem::path(cut).parent_path().string()},
     };
-    const std::string cut = m_home.File("cut.torve");
     {
         std::ifstream whole(shelltest::SampleArchive(), std::ios::binary);
         std::vector<char> bytes(100000);
@@ -811,6 +825,22 @@ TEST_F(ProgramRunTest, FailedStartsSayWhyAndExitWithTheirStatus)
         unsetenv("FJ_ONLINE_CLIENT_RUNNING");
         const std::string log = LogText();
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        // A player told to run the game "from the directory with" the
+        // archive is told which folder the game looked in: beside the
+        // program, which need not be the folder it was run from.
+        if (!c.folder.empty())
+        {
+            EXPECT_NE(
+                log.find(std::string(c.message) + "\nThe game looked for it in " + c.folder + "\n"),
+                std::string::npos)
+                << log;
+        }
+        if (c.archive != nullptr && std::string(c.archive) != "cut")
+        {
+            EXPECT_NE(log.find(std::string("The data archive ") + c.archive + " cannot be opened"),
+                      std::string::npos)
+                << log;
+        }
         if (c.archive != nullptr && std::string(c.archive) == "cut")
         {
             EXPECT_NE(log.find("Damaged archive directory: a record names bytes beyond the end"),
@@ -920,6 +950,8 @@ TEST(GameSwitchesTest, UnusableSwitchesGetOneLineEachAndUsableOnesNone)
         {"-gpu GL -loglevel 0x2", {}},
         {"-gpu vulkan", {"-gpu takes gl or recording, not \"vulkan\": drawing through OpenGL"}},
         {"-gpu", {"-gpu takes gl or recording, not \"\": drawing through OpenGL"}},
+        {"-loglevel 0", {}},
+        {"-loglevel 3", {"-loglevel takes 0, 1 or 2, not \"3\": level 0 is used"}},
         {"-loglevel 7", {"-loglevel takes 0, 1 or 2, not \"7\": level 0 is used"}},
         {"-loglevel x", {"-loglevel takes 0, 1 or 2, not \"x\": level 0 is used"}},
         {"-loglevel 1x", {"-loglevel takes 0, 1 or 2, not \"1x\": level 0 is used"}},

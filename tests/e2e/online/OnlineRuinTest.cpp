@@ -73,9 +73,9 @@ std::string OnMachine(const std::string& tour, const std::vector<std::string>& p
 // One machine's play. `slot` 0 is the host. Each picks the fighter it shows
 // after `slot` steps to the right; once all have picked the host sets sail
 // for the ruin. In the ruin ("ruin") each plays the ruin's tour, meeting
-// the others at its court ("at-court"), the sentinel ("at-sentinel") and the
-// credits ("at-credits"), and at home ("home") it leaves through the pause
-// menu when the tour says.
+// the others with the crew aboard the raft ("aboard"), at its court
+// ("at-court"), the sentinel ("at-sentinel") and the credits ("at-credits"),
+// and at home ("home") it leaves through the pause menu when the tour says.
 std::string RuinScript(int slot)
 {
     const bool host = slot == 0;
@@ -85,7 +85,9 @@ std::string RuinScript(int slot)
         script += "wait 0.5\nstart DATA:Destinations\\ICEFLOE\\ICEFLOE_3_1.DESTINATION\n";
     }
     script += "wait state InGame\nwait 3\nsync ruin\n";
-    script += OnMachine(ruin::kRuinToHome, {"court", "sentinel", "credits"});
+    // The first slot's warrior stands by the lever: its machine alone
+    // pulls it, once the test has met every machine at "aboard".
+    script += OnMachine(ruin::RuinToHome(host), {"court", "sentinel", "credits"});
     return script + "sync home\nsync depart" + e2e::kKeyboardQuitsFromThePauseMenu + R"(
 sync main-menu
 press Down until focus ButtonExitToDesktop
@@ -145,9 +147,18 @@ TEST_F(OnlineRuinTest, AHostAndTwoClientsCrossTheRuinBeatTheSentinelAndComeHome)
     }
     Pass("ruin");
 
-    // Over the gate and the raft, every machine in the court saw the turret
-    // broken and the raft carry the crew over; then the sentinel, the same
-    // one everywhere.
+    // Over the gate to the raft: each warrior on its own place aboard, and
+    // the lever pulled only once every machine sees the whole crew there
+    // and the raft still at its bank.
+    ASSERT_TRUE(Meet("aboard"));
+    for (const Machine* machine : all)
+    {
+        EXPECT_EQ(Watched(*machine, "raft"), "00") << machine->Told();
+    }
+    Pass("aboard");
+
+    // Every machine in the court saw the turret broken and the raft carry
+    // the crew over; then the sentinel, the same one everywhere.
     ASSERT_TRUE(Meet("at-court"));
     for (const Machine* machine : all)
     {

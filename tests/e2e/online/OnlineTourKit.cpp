@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,127 @@ std::set<std::string> HeldOf(const Machine& machine, const std::string& file)
         }
     }
     return out;
+}
+
+AgreementFeed::AgreementFeed(const std::vector<Machine*>& machines)
+    : check(
+          [&]
+          {
+              std::vector<std::string> names;
+              for (const Machine* machine : machines)
+              {
+                  names.push_back(machine->name);
+              }
+              return names;
+          }()),
+      m_machines(machines), m_queues(machines.size()),
+      m_latest(machines.size(), std::numeric_limits<int64_t>::min()),
+      m_ended(machines.size(), false)
+{
+    for (size_t i = 0; i < machines.size(); ++i)
+    {
+        Machine& machine = *machines[i];
+        machine.agreement = this;
+        machine.agreementIndex = i;
+        for (const std::string& line : machine.agreeLines)
+        {
+            Take(i, line);
+        }
+        machine.agreeLines.clear();
+        if (machine.ended)
+        {
+            End(i);
+        }
+    }
+}
+
+AgreementFeed::~AgreementFeed()
+{
+    for (Machine* machine : m_machines)
+    {
+        machine->agreement = nullptr;
+    }
+}
+
+void AgreementFeed::Take(size_t index, const std::string& line)
+{
+    if (index >= m_queues.size())
+    {
+        return;
+    }
+    // "<us> <step>" and, for a change, " <fact>=<value>".
+    std::istringstream words(line);
+    Told told;
+    words >> told.time >> told.step;
+    if (!words)
+    {
+        return;
+    }
+    const size_t fact = line.find(' ', line.find(' ') + 1);
+    if (fact != std::string::npos)
+    {
+        const size_t equals = line.find('=', fact);
+        if (equals == std::string::npos)
+        {
+            return;
+        }
+        told.fact = true;
+        told.name = line.substr(fact + 1, equals - fact - 1);
+        told.value = line.substr(equals + 1);
+    }
+    m_latest[index] = std::max(m_latest[index], told.time);
+    m_queues[index].push_back(std::move(told));
+    Drain();
+}
+
+void AgreementFeed::End(size_t index)
+{
+    if (index < m_ended.size())
+    {
+        m_ended[index] = true;
+        Drain();
+    }
+}
+
+void AgreementFeed::Drain()
+{
+    for (;;)
+    {
+        // The earliest line any machine told.
+        size_t next = m_queues.size();
+        for (size_t i = 0; i < m_queues.size(); ++i)
+        {
+            if (!m_queues[i].empty() &&
+                (next == m_queues.size() || m_queues[i].front().time < m_queues[next].front().time))
+            {
+                next = i;
+            }
+        }
+        if (next == m_queues.size())
+        {
+            return;
+        }
+        // Held back until every running machine has told as late a line.
+        const int64_t time = m_queues[next].front().time;
+        for (size_t i = 0; i < m_queues.size(); ++i)
+        {
+            if (!m_ended[i] && m_latest[i] < time)
+            {
+                return;
+            }
+        }
+        const Told told = std::move(m_queues[next].front());
+        m_queues[next].pop_front();
+        if (told.fact)
+        {
+            check.Set(next, told.step, told.name, told.value);
+        }
+        else
+        {
+            check.Advance(next, told.step);
+        }
+        check.Evaluate();
+    }
 }
 
 Machine::Machine(const std::string& name, const std::string& script, const std::string& service,
@@ -96,6 +218,10 @@ void Machine::Read(std::chrono::milliseconds wait)
     {
         ended = true;
         failure = "ended without a word, status " + std::to_string(m_process->Stop(0, 0ms));
+        if (agreement != nullptr)
+        {
+            agreement->End(agreementIndex);
+        }
     }
 }
 
@@ -164,6 +290,10 @@ std::string Machine::Told() const
     if (!failure.empty())
     {
         text += "\n  failure " + failure;
+    }
+    if (agreement != nullptr && agreement->Failed())
+    {
+        text += "\n  disagreement " + agreement->check.Failure();
     }
     for (const std::string& line : tail)
     {
@@ -234,10 +364,25 @@ void Machine::Take(const std::string& line)
     {
         failure = rest;
     }
+    else if (verb == "agree")
+    {
+        if (agreement != nullptr)
+        {
+            agreement->Take(agreementIndex, rest);
+        }
+        else
+        {
+            agreeLines.push_back(rest);
+        }
+    }
     else if (verb == "exit")
     {
         exitStatus = std::stoi(rest);
         ended = true;
+    }
+    if (ended && agreement != nullptr)
+    {
+        agreement->End(agreementIndex);
     }
 }
 
@@ -245,9 +390,16 @@ bool WaitFor(const Machines& machines, const std::function<bool()>& done,
              std::chrono::seconds bound)
 {
     const auto deadline = Clock::now() + bound;
+    const auto disagree = [&]
+    {
+        return std::any_of(machines.begin(), machines.end(),
+                           [](const Machine* machine) {
+                               return machine->agreement != nullptr && machine->agreement->Failed();
+                           });
+    };
     while (!done())
     {
-        if (Clock::now() > deadline)
+        if (Clock::now() > deadline || disagree())
         {
             return false;
         }
@@ -350,6 +502,11 @@ void ExpectCleanEnds(const Machines& machines)
         EXPECT_EQ(machine->failure, "");
         EXPECT_TRUE(machine->trouble.empty()) << machine->Told();
     }
+    if (!machines.empty() && machines.front()->agreement != nullptr)
+    {
+        EXPECT_FALSE(machines.front()->agreement->Failed())
+            << machines.front()->agreement->check.Failure();
+    }
 }
 
 bool SameEntities(const Machines& machines, size_t players,
@@ -384,6 +541,7 @@ void ThreeMachineTour::StartThree(const std::function<std::string(int)>& script,
     second =
         std::make_unique<Machine>("Cecilie", script(2), service, 76561197960268103ull, options(2));
     all = {host.get(), first.get(), second.get()};
+    agreement = std::make_unique<AgreementFeed>(all);
 }
 
 ::testing::AssertionResult ThreeMachineTour::Meet(const Machines& machines,
@@ -401,7 +559,16 @@ void ThreeMachineTour::StartThree(const std::function<std::string(int)>& script,
     }
     for (const Machine* machine : machines)
     {
-        if (machine->Way() != machines.front()->Way())
+        // The host decides the sub-states and the clients follow a round
+        // trip later: at a point where the session moves on by itself (the
+        // credits end), one machine may already be a step further along the
+        // same way.
+        const std::vector<std::string> way = machine->Way();
+        const std::vector<std::string> first = machines.front()->Way();
+        const size_t common = std::min(way.size(), first.size());
+        if (!std::equal(way.begin(), way.begin() + static_cast<std::ptrdiff_t>(common),
+                        first.begin()) ||
+            std::max(way.size(), first.size()) - common > 1)
         {
             return ::testing::AssertionFailure()
                    << "at " << point << ", " << machine->name << " went another way\n"

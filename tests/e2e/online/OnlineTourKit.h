@@ -9,6 +9,7 @@
 // on a fixed time.
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/online/ChildProcess.h"
+#include "support/AgreementCheck.h"
 #include "support/TempDir.h"
 
 namespace e2e::tour
@@ -33,6 +35,49 @@ constexpr std::chrono::seconds kLegTime{600};
 
 // How often `what` stands in `text`.
 size_t Count(const std::string& text, const std::string& what);
+
+class Machine;
+
+// The agreement check of a tour (AgreementCheck.h), fed by what each machine
+// tells of its facts ("agree" lines): in the order of the monotonic clock
+// the processes share, each machine at its own steps. A line is judged only
+// once every machine still running has told something as late, so that no
+// machine is compared with another's future.
+class AgreementFeed
+{
+public:
+    // Watches the machines, the host first; each hands over what it told of
+    // its facts so far, and from then on as it comes.
+    explicit AgreementFeed(const std::vector<Machine*>& machines);
+    ~AgreementFeed();
+    AgreementFeed(const AgreementFeed&) = delete;
+    AgreementFeed& operator=(const AgreementFeed&) = delete;
+
+    // One "agree" line of machine `index` (the words after "agree").
+    void Take(size_t index, const std::string& line);
+    // The machine ended: it holds back no line of the others any more.
+    void End(size_t index);
+
+    bool Failed() const { return check.Failed(); }
+
+    fjtest::AgreementCheck check;
+
+private:
+    struct Told
+    {
+        int64_t time = 0;
+        int64_t step = 0;
+        bool fact = false;
+        std::string name;
+        std::string value;
+    };
+    void Drain();
+
+    std::vector<Machine*> m_machines;
+    std::vector<std::deque<Told>> m_queues;
+    std::vector<int64_t> m_latest;
+    std::vector<bool> m_ended;
+};
 
 // One game process and what it has told.
 class Machine
@@ -86,6 +131,12 @@ public:
     std::string failure;
     int exitStatus = -1;
     bool ended = false;
+    // The tour's agreement check once it watches this machine (null before),
+    // and this machine's place in it.
+    AgreementFeed* agreement = nullptr;
+    size_t agreementIndex = 0;
+    // What the machine told of its facts before the check watched it.
+    std::vector<std::string> agreeLines;
 
 private:
     void Take(const std::string& line);
@@ -100,7 +151,8 @@ using Machines = std::vector<Machine*>;
 // in `file`.
 std::set<std::string> HeldOf(const Machine& machine, const std::string& file);
 
-// Reads from every machine until `done` holds; false after `bound`.
+// Reads from every machine until `done` holds; false after `bound`, or as
+// soon as the machines disagree (the failure is in what they told).
 bool WaitFor(const Machines& machines, const std::function<bool()>& done,
              std::chrono::seconds bound = kLegTime);
 bool AllAt(const Machines& machines, const std::string& point);
@@ -119,7 +171,8 @@ bool SameThreeCharacters(const Machines& machines);
 // once everyone has a fighter, starts the voyage.
 std::string PickScript(int turns, bool host);
 
-// Each machine left and ended well: status 0, no failure, no trouble.
+// Each machine left and ended well: status 0, no failure, no trouble, and
+// the machines agreed all along.
 void ExpectCleanEnds(const Machines& machines);
 
 // The same replicated entities about the camera on every machine,
@@ -139,7 +192,8 @@ protected:
                     const std::function<std::vector<std::string>(int)>& options);
 
     // Waits until every machine of `machines` is at `point` and `also`
-    // holds, then checks that they all went the same way.
+    // holds, then checks that they all went the same way (one of them may
+    // already be a sub-state further along it).
     ::testing::AssertionResult Meet(const Machines& machines, const std::string& point,
                                     const std::function<bool()>& also = nullptr,
                                     std::chrono::seconds bound = kLegTime);
@@ -158,6 +212,7 @@ protected:
     std::unique_ptr<Machine> first;
     std::unique_ptr<Machine> second;
     Machines all;
+    std::unique_ptr<AgreementFeed> agreement;
     std::unique_ptr<fjtest::ChildProcess> lobby;
     Clock::time_point start;
     std::vector<std::pair<std::string, Clock::duration>> legs;

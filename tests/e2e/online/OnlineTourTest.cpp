@@ -91,6 +91,8 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
     Machine second("Cecilie", Script(2, false, play, 0), service, 76561197960268003ull,
                    FaultOptions(faults, 13));
     const Machines all = {&host, &first, &second};
+    // Every machine agrees with the others all the way.
+    AgreementFeed agreement(all);
     auto allAt = [&](const std::string& point) { return AllAt(all, point); };
     auto anyEnded = [&] { return AnyEnded(all); };
     ASSERT_TRUE(WaitFor(all, [&] { return allAt("select") || anyEnded(); }) && !anyEnded())

@@ -1,70 +1,9 @@
-// fjplay: one machine of a test that plays the game across several processes.
-// It runs the program in process through the play driver, on a test clock
-// and in a preference folder of its own, from a script file, and tells the
-// test what it sees as it goes, one line each on standard output:
-//
-//   state Online/CharacterSelect   each change of state
-//   screen +NAME / screen -NAME    each screen shown or hidden
-//   slots <a> <b> <c>              the session's three player slots, each a
-//                                  character, "?" (a player who has not
-//                                  chosen) or "-" (empty), whenever they change
-//   entities <n> <id>:<file> ...   the replicated entities in game, by id,
-//                                  whenever that set changes
-//   inview <n> <id>:<file> ...     the same, of those about the camera
-//                                  only: the host sends its peers only the
-//                                  entities about its camera, so those far
-//                                  behind stay on the host alone
-//   destination <file>             each destination the session enters
-//   sample <point> <slot>:<fighter>:<coins>:<treasures> ...
-//                                  the players at each "sample" of the
-//                                  script, every seated slot
-//   results <coins>:<kills> ...    the voyage's results as the voyage end
-//                                  shows them, by slot ("-" for a slot with
-//                                  no panel), once they have come
-//   sync <name>                    the script waits at "sync <name>"
-//   failure <text>                 the script could not be played
-//   trouble <log line>             a log line that reports a fault
-//   tail <log line>                the end of the log, after a failure
-//   exit <status>                  the program ended
-//
-// and reads on standard input:
-//
-//   go <name>                      the script passes "sync <name>"; passing
-//                                  "sync leave" closes the window, as a
-//                                  player would at the end
-//   quit                           the window is closed at once, as it is
-//                                  when standard input ends (the test is gone)
-//
-// A script's "steer foe" sends the machine's player for the living foe
-// nearest them along the level, in its lane (the crab, whose shell spans
-// every lane, from wherever they stand, at the near side of its shell); with
-// no foe about they walk on to the right, as the level leads. "steer <name>"
-// (smith, say) sends them to stand beside the nearest living entity whose
-// template's file name holds the name, without striking it.
-//
-// With --tour ruin the machine plays the ember ruin as the local ruin's
-// tour does (RuinTour.h), its own players only: "steer foe" goes for the
-// ruin's foes and the sentinel the way that tour fights them, "steer lava"
-// and "steer raft" take the crew to the lava's warning and over the raft,
-// and a "sync" on one of the ruin's own points (turret-down, warned,
-// warning-read, on-raft, raft-moving, raft-crossed, sentinel,
-// sentinel-down, credits, results) waits until this machine has seen it
-// rather than for the test (warned and warning-read for this machine's own
-// players: the warning shows on their panels alone). What it met is told as
-// it changes:
-//
-//   watch phases=0123 breaks=<n> sentinel=<seen><hurt><down>
-//         turret=<seen><down> raft=<moved><arrived> warned=<n>
-//         credits=<0|1> results=<0|1>
-//
-// Usage: fjplay --script <file> [--service host:port --user-id <n> --name <s>]
-//               [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>]
-//               [--timeout <s>] [--pace <r>] [--pictures <folder>]
-//               [--tour ruin] [-- <program arguments>]
-//
-// A script's "capture" saves its picture in the --pictures folder (made when
-// missing); without it, in the run's preference folder, which goes with the
-// run. A capture that cannot be saved fails the run.
+// fjplay: one machine of a test that plays the game across several processes,
+// or a script played by hand. It runs the program in process through the
+// play driver, on a test clock and in a preference folder of its own, from a
+// script file, and tells what it sees as it goes, one line each on standard
+// output. `fjplay --help` prints the options, the lines it tells and reads
+// and the script language (kHelp below, and PlayDriver.h).
 //
 // Each machine plays on its own test clock, a frame's worth of game time a
 // frame, but what it meets runs on the wall clock: the other machines, the
@@ -74,11 +13,9 @@
 // time-out the network keeps. With --pace r the game time never runs ahead
 // of r times the real time since the first frame (a machine that falls
 // behind runs flat out until it has caught up), so the machines' clocks keep
-// together as real machines' do; 0 (the default) runs as fast as it can.
-//
-// The program's own log echo goes to standard error with --echo, otherwise
-// nowhere (it is in the preference folder's Log.txt, whose faults are told).
+// together as real machines' do.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -96,6 +33,7 @@
 #include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "../LevelLooks.h"
@@ -113,10 +51,102 @@
 #include "session/ingame/VoyageEndState.h"
 #include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
+#include "support/AgreementFacts.h"
 #include "ui/frontend/FrontEnd.h"
 
 namespace
 {
+
+// What --help prints, before the script language.
+constexpr const char* kHelp =
+    "usage: fjplay --script <file> [options] [-- <program arguments>]\n"
+    "\n"
+    "Plays the game in process from a script (the language is below), on a test\n"
+    "clock and in a preference folder of its own that goes with the run, and\n"
+    "tells what it sees on standard output. Options:\n"
+    "\n"
+    "  --script <file>          the script to play\n"
+    "  --pictures <folder>      where \"capture\" saves its pictures (made when\n"
+    "                           missing); without it the run's preference folder.\n"
+    "                           A capture that cannot be saved fails the run.\n"
+    "                           Pictures need the OpenGL backend: -- -gpu gl\n"
+    "  --timeout <s>            how long a wait may take, in game time (90)\n"
+    "  --pace <r>               never let the game time run ahead of r times the\n"
+    "                           real time (0, the default: as fast as it can), so\n"
+    "                           that several machines keep together\n"
+    "  --service <host:port>    play online through that lobby service (fjlobby),\n"
+    "  --user-id <n>            as that user,\n"
+    "  --name <s>               under that persona name\n"
+    "  --loss <p> --duplicate <p> --jitter-ms <n> --seed <n>\n"
+    "                           lose, double and delay this machine's peer packets\n"
+    "  --census <tour>          take a census of what the run makes and write it as\n"
+    "                           census-<tour>.tsv in the working folder\n"
+    "  --tour ruin              play the ember ruin as the local ruin tour does\n"
+    "  --echo                   echo the program's log on standard error\n"
+    "  --help                   this text\n"
+    "  -- <arguments>           the program's own switches (-gpu gl, -loglevel 1)\n"
+    "\n"
+    "What it tells, a line each on standard output:\n"
+    "\n"
+    "  state Online/CharacterSelect   each change of state\n"
+    "  screen +NAME / screen -NAME    each screen shown or hidden\n"
+    "  slots <a> <b> <c>              the three player slots: a fighter, \"?\" (not\n"
+    "                                 chosen yet) or \"-\" (empty), as they change\n"
+    "  entities <n> <id>:<file> ...   the replicated entities in game, as they change\n"
+    "  inview <n> <id>:<file> ...     the same, of those about the camera only\n"
+    "  destination <file>             each destination the session enters\n"
+    "  sample <point> <slot>:<fighter>:<coins>:<treasures> ...\n"
+    "                                 the players at each \"sample\" of the script\n"
+    "  results <coins>:<kills> ...    the voyage's results, by slot (\"-\": none)\n"
+    "  watch ...                      with --tour ruin: what the ruin tour has met\n"
+    "  sync <name>                    the script waits at \"sync <name>\"\n"
+    "  agree <us> <step> <fact>=<value>\n"
+    "                                 a fact every machine must agree on changed at\n"
+    "                                 this step and this time of the monotonic clock\n"
+    "                                 the machines share, in microseconds (an empty\n"
+    "                                 value: the fact is gone); without a fact, the\n"
+    "                                 step was reached with none changed (every half\n"
+    "                                 second)\n"
+    "  failure <text>                 the script could not be played\n"
+    "  trouble <log line>             a log line that reports a fault, or a\n"
+    "                                 disagreement with a peer the game saw\n"
+    "  tail <log line>                the end of the log, after a failure\n"
+    "  exit <status>                  the program ended\n"
+    "\n"
+    "What it reads on standard input, a line each:\n"
+    "\n"
+    "  go <name>                      the script passes \"sync <name>\"; passing\n"
+    "                                 \"sync leave\" closes the window, as a player\n"
+    "                                 does at the end\n"
+    "  quit                           the window is closed at once\n"
+    "\n"
+    "When standard input is a pipe (a test that drives the machine) and the pipe\n"
+    "ends, the test is gone: the window is closed. Any other end of standard\n"
+    "input (a file read to its end, /dev/null, none at all, as under nohup or\n"
+    "CI) only means that no more lines will come: the script plays on, and each\n"
+    "\"sync\" from then on passes at once, as nothing could let it pass.\n"
+    "\n"
+    "\"steer foe\" sends the machine's players for the living foe nearest them\n"
+    "along the level, in its lane (the crab, whose shell spans every lane, from\n"
+    "wherever they stand); with no foe about they walk on to the right, as the\n"
+    "level leads. \"steer <name>\" (smith, say) sends them to stand beside the\n"
+    "nearest living entity whose template's file name holds the name, without\n"
+    "striking it.\n"
+    "\n"
+    "With --tour ruin the machine plays the ember ruin as the local ruin tour\n"
+    "does, its own players only: \"steer foe\" goes for the ruin's foes and the\n"
+    "sentinel the way that tour fights them, \"steer lava\" and \"steer raft\" take\n"
+    "the crew to the lava's warning and over the raft, and a \"sync\" on one of\n"
+    "the ruin's own points (turret-down, warned, warning-read, on-raft,\n"
+    "raft-moving, raft-crossed, sentinel, sentinel-down, credits, results) waits\n"
+    "until this machine has seen it rather than for the test (warned and\n"
+    "warning-read for this machine's own players). What it met is told as it\n"
+    "changes:\n"
+    "\n"
+    "  watch phases=0123 breaks=<n> sentinel=<seen><hurt><down>\n"
+    "        turret=<seen><down> raft=<moved><arrived> warned=<n>\n"
+    "        credits=<0|1> results=<0|1>\n"
+    "\n";
 
 std::FILE* g_out = nullptr;
 
@@ -126,28 +156,58 @@ void Say(const std::string& line)
     std::fflush(g_out);
 }
 
-// Lines of the test's standard input, read without waiting.
+// Lines of the test's standard input, read without waiting. Standard input
+// that is a pipe comes from a test that drives this machine, and its end
+// means the test is gone; any other end (a file read to its end, /dev/null,
+// a closed descriptor, as under nohup or CI) only means that no more lines
+// will come, and the syncs that nothing can release any more pass at once.
 class Commands
 {
 public:
-    Commands() { fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK); }
+    Commands()
+    {
+        struct stat info
+        {
+        };
+        m_fromTest = fstat(0, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+        m_flags = fcntl(0, F_GETFL);
+        m_ended = m_flags < 0 || fcntl(0, F_SETFL, m_flags | O_NONBLOCK) < 0;
+    }
+    // A terminal's flags are shared with the shell that started us.
+    ~Commands()
+    {
+        if (m_flags >= 0)
+        {
+            fcntl(0, F_SETFL, m_flags);
+        }
+    }
+    Commands(const Commands&) = delete;
+    Commands& operator=(const Commands&) = delete;
 
     void Poll()
     {
         char buffer[256];
-        for (;;)
+        while (!m_ended)
         {
             const ssize_t n = read(0, buffer, sizeof(buffer));
-            if (n == 0)
+            if (n > 0)
             {
-                // The test is gone: leave rather than play on alone.
-                quit = true;
+                m_pending.append(buffer, static_cast<size_t>(n));
+                continue;
             }
-            if (n <= 0)
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
             {
                 break;
             }
-            m_pending.append(buffer, static_cast<size_t>(n));
+            m_ended = true;
+            if (n == 0 && m_fromTest)
+            {
+                // The test is gone: leave rather than play on alone.
+                std::fputs("fjplay: the pipe on standard input ended: the test that drove this "
+                           "machine is gone, so the window is closed\n",
+                           stderr);
+                quit = true;
+            }
         }
         size_t end = 0;
         while ((end = m_pending.find('\n')) != std::string::npos)
@@ -164,11 +224,19 @@ public:
             }
         }
     }
-    bool Released(const std::string& name) const { return m_released.count(name) != 0; }
+    // Whether "sync <name>" may pass: released by a line, or nothing can
+    // release it any more.
+    bool Released(const std::string& name) const
+    {
+        return m_released.count(name) != 0 || (m_ended && !m_fromTest);
+    }
 
     bool quit = false;
 
 private:
+    int m_flags = -1;
+    bool m_fromTest = false;
+    bool m_ended = false;
     std::string m_pending;
     std::set<std::string> m_released;
 };
@@ -262,6 +330,43 @@ std::string Results(App& game)
     return text;
 }
 
+// Tells the facts that changed since `told`, or the step alone when none
+// did for half a second; `told` becomes `now`.
+void TellFacts(const fjtest::Facts& now, int32_t step, fjtest::Facts& told, int32_t& toldStep)
+{
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    const std::string head = "agree " + std::to_string(micros) + " " + std::to_string(step);
+    bool changed = false;
+    for (const auto& [fact, value] : told)
+    {
+        if (now.count(fact) == 0)
+        {
+            Say(head + " " + fact + "=");
+            changed = true;
+        }
+    }
+    for (const auto& [fact, value] : now)
+    {
+        const auto it = told.find(fact);
+        if (it == told.end() || it->second != value)
+        {
+            Say(head + " " + fact + "=" + value);
+            changed = true;
+        }
+    }
+    if (changed || step - toldStep >= 30)
+    {
+        if (!changed)
+        {
+            Say(head);
+        }
+        toldStep = step;
+    }
+    told = now;
+}
+
 // A log line that reports a fault of the game. SDL's own lines are left
 // out: they tell of the machine (a library it lacks), not of the game.
 bool IsTrouble(std::string line)
@@ -272,7 +377,8 @@ bool IsTrouble(std::string line)
     }
     std::transform(line.begin(), line.end(), line.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const char* word : {"error", "fail", "crash", "assert", "refus", "invalid", "corrupt"})
+    for (const char* word :
+         {"error", "fail", "crash", "assert", "refus", "invalid", "corrupt", "disagree"})
     {
         if (line.find(word) != std::string::npos)
         {
@@ -344,7 +450,8 @@ int Usage()
                          "--name <s>] [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>] "
                          "[--timeout <s>] [--pace <r>] [--census <tour>] [--pictures <folder>] "
                          "[--tour ruin] [--echo] "
-                         "[-- <program arguments>]\n");
+                         "[-- <program arguments>]\n"
+                         "fjplay --help tells what each does, and the script language\n");
     return 2;
 }
 
@@ -374,6 +481,11 @@ int main(int argc, char** argv)
         {
             echo = true;
             continue;
+        }
+        if (flag == "--help" || flag == "-h")
+        {
+            std::printf("%sThe script language:\n\n%s", kHelp, e2e::kScriptLanguage);
+            return 0;
         }
         if (i + 1 >= argc)
         {
@@ -442,6 +554,16 @@ int main(int argc, char** argv)
         return Usage();
     }
 
+    // A standard descriptor started closed (`<&-`) would be taken by the
+    // first file opened, and read or written as if it were the test's.
+    for (int fd = 0; fd <= 2; ++fd)
+    {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) != fd)
+        {
+            std::fprintf(stderr, "fjplay: descriptor %d is closed and cannot be reopened\n", fd);
+            return 2;
+        }
+    }
     // The protocol keeps standard output; the program's echo of its log goes
     // elsewhere.
     g_out = fdopen(dup(1), "w");
@@ -499,6 +621,8 @@ int main(int argc, char** argv)
     bool quitSent = false;
     std::set<std::string> syncsTold;
     size_t samplesTold = 0;
+    fjtest::Facts factsTold;
+    int32_t factsStep = -1000;
     using WallClock = std::chrono::steady_clock;
     WallClock::time_point firstFrame{};
     int32_t firstFrameNumber = -1;
@@ -577,6 +701,12 @@ int main(int argc, char** argv)
             Say("inview " + seen);
         }
         inView = seen;
+        fjtest::Facts facts;
+        if (OnlineState* session = e2e::SessionOf(game))
+        {
+            fjtest::SessionFacts(*session, facts);
+        }
+        TellFacts(facts, report.frames, factsTold, factsStep);
         if (!faultsSet && online::Hub::Get() != nullptr)
         {
             online::Hub::Get()->SetPacketFaults(faults);

@@ -58,30 +58,38 @@ press K
 // The gate: the crew fights what it meets (the bats under the arch, the
 // turret in the back wall) until the turret is broken. The crossing: it
 // walks up to the lava, where the warning stops each warrior until they
-// answer it; it steps onto the stone raft, the keyboard's player pulls the
-// lever, and the raft carries the three over to the far bank. The court:
-// the bats come until the sentinel wakes, and the crew fights the sentinel
-// from behind, under the back of its body, striking it while it is lowered,
-// with a jump now and then (a hand to a fallen friend), until it falls,
-// which ends the level. The credits roll and the results are confirmed (the
-// crew's presses may cut either short: the script waits until each has
-// come), and the crew is home. Samples: ruin, warned, raft, court,
-// sentinel, credits, results, home.
-inline const std::string kRuinToHome = R"(
+// answer it; each warrior steps onto its own place on the stone raft (the
+// first slot's beside the lever), and once the whole crew stands aboard
+// ("aboard": online, once every machine sees it so) the first slot's player
+// pulls the lever, and the raft carries the three over to the far bank. The
+// court: the bats come until the sentinel wakes, and the crew fights the
+// sentinel from behind, under the back of its body, striking it while it is
+// lowered, with a jump now and then (a hand to a fallen friend), until it
+// falls, which ends the level. The credits roll and the results are
+// confirmed (the crew's presses may cut either short: the script waits
+// until each has come), and the crew is home. Samples: ruin, warned, raft,
+// court, sentinel, credits, results, home. Online each machine plays it
+// with its own player alone, and only the lever's machine pulls
+// (`pullsTheLever`).
+inline std::string RuinToHome(bool pullsTheLever)
+{
+    return R"(
 sample ruin
 steer foe until sync turret-down
 steer lava until sync warned
 wait 0.8
 repeat until sync warning-read
-)" + kConfirm + R"(
+)" + kConfirm +
+           R"(
 wait 0.4
 end
 sample warned
 steer raft until sync on-raft
+sync aboard
 wait 0.5
 repeat until sync raft-moving
-press K
-wait 0.5
+)" + std::string(pullsTheLever ? "press K\n" : "") +
+           R"(wait 0.5
 steer raft 1
 end
 sample raft
@@ -91,7 +99,8 @@ steer foe until sync sentinel
 sample sentinel
 repeat until sync sentinel-down
 steer foe 6
-)" + e2e::kAllThreeJump + R"(
+)" + e2e::kAllThreeJump +
+           R"(
 end
 steer foe until sync credits
 sample credits
@@ -100,10 +109,14 @@ wait 0.1
 end
 sample results
 wait 6
-)" + e2e::kAllThreeConfirmTheResults + R"(
+)" + e2e::kAllThreeConfirmTheResults +
+           R"(
 wait 3
 sample home
 )";
+}
+
+inline const std::string kRuinToHome = RuinToHome(true);
 
 // Watches the ruin for the tour: what the crew met and did there (each
 // recorded the first time it happens), where the raft and the crew stand,
@@ -118,7 +131,9 @@ struct RuinWatch
     Floater raft;
     // The living warriors, along the level.
     std::vector<float> crew;
-    float keyboardX = 0.0f;
+    // The lane the first slot's warrior (the lever's) stands in, as this
+    // machine sees it; -1 without one.
+    int32_t leverLane = -1;
 
     // The gate's foes: a bat struck (hurt or fallen), the turret seen and
     // broken.
@@ -137,6 +152,10 @@ struct RuinWatch
     // far one.
     bool raftMoved = false;
     bool raftArrived = false;
+    // The whole crew was seen aboard before the raft moved, or the raft
+    // moved: "on-raft" stays passed from then on, however the crew's places
+    // or the raft's look afterwards.
+    bool boarded = false;
     // The sentinel: seen, the phases it fought in, its cannon broken (by
     // blows under its lowered body), hurt, its fall.
     bool sentinelSeen = false;
@@ -242,6 +261,7 @@ struct RuinWatch
             results = results || state == "Online/VoyageEnd";
         }
         crew.clear();
+        leverLane = -1;
         LookAtTheSlots(game);
         Simulation* level = e2e::LevelOf(game);
         if (level == nullptr)
@@ -257,6 +277,15 @@ struct RuinWatch
                 crew.push_back(entity->GetPosition().x);
             }
         }
+        if (OnlineState* session = e2e::SessionOf(game))
+        {
+            const uint16_t lever = session->GetPlayerSlots().GetEntityId(0);
+            if (const Entity* entity = lever != 0 ? level->GetEntity(lever) : nullptr)
+            {
+                leverLane = entity->GetLane();
+            }
+        }
+        boarded = boarded || raftMoved || OnTheRaftNow();
         bool sentinelHere = false;
         for (Entity* entity : level->GetEntityManager().GetEntities())
         {
@@ -427,9 +456,11 @@ struct RuinWatch
         return true;
     }
 
-    // The raft: each player has a place on it, the keyboard's beside the
-    // lever at its near end, the pads' further on; once it rests at the
-    // far bank they step off and walk on.
+    // The raft: each warrior has a place of its own on it by its slot, the
+    // first slot's beside the lever at its near end, the others' further
+    // on, well inside its edges (a warrior on a moving chunk reaches the
+    // other machines in steps of a quarter metre relative to it); once it
+    // rests at the far bank they step off and walk on.
     bool AimOverTheRaft(const e2e::PlayerSample& player, e2e::SteerAim& aim) const
     {
         if (!raft.found)
@@ -446,17 +477,21 @@ struct RuinWatch
             return true;
         }
         // The lever answers a warrior within a lane of its own (the second).
-        const bool keyboard = player.controller == kKeyboard;
-        aim.x = raft.x + (keyboard ? 0.9f : (player.slot == 1 ? 2.6f : 4.2f));
-        aim.lane = keyboard ? 1 : -1;
+        aim.x = raft.x + (player.slot == 0 ? 0.9f : (player.slot == 1 ? 2.6f : 4.2f));
+        aim.lane = player.slot == 0 ? 1 : -1;
         return true;
     }
 
-    bool OnTheRaft() const
+    // The whole crew on the raft as this machine sees it now, the lever's
+    // warrior in the lever's lane, the raft still at its bank.
+    bool OnTheRaftNow() const
     {
         return raft.found && !raftMoved && AllBetween(raft.x + 0.3f, raft.x + kRaftWidth - 0.3f) &&
-               m_keyboardLane == 1;
+               leverLane == 1;
     }
+
+    // Passed once seen, and for good once the raft has moved.
+    bool OnTheRaft() const { return boarded; }
 
     bool OverTheRaft() const
     {
@@ -471,11 +506,6 @@ struct RuinWatch
         driver.steer = [this](App& game, const std::string& target, const e2e::PlayerSample& player,
                               e2e::SteerAim& aim)
         {
-            if (player.controller == kKeyboard)
-            {
-                keyboardX = player.x;
-                m_keyboardLane = player.lane;
-            }
             if (target == "lava")
             {
                 return AimAtTheLava(player, aim);
@@ -534,7 +564,6 @@ struct RuinWatch
 
 private:
     bool m_breaking = false;
-    int32_t m_keyboardLane = -1;
     double m_trace = 0.0;
 };
 

@@ -157,6 +157,45 @@ TEST_F(CarryStatesTest, GrabCarryThenThrowOrDropAnObject)
     }
 }
 
+// The carried object rides at its carrier's x, so which of the two the
+// physics step meets first goes by their entity ids: spawned in either
+// order, a carrier standing still keeps its place, never shoved by what it
+// carries.
+TEST_F(CarryStatesTest, ACarrierIsNeverShovedByWhatItCarriesWhicheverWasSpawnedFirst)
+{
+    for (const bool barrelFirst : {false, true})
+    {
+        SCOPED_TRACE(barrelFirst ? "the barrel spawned first" : "the carrier spawned first");
+        Entity* barrel = nullptr;
+        if (barrelFirst)
+        {
+            barrel = sim.SpawnFighter(kCarryStatesBarrel, Vector3(20.6f, 0.0f, 0.0f));
+        }
+        carrier = sim.SpawnFighter(kCarrier, Vector3(20.0f, 0.0f, 0.0f));
+        if (!barrelFirst)
+        {
+            barrel = sim.SpawnFighter(kCarryStatesBarrel, Vector3(20.6f, 0.0f, 0.0f));
+        }
+        ASSERT_NE(barrel, nullptr);
+        ASSERT_NE(carrier, nullptr);
+        ASSERT_EQ(barrel->GetId() < carrier->GetId(), barrelFirst);
+        ASSERT_TRUE(sim.Settle(*carrier));
+        ASSERT_TRUE(sim.Settle(*barrel));
+        VisualsRefOf(*carrier).SetFacingLeft(false);
+        HoldButton(*carrier, kHoldButton);
+        ASSERT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Grab, 3));
+        ASSERT_TRUE(sim.StepUntilState(*carrier, CharacterStateId::Idle, 10));
+        ASSERT_EQ(GrabOf(*barrel).GetHolderId(), carrier->GetId());
+        carrier->SetPosition(Vector3(23.0f, 0.0f, carrier->GetPosition().z));
+        sim.Step(30);
+        EXPECT_NEAR(carrier->GetPosition().x, 23.0f, 0.01f);
+        EXPECT_NEAR(barrel->GetPosition().x, carrier->GetPosition().x, 1e-4f);
+        ReleaseButton(*carrier, kHoldButton);
+        sim.Close();
+        sim.Open(kit.kit);
+    }
+}
+
 // A carrier whose input goes quiet (its controls are reset, nothing is held)
 // lets go of what it carries from Idle, as it does when the trigger is
 // released.

@@ -49,6 +49,30 @@ protected:
         return rider.IsInState(CharacterStateId::Mount);
     }
 
+    // On client 1's simulation, as peers' copies: the host's ram (entity 5)
+    // at x 20, the host's player (6) and this machine's own player (7).
+    struct ClientCopies
+    {
+        Entity* mount = nullptr;
+        Entity* hosts = nullptr;
+        Entity* mine = nullptr;
+    };
+    ClientCopies SpawnCopies(CharacterSimulation& client, const Vector3& hostsAt,
+                             const Vector3& mineAt)
+    {
+        EntityManager& entities = client->GetEntityManager();
+        const EntityTemplate* mountTemplate = kit.Simulations().Template(ram.c_str());
+        const EntityTemplate* playerTemplate = kit.Simulations().Template(CreatureKit::kCarrier);
+        ClientCopies copies;
+        copies.mount = entities.CreateEntity(0, 5, mountTemplate, Vector3(20.0f, 0.0f, 0.0f), 0);
+        copies.hosts = entities.CreateEntity(0, 6, playerTemplate, hostsAt, 0);
+        copies.mine = entities.CreateEntity(1, 7, playerTemplate, mineAt, 0);
+        EXPECT_NE(copies.mount, nullptr);
+        EXPECT_NE(copies.hosts, nullptr);
+        EXPECT_NE(copies.mine, nullptr);
+        return copies;
+    }
+
     CreatureKit kit;
     CharacterSimulation sim;
     std::string ram;
@@ -173,19 +197,42 @@ TEST_F(MountableObjectExtensionTest, ThePromptShowsWhileAPlayerCouldMount)
     EXPECT_EQ(sim.buffer.Count("RemoveText3DMessage"), 1);
 }
 
+// The prompt names the controls of the player it is for: this machine's own
+// player in reach, ahead of another machine's player listed before it and
+// standing nearer; the other's only when this machine's is out of reach.
+TEST_F(MountableObjectExtensionTest, ThePromptNamesThisMachinesPlayerAheadOfANearerRemoteOne)
+{
+    Load();
+    CharacterSimulation client(kit.enemies.characters, 1);
+    client.listener.namesPlayers = true;
+    const ClientCopies copies =
+        SpawnCopies(client, Vector3(20.5f, 0.0f, 0.0f), Vector3(21.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(copies.mount != nullptr && copies.hosts != nullptr && copies.mine != nullptr);
+    Entity* mine = copies.mine;
+    client.Step(2);
+    auto* mountable = ExtensionOf<MountableObjectExtension>(copies.mount);
+    ASSERT_TRUE(mountable->GetPrompt().IsValid());
+    const std::vector<RecordedCommand> spawned = client.buffer.Named("SpawnText3DMessage");
+    ASSERT_EQ(spawned.size(), 1u);
+    EXPECT_TRUE(spawned[0].text.ends_with("@7")) << spawned[0].text;
+    mine->SetPosition(Vector3(30.0f, 0.0f, mine->GetPosition().z));
+    client.buffer.Clear();
+    client.Step();
+    const std::vector<RecordedCommand> changed = client.buffer.Named("UpdateText3DTextMessage");
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_TRUE(changed[0].text.ends_with("@6")) << changed[0].text;
+}
+
 TEST_F(MountableObjectExtensionTest, APeersCopyPlacesOnlyARiderTheMountsOwnerRuns)
 {
     Load();
     CharacterSimulation client(kit.enemies.characters, 1);
-    EntityManager& entities = client->GetEntityManager();
-    const EntityTemplate* mountTemplate = kit.Simulations().Template(ram.c_str());
-    const EntityTemplate* playerTemplate = kit.Simulations().Template(CreatureKit::kCarrier);
-    Entity* mount = entities.CreateEntity(0, 5, mountTemplate, Vector3(20.0f, 0.0f, 0.0f), 0);
-    Entity* hosts = entities.CreateEntity(0, 6, playerTemplate, Vector3(25.0f, 2.0f, 0.0f), 0);
-    Entity* mine = entities.CreateEntity(1, 7, playerTemplate, Vector3(15.0f, 4.0f, 0.0f), 0);
-    ASSERT_NE(mount, nullptr);
-    ASSERT_NE(hosts, nullptr);
-    ASSERT_NE(mine, nullptr);
+    const ClientCopies copies =
+        SpawnCopies(client, Vector3(25.0f, 2.0f, 0.0f), Vector3(15.0f, 4.0f, 0.0f));
+    ASSERT_TRUE(copies.mount != nullptr && copies.hosts != nullptr && copies.mine != nullptr);
+    Entity* mount = copies.mount;
+    Entity* hosts = copies.hosts;
+    Entity* mine = copies.mine;
     client.Step();
     auto* mountable = ExtensionOf<MountableObjectExtension>(mount);
     auto send = [&](uint32_t rides, uint16_t rider)

@@ -355,6 +355,32 @@ TEST_F(RestingCoinTest, WhateverMovesASleepingCoinWakesIt)
     }
 }
 
+// A coin kept inside the camera's view sleeps where it lies; when the
+// view's edge comes to it (the players move on), the step that finds it at
+// the edge wakes it, so that the edge holds it from then on.
+TEST_F(RestingCoinTest, TheCameraEdgeComingToASleepingCoinWakesIt)
+{
+    ObjectSimulation sim(kit);
+    Entity& player = sim.RequireStanding(CharacterKit::kFighter, Vector3(20.0f, 0.0f, 0.0f));
+    Entity* coin = sim.SpawnObject(restingPath, Vector3(18.0f, 0.0f, 0.0f));
+    ASSERT_NE(coin, nullptr);
+    PhysicsExtension& body = BodyOf(*coin);
+    body.SetKeepsInsideCameraView(true);
+    for (int32_t i = 0; i < 120 && !body.IsAsleep(); ++i)
+    {
+        sim.Step();
+    }
+    ASSERT_TRUE(body.IsAsleep());
+    ASSERT_EQ(body.GetCameraEdge(), PhysicsBodyStep::kEdgeNone);
+    player.SetPosition(Vector3(40.0f, 0.0f, 0.0f));
+    for (int32_t i = 0; i < 300 && body.GetCameraEdge() == PhysicsBodyStep::kEdgeNone; ++i)
+    {
+        sim.Step();
+    }
+    ASSERT_EQ(body.GetCameraEdge(), PhysicsBodyStep::kEdgeLeft);
+    EXPECT_FALSE(body.IsAsleep());
+}
+
 // A floor restated as it was (a chunk at rest does so every step) and a
 // brake on a coin that stands still leave it asleep.
 TEST_F(RestingCoinTest, WhatChangesNothingLetsItSleepOn)

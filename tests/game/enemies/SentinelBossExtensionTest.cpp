@@ -87,6 +87,39 @@ protected:
         return count;
     }
 
+    // A peer's record of the sentinel where it stands, in phase 2, reporting
+    // 40 % health, with this fight state and cannon counts.
+    static std::vector<uint8_t> Record(const SentinelBossExtension& from, uint32_t state,
+                                       uint32_t cannonHits, uint32_t cannonHitsNeeded)
+    {
+        MemoryStream stream(1024);
+        {
+            BitStreamWriter writer(stream);
+            boss::WriteHealthState(writer, 2, true, 0.4f);
+            writer.WriteBool(true);
+            for (const int32_t part : {Part::Body, Part::FirstFoot, Part::SecondFoot})
+            {
+                WriteWorldPosition(writer, from.GetPosition(part));
+            }
+            for (const int32_t part : {Part::Body, Part::FirstFoot, Part::SecondFoot})
+            {
+                from.GetAnimation(part).Write(writer, 0.1f);
+            }
+            writer.WriteQuantizedFloat(1.0f, 8, 0.8f, 5.0f);
+            writer.WriteUInt(state, 5);
+            writer.WriteBool(true);
+            writer.WriteUInt(cannonHits, 5);
+            writer.WriteUInt(cannonHitsNeeded, 5);
+        }
+        return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
+    }
+    static void Read(SentinelBossExtension& into, std::vector<uint8_t> bytes)
+    {
+        MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+        BitStreamReader reader(stream);
+        into.ReadNetState(reader);
+    }
+
     BossKit kit;
     std::string laneAttack;
     std::string earlyRage;
@@ -423,43 +456,57 @@ TEST_F(SentinelBossExtensionTest, ARecordWithAStatePastTheLastChangesNothing)
     CharacterSimulation sim;
     SentinelBossExtension* sentinelBoss = Open(sim);
     ASSERT_TRUE(ToFight(sim, *sentinelBoss));
-    const auto record = [&](uint32_t state)
-    {
-        MemoryStream stream(1024);
-        {
-            BitStreamWriter writer(stream);
-            boss::WriteHealthState(writer, 2, true, 0.4f);
-            writer.WriteBool(true);
-            for (const int32_t part : {Part::Body, Part::FirstFoot, Part::SecondFoot})
-            {
-                WriteWorldPosition(writer, sentinelBoss->GetPosition(part));
-            }
-            for (const int32_t part : {Part::Body, Part::FirstFoot, Part::SecondFoot})
-            {
-                sentinelBoss->GetAnimation(part).Write(writer, 0.1f);
-            }
-            writer.WriteQuantizedFloat(1.0f, 8, 0.8f, 5.0f);
-            writer.WriteUInt(state, 5);
-            writer.WriteBool(true);
-            writer.WriteUInt(4, 5);
-            writer.WriteUInt(10, 5);
-        }
-        return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
-    };
-    const auto read = [&](std::vector<uint8_t> bytes)
-    {
-        MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-        BitStreamReader reader(stream);
-        sentinelBoss->ReadNetState(reader);
-    };
-    read(record(31));
+    Read(*sentinelBoss, Record(*sentinelBoss, 31, 4, 10));
     EXPECT_EQ(sentinelBoss->GetPhase(), 0);
     EXPECT_EQ(sentinelBoss->GetState(), SentinelState::StepRaise);
-    read(record(SentinelState::Lowered));
+    Read(*sentinelBoss, Record(*sentinelBoss, SentinelState::Lowered, 4, 10));
     EXPECT_EQ(sentinelBoss->GetPhase(), 2);
     EXPECT_EQ(sentinelBoss->GetState(), SentinelState::Lowered);
     EXPECT_EQ(sentinelBoss->GetCannonHits(), 4);
     EXPECT_EQ(sentinelBoss->GetCannonHitsNeeded(), 10);
+}
+
+// The cannon's hit cue tells how near the cannon is to breaking: a share of
+// the hits it needs on the owner, and never more than all of them on a peer
+// whose record names more hits than its cannon needs.
+TEST_F(SentinelBossExtensionTest, TheCannonCueSaysHowNearTheCannonIsToBreakingNeverMore)
+{
+    CharacterSimulation machines[2];
+    SentinelBossExtension* owner = Open(machines[0], 2, 0);
+    machines[1].Open(kit.kit, 1);
+    machines[0].Spawn(BossKit::kTrigger, Vector3(35.0f, 0.0f, 0.0f));
+    for (int32_t i = 0; i < 2400 && owner->GetState() != SentinelState::Lowered; ++i)
+    {
+        StepMachines(machines, 2);
+    }
+    ASSERT_EQ(owner->GetState(), SentinelState::Lowered);
+    Entity* copy = machines[1]->GetEntity(boss->GetId());
+    ASSERT_NE(copy, nullptr);
+    auto* peer = BossOf<SentinelBossExtension>(copy);
+    const auto cueValue = [](CharacterSimulation& sim)
+    {
+        const std::vector<RecordedCommand> cues = sim.buffer.Named("Spawn2DCueMessage");
+        return cues.size() == 1 ? cues[0].values[0] : -1.0f;
+    };
+    machines[0].buffer.Clear();
+    HitBoss(*boss, 1, 0.5f);
+    machines[0].Step();
+    EXPECT_FLOAT_EQ(cueValue(machines[0]), 1.0f / 6.0f);
+    struct Case
+    {
+        uint32_t hits;
+        uint32_t needed;
+        float value;
+    };
+    for (const Case& c : {Case{3, 6, 0.5f}, Case{12, 6, 1.0f}, Case{31, 1, 1.0f}, Case{4, 0, 0.0f}})
+    {
+        SCOPED_TRACE(testing::Message() << c.hits << " of " << c.needed);
+        Read(*peer, Record(*owner, SentinelState::Lowered, c.hits, c.needed));
+        machines[1].buffer.Clear();
+        HitBoss(*copy, 1, 0.5f);
+        machines[1].Step();
+        EXPECT_FLOAT_EQ(cueValue(machines[1]), c.value);
+    }
 }
 
 // The record the writer keeps for the sentinel follows its three parts and

@@ -116,6 +116,12 @@ protected:
             BodyRecord(EntityKind::Enemy, ReplicationMode::HostOwned, body, 50.0f, false);
         urgent.replicationPriority = 5;
         kit.Add("Entities/Urgent.entity", formats::BuildEntityFile(urgent));
+        // A fighter whose holder can change, as the game's are.
+        formats::PhysicsBodyRecord heroBody;
+        heroBody.collisionGroup = 1;
+        kit.Add("Entities/Hero.entity",
+                formats::BuildEntityFile(BodyRecord(EntityKind::Player, ReplicationMode::Shared,
+                                                    heroBody, 100.0f, true)));
         kit.Load();
         aspect = 1.0f;
         Open(kit, 1);
@@ -133,7 +139,37 @@ protected:
                                            static_cast<int32_t>(block.size()), client);
     }
     uint32_t Id(const char* path) const { return FileIdOfPath(path); }
+    // The ids and lengths of the records that `writer`'s replication writes
+    // for client `client` over [left, right] with `budget`.
+    static std::vector<std::pair<uint16_t, int32_t>>
+    WrittenRecords(Simulation& writer, int32_t budget, uint8_t client, float left, float right)
+    {
+        MemoryStream stream(8192);
+        {
+            BitStreamWriter w(stream);
+            writer.GetEntityManager().WriteReplication(w, budget, client, left, right);
+            w.Flush();
+        }
+        // The framing is all a block adds to its records.
+        EXPECT_LE(stream.GetLength(), std::max(budget, 0) + EntityReplication::kMaxFramingBytes);
+        MemoryStream in(stream.GetBuffer(), stream.GetLength());
+        BitStreamReader reader(in);
+        std::vector<std::pair<uint16_t, int32_t>> records;
+        const uint32_t count = reader.ReadUInt32(6);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            reader.AlignToByte();
+            std::vector<uint8_t> record(reader.ReadUInt32(8));
+            reader.ReadBytes(record.data(), static_cast<int32_t>(record.size()));
+            EXPECT_FALSE(reader.Failed()) << "record " << i;
+            MemoryStream recordStream(record.data(), static_cast<int32_t>(record.size()));
+            BitStreamReader recordReader(recordStream);
+            records.emplace_back(ReadEntityId(recordReader), static_cast<int32_t>(record.size()));
+        }
+        return records;
+    }
 
+    static constexpr const char* kHero = "DATA:Entities\\Hero.entity";
     SimulationKit kit;
 };
 
@@ -491,33 +527,8 @@ TEST_F(ReplicationTest, TheWriterSendsByPriorityThenIdWhileTheRecordsFitTheBudge
     expected.insert(expected.end(), grunts.begin(), grunts.end());
     host.Step();
 
-    // The ids and lengths of the records a block of that budget holds.
     const auto write = [&](int32_t budget)
-    {
-        MemoryStream stream(8192);
-        {
-            BitStreamWriter writer(stream);
-            host->GetEntityManager().WriteReplication(writer, budget, 0, 0.0f, 40.0f);
-            writer.Flush();
-        }
-        // The framing is all a block adds to its records.
-        EXPECT_LE(stream.GetLength(), std::max(budget, 0) + EntityReplication::kMaxFramingBytes);
-        MemoryStream in(stream.GetBuffer(), stream.GetLength());
-        BitStreamReader reader(in);
-        std::vector<std::pair<uint16_t, int32_t>> records;
-        const uint32_t count = reader.ReadUInt32(6);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            reader.AlignToByte();
-            std::vector<uint8_t> record(reader.ReadUInt32(8));
-            reader.ReadBytes(record.data(), static_cast<int32_t>(record.size()));
-            EXPECT_FALSE(reader.Failed()) << "record " << i;
-            MemoryStream recordStream(record.data(), static_cast<int32_t>(record.size()));
-            BitStreamReader recordReader(recordStream);
-            records.emplace_back(ReadEntityId(recordReader), static_cast<int32_t>(record.size()));
-        }
-        return records;
-    };
+    { return WrittenRecords(*host.simulation, budget, 0, 0.0f, 40.0f); };
 
     // Higher priority first, equal priorities by ascending id, 63 at most.
     const auto all = write(100000);
@@ -538,6 +549,104 @@ TEST_F(ReplicationTest, TheWriterSendsByPriorityThenIdWhileTheRecordsFitTheBudge
     EXPECT_EQ(exact.back().first, expected[9]);
     EXPECT_EQ(write(tenRecords - 1).size(), 9u);
     EXPECT_TRUE(write(-5).empty());
+}
+
+// A peer names its players and every shared entity it took from another
+// peer wherever they stand, ahead of everything else so that no budget drops
+// them; its other entities only within its send range.
+TEST_F(ReplicationTest, APeerNamesItsPlayersAndWhatItTookWhereverTheyStand)
+{
+    KitSimulation host(kit, 0);
+    EntityManager& entities = host->GetEntityManager();
+    const Vector3 far(200.0f, 2.0f, 0.0f);
+    const Entity* hero = host.Spawn(kHero, far);
+    const Entity* farGrunt = host.Spawn(SimulationKit::kGrunt, far);
+    const Entity* ownCrate = host.Spawn(SimulationKit::kCrate, far);
+    const Entity* nearGrunt = host.Spawn(SimulationKit::kGrunt, Vector3(20.0f, 2.0f, 0.0f));
+    // A crate client 2 made and the host took.
+    const Entity* taken =
+        entities.CreateEntity(0, 0x8011, kit.Template(SimulationKit::kCrate), far, 3);
+    ASSERT_TRUE(hero && farGrunt && ownCrate && nearGrunt && taken);
+    host.Step();
+    const auto ids = [](const std::vector<std::pair<uint16_t, int32_t>>& records)
+    {
+        std::vector<uint16_t> out;
+        for (const auto& record : records)
+        {
+            out.push_back(record.first);
+        }
+        return out;
+    };
+    const auto all = WrittenRecords(*host.simulation, 100000, 0, 0.0f, 40.0f);
+    EXPECT_EQ(ids(all), (std::vector<uint16_t>{hero->GetId(), 0x8011, nearGrunt->GetId()}));
+    // A budget for the first two keeps them; the grunt in range waits.
+    ASSERT_EQ(all.size(), 3u);
+    const int32_t two = all[0].second + all[1].second;
+    EXPECT_EQ(ids(WrittenRecords(*host.simulation, two, 0, 0.0f, 40.0f)),
+              (std::vector<uint16_t>{hero->GetId(), 0x8011}));
+}
+
+// A player goes from a receiver only once its owner says it died or left:
+// its maker stops naming it, or it was last seen dead. One that a peer held
+// for its maker and stops naming alive stays for its maker to take back.
+TEST_F(ReplicationTest, APlayerGoesOnlyOnceItsOwnerSaysItDiedOrLeft)
+{
+    EntityManager& entities = simulation->GetEntityManager();
+    const EntityTemplate* hero = kit.Template(kHero);
+    struct Case
+    {
+        const char* what;
+        uint16_t id;
+        bool dead;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the host's, held by client 2, alive", 0x0031, false, true},
+        {"client 1's own, held by client 2, alive", 0x4032, false, true},
+        {"the host's, held by client 2, dead", 0x0033, true, false},
+        {"client 2's own, alive (its player left)", 0x8034, false, false},
+        {"client 2's own, dead", 0x8035, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(entities.CreateEntity(2, c.id, hero, Vector3(20.0f, 2.0f, 0.0f), 4), nullptr);
+    }
+    Step();
+    for (const Case& c : cases)
+    {
+        if (c.dead)
+        {
+            entities.FindEntity(c.id)->GetPools().Set(PoolId::Health, 0.0f);
+        }
+    }
+    ASSERT_TRUE(Read(Block(voyage.id, {}), 2));
+    Step();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(simulation->GetEntity(c.id) != nullptr, c.kept);
+    }
+}
+
+// A peer that leaves takes its own fighters along, but not those it held
+// for the peers that made them: their makers take them back, this machine
+// at once when it made one.
+TEST_F(ReplicationTest, APeerThatLeavesTakesNoOtherPeersFighterAlong)
+{
+    EntityManager& entities = simulation->GetEntityManager();
+    const EntityTemplate* hero = kit.Template(kHero);
+    ASSERT_NE(entities.CreateEntity(2, 0x8041, hero, Vector3(20.0f, 2.0f, 0.0f), 4), nullptr);
+    ASSERT_NE(entities.CreateEntity(2, 0x4042, hero, Vector3(20.0f, 2.0f, 0.0f), 4), nullptr);
+    ASSERT_NE(entities.CreateEntity(2, 0x0043, hero, Vector3(20.0f, 2.0f, 0.0f), 4), nullptr);
+    Step();
+    entities.TakeOverPeer(kReplicationScene, buffer, nullptr, 2);
+    Step();
+    EXPECT_EQ(simulation->GetEntity(0x8041), nullptr);
+    ASSERT_NE(simulation->GetEntity(0x4042), nullptr);
+    EXPECT_TRUE(simulation->GetEntity(0x4042)->IsLocallyOwned());
+    EXPECT_EQ(simulation->GetEntity(0x4042)->GetOwnershipSequence(), 5);
+    ASSERT_NE(simulation->GetEntity(0x0043), nullptr);
+    EXPECT_EQ(simulation->GetEntity(0x0043)->GetOwner(), 2);
 }
 
 TEST_F(ReplicationTest, BlocksOfAnotherSimulationAreIgnored)

@@ -309,9 +309,10 @@ TEST(GameSkinTest, CaptionColourFollowsSelectionAndEnabledWithTheElementsAlpha)
         size_t frames;  // frame quads before the caption
         int caption[3]; // -1: no caption
     };
-    const Case cases[] = {{true, true, 0, 3, {255, 255, 255}}, {false, true, 0, 0, {175, 153, 133}},
-                          {false, false, 0, 0, {70, 70, 70}},  {true, false, 0, 3, {70, 70, 70}},
-                          {true, true, 2, 3, {-1, -1, -1}},    {false, true, -1, 0, {-1, -1, -1}}};
+    const Case cases[] = {
+        {true, true, 0, 3, {255, 255, 255}},   {false, true, 0, 0, {175, 153, 133}},
+        {false, false, 0, 0, {128, 128, 128}}, {true, false, 0, 3, {128, 128, 128}},
+        {true, true, 2, 3, {-1, -1, -1}},      {false, true, -1, 0, {-1, -1, -1}}};
     SkinRig rig;
     rig.AllReady();
     for (const Case& c : cases)

@@ -214,6 +214,22 @@ TEST_F(SoundSystemTest, TheEarliestBankAnswersForAGuidUntilItIsUnloaded)
     EXPECT_EQ(found, Events(second)[1]);
 }
 
+TEST_F(SoundSystemTest, SampleBytesCountTheDecodedSamplesOfEveryLoadedBank)
+{
+    int64_t bytes = -1;
+    EXPECT_EQ(m_system->GetSampleBytes(&bytes), Result::kOk);
+    EXPECT_EQ(bytes, 0);
+    // One mono sound of 100 frames in each, shared by its two events.
+    BankHandle first = Load(TwoEventBank(), "first.bank");
+    Load(TwoEventBank(), "second.bank");
+    EXPECT_EQ(m_system->GetSampleBytes(&bytes), Result::kOk);
+    EXPECT_EQ(bytes, 2 * 100 * 2);
+    EXPECT_EQ(m_system->UnloadBank(first), Result::kOk);
+    EXPECT_EQ(m_system->GetSampleBytes(&bytes), Result::kOk);
+    EXPECT_EQ(bytes, 100 * 2);
+    EXPECT_EQ(m_system->GetSampleBytes(nullptr), Result::kInvalidArgument);
+}
+
 TEST_F(SoundSystemTest, BusesComeFromTheBanksAndIgnoreLetterCase)
 {
     audio::BusHandle bus;

@@ -198,6 +198,85 @@ TEST(RecordingBackendTest, DynamicResourcesMapWithWriteDiscardOnly)
     EXPECT_TRUE(d.context->Map(buffer.get(), 0, MapKind::WriteDiscard, mapped));
 }
 
+TEST(RecordingBackendTest, BytesNobodyGaveAreMadeOnlyWhenMappedOrLookedAt)
+{
+    Devices d;
+    TextureDesc target = ColorTexture(64, 32);
+    TextureDesc multisampled = target;
+    multisampled.sampleCount = 4;
+    TextureDesc withData = target;
+    withData.usage = Usage::Immutable;
+    withData.bindFlags = kBindShaderResource;
+    const std::vector<uint8_t> texels(64 * 32 * 4, 7);
+    const SubresourceData texelData{texels.data(), 64 * 4, 0};
+    BufferDesc stream;
+    stream.byteWidth = 4096;
+    stream.usage = Usage::Dynamic;
+    stream.cpuAccess = kCpuWrite;
+    stream.bindFlags = kBindVertexBuffer;
+    BufferDesc mesh = stream;
+    mesh.usage = Usage::Immutable;
+    mesh.cpuAccess = 0;
+    const std::vector<uint8_t> meshBytes(4096, 3);
+    const SubresourceData meshData{meshBytes.data(), 0, 0};
+
+    struct Case
+    {
+        const char* what;
+        Ref<Resource> resource;
+        uint64_t device;
+        // Held at once, before any map or look.
+        uint64_t heldAtFirst;
+        bool mappable;
+        uint8_t firstByte;
+        // The backend keeps one sample of a multisampled texture.
+        uint64_t samples = 1;
+    };
+    const Case cases[] = {
+        {"a render target", d.device->NewTexture(target, nullptr), 8192, 0, false, 0},
+        {"a multisampled target", d.device->NewTexture(multisampled, nullptr), 4 * 8192, 0, false,
+         0, 4},
+        {"a texture with its texels", d.device->NewTexture(withData, &texelData), 8192, 8192, false,
+         7},
+        {"a streamed vertex buffer", d.device->NewBuffer(stream, nullptr), 4096, 0, true, 0},
+        {"a mesh's buffer", d.device->NewBuffer(mesh, &meshData), 4096, 4096, false, 3},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(c.resource) << c.what;
+        const RecordingBackend::ResourceBytes before = RecordingBackend::BytesOf(c.resource.get());
+        EXPECT_EQ(before.device, c.device) << c.what;
+        EXPECT_EQ(before.held, c.heldAtFirst) << c.what;
+        MappedData mapped;
+        if (c.mappable)
+        {
+            ASSERT_TRUE(d.context->Map(c.resource.get(), 0, MapKind::WriteDiscard, mapped));
+            EXPECT_EQ(RecordingBackend::BytesOf(c.resource.get()).held, c.device) << c.what;
+            static_cast<uint8_t*>(mapped.data)[1] = 5;
+            d.context->Unmap(c.resource.get(), 0);
+        }
+        // Looked at, the bytes are there: what was given or written, else
+        // zeros, one sample's worth.
+        const std::vector<uint8_t>* bytes = RecordingBackend::ContentsOf(c.resource.get());
+        ASSERT_TRUE(bytes) << c.what;
+        const uint64_t oneSample = c.device / c.samples;
+        EXPECT_EQ(bytes->size(), oneSample) << c.what;
+        EXPECT_EQ(bytes->front(), c.firstByte) << c.what;
+        EXPECT_EQ(bytes->at(1), c.mappable ? 5 : c.firstByte) << c.what;
+        EXPECT_EQ(bytes->back(), c.firstByte) << c.what;
+        EXPECT_EQ(RecordingBackend::BytesOf(c.resource.get()).held, oneSample) << c.what;
+        if (c.mappable)
+        {
+            // Once looked at, a map writes where the look sees.
+            ASSERT_TRUE(d.context->Map(c.resource.get(), 0, MapKind::WriteDiscard, mapped));
+            static_cast<uint8_t*>(mapped.data)[2] = 6;
+            d.context->Unmap(c.resource.get(), 0);
+            EXPECT_EQ(RecordingBackend::ContentsOf(c.resource.get())->at(1), 5) << c.what;
+            EXPECT_EQ(RecordingBackend::ContentsOf(c.resource.get())->at(2), 6) << c.what;
+        }
+    }
+}
+
 TEST(RecordingBackendTest, VolumeTexturesMapWithRowAndDepthPitch)
 {
     Devices d;
@@ -467,6 +546,9 @@ TEST(RecordingBackendTest, ResolveCopiesTheMultisampledColour)
              t.Resolve(t.ms, t.plain), t.Resolve(t.second, t.ms);
          },
          Bytes(8, 9), Bytes(8, 9)},
+        {"a source never drawn or looked at",
+         [](Textures& t) { t.Fill(t.plain, 4), t.Resolve(t.plain, t.ms); }, Bytes(8, 0),
+         Bytes(8, 0)},
         {"sizes differ: no copy",
          [](Textures& t)
          {

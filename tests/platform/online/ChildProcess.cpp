@@ -74,6 +74,15 @@ bool ChildProcess::WriteLine(const std::string& line)
            write(m_input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
+void ChildProcess::CloseInput()
+{
+    if (m_input >= 0)
+    {
+        close(m_input);
+        m_input = -1;
+    }
+}
+
 bool ChildProcess::ReadLine(std::string& line, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -20,6 +20,8 @@ public:
 
     bool IsStarted() const { return m_pid > 0; }
     bool WriteLine(const std::string& line);
+    // Closes the pipe to its standard input, as a test that goes away does.
+    void CloseInput();
     // The next line of its output; false at its end or after `timeout`.
     bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
     // Reads lines until one starts with `prefix` (which lands in `line`).

@@ -1,0 +1,84 @@
+#include "session/states/ResultBounds.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+int32_t Clamped(int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
+}
+} // namespace
+
+void ResultBounds::Reset()
+{
+    m_kills = {};
+    m_coins = {};
+    m_steps = {};
+    m_fallsElsewhere = 0;
+}
+
+void ResultBounds::CountKill(uint32_t slot)
+{
+    if (slot < kSlots)
+    {
+        ++m_kills[slot];
+    }
+}
+
+void ResultBounds::CountFallElsewhere()
+{
+    ++m_fallsElsewhere;
+}
+
+void ResultBounds::CountCoins(uint32_t slot, int32_t coins)
+{
+    if (slot < kSlots && coins > 0)
+    {
+        m_coins[slot] += coins;
+    }
+}
+
+void ResultBounds::CountStep(uint32_t slot)
+{
+    if (slot < kSlots)
+    {
+        ++m_steps[slot];
+    }
+}
+
+void ResultBounds::SetComboRule(int32_t reward, int32_t hitsPerReward)
+{
+    m_comboReward = reward;
+    m_hitsPerReward = hitsPerReward;
+}
+
+int32_t ResultBounds::Bound(uint32_t slot, int32_t statistic, int32_t treasureValue) const
+{
+    if (slot >= kSlots)
+    {
+        return -1;
+    }
+    switch (statistic)
+    {
+    case 1:
+        return Clamped(m_kills[slot] + m_fallsElsewhere);
+    case 2:
+    {
+        int64_t combos = 0;
+        if (m_comboReward > 0 && m_hitsPerReward > 0)
+        {
+            // Rounded up: never below what that many blows could pay.
+            const int64_t hits =
+                (m_steps[slot] * kMaxHitsPerSecond + kStepsPerSecond - 1) / kStepsPerSecond;
+            combos = (hits + m_hitsPerReward - 1) / m_hitsPerReward * m_comboReward;
+        }
+        return Clamped(m_coins[slot] + combos);
+    }
+    case 3:
+        return Clamped(treasureValue);
+    default:
+        return -1;
+    }
+}

@@ -1,0 +1,179 @@
+// The agreement check the multi-machine tests and tours run: lag, however
+// long its source keeps changing, is no disagreement; a value nobody else
+// takes is one, once both machines have stepped past the tolerance; the
+// machine, the fact and the steps are named.
+#include "support/AgreementCheck.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using fjtest::AgreementCheck;
+using fjtest::Facts;
+
+constexpr int64_t kTolerance = 10;
+
+// Three machines stepping in lock-step from step 1, each frame's facts given
+// by `facts` (machine, step).
+struct LockStep
+{
+    AgreementCheck check{{"Astrid", "Bjorn", "Cecilie"}, kTolerance};
+    int64_t step = 0;
+
+    // Steps all three `count` times; the step the check first failed at, or
+    // -1.
+    template <class Make> int64_t Steps(int64_t count, Make facts)
+    {
+        for (int64_t i = 0; i < count; ++i)
+        {
+            ++step;
+            for (size_t m = 0; m < 3; ++m)
+            {
+                check.Observe(m, step, facts(m, step));
+            }
+            if (!check.Evaluate())
+            {
+                return step;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST(AgreementCheckTest, LagIsNoDisagreementButAValueNobodyElseTakesIsOnceItOutlastsTheTolerance)
+{
+    struct Case
+    {
+        const char* what;
+        // The value machine m holds at step s.
+        std::string (*value)(size_t m, int64_t s);
+        // The step the check fails at; -1 for never in 200 steps.
+        int64_t failsAt;
+    };
+    const Case cases[] = {
+        {"all alike", [](size_t, int64_t) { return std::string("3"); }, -1},
+        // The clients follow the host a few steps behind while it counts up
+        // every step: never the same value at once, never a disagreement.
+        {"clients lag a counter that moves every step",
+         [](size_t m, int64_t s) { return std::to_string(m == 0 ? s : s - 4); }, -1},
+        // Lagging by just under the tolerance, for ever, still agrees.
+        {"a lag of the tolerance less one",
+         [](size_t m, int64_t s) { return std::to_string(m == 0 ? s / 7 : (s - 9) / 7); }, -1},
+        // From step 50 the third machine alone holds another value: it
+        // differs from step 50 on and counts once both have stepped the
+        // tolerance past it.
+        {"one machine alters a fact",
+         [](size_t m, int64_t s) { return std::string(m == 2 && s >= 50 ? "7" : "3"); },
+         50 + kTolerance},
+        // Altered for less than the tolerance, then back: nothing counts.
+        {"a blip shorter than the tolerance",
+         [](size_t m, int64_t s)
+         { return std::string(m == 2 && s >= 50 && s < 50 + kTolerance - 1 ? "7" : "3"); },
+         -1},
+        // The host moves on and a client never follows.
+        {"a client that never follows",
+         [](size_t m, int64_t s) { return std::string(m == 1 || s < 30 ? "old" : "new"); },
+         30 + kTolerance},
+        // A fact that one machine does not name is compared with no one.
+        {"a fact one machine does not name",
+         [](size_t m, int64_t) { return std::string(m == 1 ? "" : "level"); }, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LockStep run;
+        const int64_t failed = run.Steps(200,
+                                         [&](size_t m, int64_t s)
+                                         {
+                                             Facts facts;
+                                             facts["fact"] = c.value(m, s);
+                                             return facts;
+                                         });
+        EXPECT_EQ(failed, c.failsAt) << run.check.Failure();
+    }
+}
+
+TEST(AgreementCheckTest, TheFailureNamesTheOddMachineTheFactBothValuesAndTheSteps)
+{
+    LockStep run;
+    const int64_t failed = run.Steps(100,
+                                     [](size_t m, int64_t s)
+                                     {
+                                         Facts facts;
+                                         facts["level 4 slot 1 life"] =
+                                             m == 2 && s >= 40 ? "missing" : "alive";
+                                         facts["slot 0 coins"] = "12";
+                                         return facts;
+                                     });
+    ASSERT_EQ(failed, 40 + kTolerance);
+    EXPECT_EQ(run.check.FailedMachine(), 2);
+    EXPECT_EQ(run.check.Failure(),
+              "Cecilie (machine 2) disagrees on \"level 4 slot 1 life\" at its step 50: Astrid "
+              "holds \"alive\"; Bjorn holds \"alive\"; Cecilie holds \"missing\"; they differ "
+              "since step 40 of Cecilie (step 40 of Astrid)");
+}
+
+// A machine that stalls (a loaded machine, a level loading) takes no steps
+// and so cannot have heard the news: the tolerance runs on each machine's
+// own steps, and a stalled copy is judged only once it has stepped on.
+TEST(AgreementCheckTest, AMachineThatStallsIsJudgedByItsOwnSteps)
+{
+    AgreementCheck check({"Astrid", "Bjorn"}, kTolerance);
+    const auto at = [&](size_t m, int64_t step, const char* value)
+    {
+        check.Set(m, step, "destination", value);
+        return check.Evaluate();
+    };
+    ASSERT_TRUE(at(0, 1, "shore"));
+    ASSERT_TRUE(at(1, 1, "shore"));
+    // The host sails on and plays a hundred steps while Bjorn stalls.
+    for (int64_t step = 2; step <= 100; ++step)
+    {
+        ASSERT_TRUE(at(0, step, "ruin")) << step;
+    }
+    // Bjorn steps again and hears of it within the tolerance.
+    for (int64_t step = 2; step < 2 + kTolerance - 1; ++step)
+    {
+        ASSERT_TRUE(at(1, step, "shore")) << step;
+    }
+    EXPECT_TRUE(at(1, 2 + kTolerance, "ruin"));
+    EXPECT_EQ(check.OpenDisagreements(), 0u);
+    // Had it not, it would have counted once it had stepped the tolerance.
+    for (int64_t step = 101; step < 200; ++step)
+    {
+        ASSERT_TRUE(at(0, step, "home")) << step;
+    }
+    bool agreed = true;
+    for (int64_t step = 2 + kTolerance; agreed && step < 2 + 3 * kTolerance; ++step)
+    {
+        agreed = at(1, step, "ruin");
+    }
+    EXPECT_FALSE(agreed);
+    EXPECT_EQ(check.FailedMachine(), 1);
+}
+
+// A machine that leaves the session takes its facts with it.
+TEST(AgreementCheckTest, AMachineThatLeavesIsComparedNoMore)
+{
+    LockStep run;
+    bool left = false;
+    const auto facts = [&](size_t m, int64_t)
+    {
+        Facts held;
+        if (!(left && m == 1))
+        {
+            held["slot 1 coins"] = m == 1 ? "99" : "4";
+        }
+        return held;
+    };
+    ASSERT_EQ(run.Steps(kTolerance - 2, facts), -1);
+    left = true;
+    run.check.Forget(1);
+    EXPECT_EQ(run.Steps(5 * kTolerance, facts), -1) << run.check.Failure();
+}
+
+} // namespace
