@@ -2,12 +2,14 @@
 // host puts it in with a boss trigger, every machine sees it wake, and
 // scripted hits on the host's sentinel take it through its four phases;
 // every machine sees the same phases, the crystals it drops from its
-// second phase on, and at the end the sentinel gone and every warrior
-// still there. A second case watches the fight itself on every machine:
-// its steps, the lowered body, the cannon's breaks and its death as the
-// host has them, and blows that land on every copy at once (as a
-// replicated blow does) judged alike everywhere.
+// second phase on, and at the end the sentinel gone. A second case watches
+// the fight itself on every machine: its steps, the lowered body, the
+// cannon's breaks and its death as the host has them, and blows that land on
+// every copy at once (as a replicated blow does) judged alike everywhere.
+// Through both, the warriors the sentinel knocks down, takes, fells and that
+// come back agree on every machine at every step.
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +38,8 @@ SentinelBossExtension* SentinelOf(Entity* entity)
 // Three machines joined, each with its warrior, away from where the
 // sentinel stands but near enough that the host's view (which the host
 // sends by) reaches it; the sentinel seen everywhere and its trigger placed.
+// From then on a machine whose warrior fell for good puts in a new one, and
+// every step every machine must hold the same warriors in the same hands.
 class SampleRuinOnlineTest : public SampleOnlineTest
 {
 protected:
@@ -46,10 +50,58 @@ protected:
         const Vector3 at[kMachines] = {
             {13.0f, 0.0f, 0.0f}, {14.0f, 2.0f, 0.0f}, {12.0f, 4.0f, 0.0f}};
         ASSERT_TRUE(SpawnWarriors(at)) << "a machine never saw every warrior";
+        afterStep = [this, input = afterStep]
+        {
+            input();
+            RespawnMissing();
+            WatchCrew();
+        };
         sentinelId = Spawn(0, sample::kSentinelPath, Vector3(30.0f, 3.0f, 0.0f));
         ASSERT_NE(sentinelId, 0);
         ASSERT_TRUE(SeenEverywhere(sentinelId)) << "a machine never saw the sentinel";
         ASSERT_NE(Spawn(0, sample::BossTriggerPath(), Vector3(26.0f, 2.0f, 0.0f)), 0);
+    }
+    // Every machine held the same warriors, in the same hands, at every step
+    // of the fight (but for a moment's news), and holds them once the
+    // fallen have gone for good and come back (their windows run out
+    // unrevived), which the watch follows too.
+    void ExpectTheSameCrewThroughout()
+    {
+        EXPECT_TRUE(FrameUntil(
+            [&]
+            {
+                for (int32_t m = 0; m < kMachines; ++m)
+                {
+                    for (const uint16_t id :
+                         machines[m].simulation->GetEntityManager().GetPlayerIds())
+                    {
+                        if (On(m, id)->IsDead())
+                        {
+                            return false;
+                        }
+                    }
+                }
+                return true;
+            },
+            40 * kStepsPerSecond))
+            << "a fallen warrior never went";
+        Frame(kStepsPerSecond);
+        for (const std::string& fault : crewWatch.faults)
+        {
+            ADD_FAILURE() << fault;
+        }
+        std::string why;
+        EXPECT_TRUE(SameWarriorsEverywhere(why)) << why;
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            for (uint16_t id : warriors)
+            {
+                EXPECT_NE(On(m, id), nullptr) << "machine " << m << " lacks warrior " << id;
+            }
+        }
+        std::printf("crew: %d deaths, %d hand-overs, respawns %d %d %d over %d steps\n",
+                    crewWatch.deaths, crewWatch.handOvers, respawns[0], respawns[1], respawns[2],
+                    crewWatch.step);
     }
 };
 
@@ -117,11 +169,8 @@ TEST_F(SampleRuinOnlineTest, EveryMachineSeesTheSentinelWakeAndFallThroughItsPha
         EXPECT_TRUE(crystal[m]) << "no crystal fell here";
         EXPECT_LE(lowest[m], 25.0f);
         EXPECT_EQ(On(m, sentinelId), nullptr);
-        for (uint16_t id : warriors)
-        {
-            EXPECT_NE(On(m, id), nullptr) << "warrior " << id;
-        }
     }
+    ExpectTheSameCrewThroughout();
 }
 
 // The distinct states in the order they came.
@@ -278,6 +327,7 @@ TEST_F(SampleRuinOnlineTest, EveryMachineSeesTheSentinelsFightAsTheHostHasIt)
     }
     onCommands = nullptr;
     EXPECT_EQ(On(0, sentinelId), nullptr) << "the sentinel never fell";
+    ExpectTheSameCrewThroughout();
     EXPECT_GT(raisedBodyBlows, 0);
     const auto breaks = [](const std::vector<int32_t>& seen)
     { return std::count(seen.begin(), seen.end(), static_cast<int32_t>(State::CannonRecover)); };
