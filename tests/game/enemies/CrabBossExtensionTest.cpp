@@ -355,11 +355,7 @@ TEST_F(CrabBossExtensionTest, TheKeptRecordFollowsTheFightAndEveryBitOfTheState)
     Entity* boss = Open(sim);
     ASSERT_NE(boss, nullptr);
     sim.Spawn(SimulationKit::kPlayer, Vector3(24.0f, 2.0f, 0.0f));
-    for (int32_t i = 0; i < 600; ++i)
-    {
-        sim.Step();
-        ExpectKeptRecordFresh(*boss);
-    }
+    StepCheckingKeptRecord(sim, *boss, 600);
     auto* crabBoss = BossOf<CrabBossExtension>(boss);
     ASSERT_NE(crabBoss, nullptr);
     EXPECT_EQ(crabBoss->GetLimb(0).GetState(), CrabBossLimb::Watching);

@@ -49,6 +49,19 @@ protected:
         kit.Load();
         sim.Open(kit.Simulations());
     }
+    // A spear with no gravity, a second into its flight.
+    Entity* SpawnFloatingSpear()
+    {
+        kit.AddStandardFixtures();
+        const std::string spear = Add("Spear", formats::SpearItemRecord{}, false, true);
+        Open();
+        Entity* entity = sim.Spawn(spear.c_str(), Vector3(20.0f, 0.0f, 2.0f));
+        if (entity != nullptr)
+        {
+            sim.Step(60);
+        }
+        return entity;
+    }
     std::vector<AreaAttackStartRecord> Impacts() const
     {
         std::vector<AreaAttackStartRecord> out;
@@ -251,12 +264,8 @@ TEST_F(ItemSpearExtensionTest, ItStrikesOnContact)
 
 TEST_F(ItemSpearExtensionTest, TheTimerTravelsInEightBits)
 {
-    kit.AddStandardFixtures();
-    const std::string spear = Add("Spear", formats::SpearItemRecord{}, false, true);
-    Open();
-    Entity* entity = sim.Spawn(spear.c_str(), Vector3(20.0f, 0.0f, 2.0f));
+    Entity* entity = SpawnFloatingSpear();
     ASSERT_NE(entity, nullptr);
-    sim.Step(60);
     auto* spearAI = ExtensionOf<ItemSpearExtension>(entity);
     MemoryStream stream(8);
     {
@@ -281,18 +290,10 @@ TEST_F(ItemSpearExtensionTest, TheTimerTravelsInEightBits)
 // as a peer's state sets it, and the timer as it runs.
 TEST_F(ItemSpearExtensionTest, TheKeptRecordFollowsTheTimer)
 {
-    kit.AddStandardFixtures();
-    const std::string spear = Add("Spear", formats::SpearItemRecord{}, false, true);
-    Open();
-    Entity* entity = sim.Spawn(spear.c_str(), Vector3(20.0f, 0.0f, 2.0f));
+    Entity* entity = SpawnFloatingSpear();
     ASSERT_NE(entity, nullptr);
-    sim.Step(60);
     EXPECT_EQ(SweepStateBits(*entity, *ExtensionOf<ItemSpearExtension>(entity)), 8);
-    for (int32_t i = 0; i < 120; ++i)
-    {
-        sim.Step();
-        ExpectKeptRecordFresh(*entity);
-    }
+    StepCheckingKeptRecord(sim, *entity, 120);
 }
 
 } // namespace

@@ -330,11 +330,7 @@ TEST_F(LittleKingBossExtensionTest, TheKeptRecordFollowsTheFightAndEveryBitOfThe
     LittleKingBossExtension* kingBoss = Open(sim);
     ASSERT_NE(kingBoss, nullptr);
     sim.Spawn(BossKit::kSkipTrigger, Vector3(20.0f, 0.0f, 0.0f));
-    for (int32_t i = 0; i < 600; ++i)
-    {
-        sim.Step();
-        ExpectKeptRecordFresh(*boss);
-    }
+    StepCheckingKeptRecord(sim, *boss, 600);
     EXPECT_TRUE(kingBoss->IsShieldUp());
     EXPECT_GT(SweepStateBits(*boss, *kingBoss), 0);
 }

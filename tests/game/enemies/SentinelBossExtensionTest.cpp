@@ -518,11 +518,8 @@ TEST_F(SentinelBossExtensionTest, TheKeptRecordFollowsTheFightAndEveryBitOfTheSt
     SentinelBossExtension* sentinelBoss = Open(sim);
     ASSERT_NE(sentinelBoss, nullptr);
     sim.Spawn(BossKit::kTrigger, Vector3(35.0f, 0.0f, 0.0f));
-    for (int32_t i = 0; i < 900 && sentinelBoss->GetStepCounter() < 2; ++i)
-    {
-        sim.Step();
-        ExpectKeptRecordFresh(*boss);
-    }
+    StepCheckingKeptRecord(sim, *boss, 900,
+                           [sentinelBoss] { return sentinelBoss->GetStepCounter() >= 2; });
     EXPECT_GE(sentinelBoss->GetStepCounter(), 2);
     EXPECT_GT(SweepStateBits(*boss, *sentinelBoss), 0);
 }
