@@ -21,7 +21,11 @@
 # meet in one unit (two test kits that define the same helpers) are kept
 # apart by the source property FJ_UNITY_GROUP: a file batches only with files
 # of its own group (see fj_unity_group_by_include).
-set(FJ_UNITY_BATCH 8 CACHE STRING "Source files per batched unit (0 or 1: one unit per file)")
+# Sixteen: what a unit's files share (our headers, which no precompiled header
+# holds, and the templates they instantiate) was most of each unit's time, and
+# a library's units of sixteen files took a third less than twice as many of
+# eight; a test suite's a fifth less.
+set(FJ_UNITY_BATCH 16 CACHE STRING "Source files per batched unit (0 or 1: one unit per file)")
 
 # Files, relative to the checkout, that are compiled alone.
 set(FJ_UNITY_SKIP

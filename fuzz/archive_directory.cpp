@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/MemoryStream.h"
+
+namespace fjfuzz_archive_directory
+{
 
 namespace
 {
@@ -22,7 +26,7 @@ public:
 };
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(archive_directory)
 {
     if (size > INT32_MAX)
     {
@@ -61,3 +65,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ShutdownFileSystem();
     return 0;
 }
+
+} // namespace fjfuzz_archive_directory

@@ -14,10 +14,14 @@
 
 #include <unistd.h>
 
+#include "FuzzTarget.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/FreadFileSystem.h"
 #include "formats/ArchiveWriter.h"
 #include "support/TempDir.h"
+
+namespace fjfuzz_archive_entry
+{
 
 namespace
 {
@@ -77,7 +81,7 @@ bool ReadsBackAs(FreadFileSystem& fileSystem, const char* path, const std::vecto
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(archive_entry)
 {
     if (size < 1)
     {
@@ -130,3 +134,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ShutdownFileSystem();
     return 0;
 }
+
+} // namespace fjfuzz_archive_entry

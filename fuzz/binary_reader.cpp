@@ -4,9 +4,13 @@
 // and never move backwards.
 #include <cstdint>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "support/FuzzCheck.h"
+
+namespace fjfuzz_binary_reader
+{
 
 namespace
 {
@@ -57,7 +61,7 @@ template <typename Reader> void Drive(const uint8_t* data, int32_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(binary_reader)
 {
     if (size > 1 << 20)
     {
@@ -67,3 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Drive<BinaryReaderEndianSwapped>(data, static_cast<int32_t>(size));
     return 0;
 }
+
+} // namespace fjfuzz_binary_reader

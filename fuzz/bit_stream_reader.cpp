@@ -12,10 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "support/ByteBitStream.h"
 #include "support/FuzzCheck.h"
+
+namespace fjfuzz_bit_stream_reader
+{
 
 namespace
 {
@@ -229,7 +233,7 @@ void Drive(const uint8_t* data, size_t size, bool replay, std::vector<uint64_t>&
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(bit_stream_reader)
 {
     if (size > 1 << 16)
     {
@@ -246,3 +250,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fjtest::FuzzCheck(written == byteWritten);
     return 0;
 }
+
+} // namespace fjfuzz_bit_stream_reader

@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <limits>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/Curve.h"
 #include "core/MemoryStream.h"
 #include "support/FuzzCheck.h"
+
+namespace fjfuzz_curve_reader
+{
 
 namespace
 {
@@ -78,7 +82,7 @@ template <class Reader> void Drive(uint32_t type, MemoryStream& stream)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(curve_reader)
 {
     if (size < 1 || size > 1 << 20)
     {
@@ -96,3 +100,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_curve_reader

@@ -7,10 +7,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "FuzzTarget.h"
 #include "core/BitStream.h"
 #include "core/DeltaCoder.h"
 #include "core/MemoryStream.h"
 #include "support/FuzzCheck.h"
+
+namespace fjfuzz_delta_decode
+{
 
 namespace
 {
@@ -19,7 +23,7 @@ constexpr int32_t kMaxBlob = 1204;
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(delta_decode)
 {
     if (size < 4 || size > 1 << 16)
     {
@@ -58,3 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_delta_decode

@@ -4,13 +4,13 @@
 #   test:    clang when present (so the fuzz targets build too), ASan + UBSan, into build/test
 # Targets named after the flavour are built alone (all when none is named).
 # FJ_JOBS sets how many compile jobs run at once (default: one per core).
-# FJ_UNITY_BATCH sets how many source files compile as one unit (default 8;
+# FJ_UNITY_BATCH sets how many source files compile as one unit (default 16;
 # 1 compiles every file alone, as when hunting a clash between two of them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-release}
 shift || true
-args=(-G Ninja -S "$root" "-DFJ_UNITY_BATCH=${FJ_UNITY_BATCH:-8}")
+args=(-G Ninja -S "$root" "-DFJ_UNITY_BATCH=${FJ_UNITY_BATCH:-16}")
 if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="$root"
   export CCACHE_NOHASHDIR=1

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "animation/AnimationModules.h"
 #include "animation/SpriteData.h"
 #include "animation/SpriteInstance.h"
@@ -15,7 +16,10 @@
 #include "support/RecordingEffectScene.h"
 #include "support/RecordingSoundManager.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_animation_sprite_file
+{
+
+FJ_FUZZ_TARGET(animation_sprite_file)
 {
     if (size > 1 << 20)
     {
@@ -68,3 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sound.playing.clear();
     return 0;
 }
+
+} // namespace fjfuzz_animation_sprite_file

@@ -8,6 +8,7 @@
 
 #include <box2d/box2d.h>
 
+#include "FuzzTarget.h"
 #include "animation/physics/PhysicsPuppet.h"
 #include "animation/physics/PuppetPhysicsDefinition.h"
 #include "animation/physics/UpdatingBody.h"
@@ -17,7 +18,10 @@
 #include "core/Rng.h"
 #include "support/CountingRenderBuffer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_animation_physics_build
+{
+
+FJ_FUZZ_TARGET(animation_physics_build)
 {
     if (size > 1 << 16)
     {
@@ -64,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_animation_physics_build

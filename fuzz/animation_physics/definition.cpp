@@ -8,6 +8,7 @@
 
 #include <box2d/box2d.h>
 
+#include "FuzzTarget.h"
 #include "animation/physics/PhysicsBodyElements.h"
 #include "animation/physics/PuppetLinkElements.h"
 #include "animation/physics/PuppetPhysicsDefinition.h"
@@ -15,6 +16,9 @@
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
 #include "support/FuzzCheck.h"
+
+namespace fjfuzz_animation_physics_definition
+{
 
 namespace
 {
@@ -49,7 +53,7 @@ void MakeFixtures(const PhysicsRigidBody& element)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(animation_physics_definition)
 {
     if (size > 1 << 20)
     {
@@ -110,3 +114,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_animation_physics_definition

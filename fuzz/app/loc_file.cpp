@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FuzzTarget.h"
 #include "app/loc/StringPool.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_app_loc_file
+{
+
+FJ_FUZZ_TARGET(app_loc_file)
 {
     if (size > 1 << 20)
     {
@@ -30,3 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_app_loc_file

@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "app/saves/KeyValueStore.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_app_save_store
+{
+
+FJ_FUZZ_TARGET(app_save_store)
 {
     if (size > 1 << 16)
     {
@@ -39,3 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_app_save_store

@@ -7,12 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FuzzTarget.h"
 #include "app/saves/KeyValueData.h"
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/MemoryStream.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_app_save_store_body
+{
+
+FJ_FUZZ_TARGET(app_save_store_body)
 {
     if (size > 1 << 20)
     {
@@ -40,3 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_app_save_store_body

@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "game/characters/ComboExtension.h"
 #include "support/FuzzCheck.h"
 #include "support/GameTestKit.h"
+
+namespace fjfuzz_game_characters_combo_tree
+{
 
 namespace
 {
@@ -27,7 +31,7 @@ void CheckNodes(const std::vector<std::unique_ptr<ComboNode>>& nodes, int32_t de
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(game_characters_combo_tree)
 {
     if (size > 1 << 20)
     {
@@ -45,3 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckNodes(tree.GetRoots(), 1);
     return 0;
 }
+
+} // namespace fjfuzz_game_characters_combo_tree

@@ -4,8 +4,12 @@
 #include <cstdint>
 
 #include "BlobFuzzWorld.h"
+#include "FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_game_characters_event_block
+{
+
+FJ_FUZZ_TARGET(game_characters_event_block)
 {
     BlobFuzzWorld& world = BlobFuzzWorld::Get();
     const int32_t length = world.Frame(data, size);
@@ -19,3 +23,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     world.StepAndClear();
     return 0;
 }
+
+} // namespace fjfuzz_game_characters_event_block

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/HealthExtension.h"
 #include "game/characters/HitReactionStates.h"
@@ -18,6 +19,9 @@
 #include "support/EntityFileFuzz.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
+
+namespace fjfuzz_game_characters_fighter_entity
+{
 
 namespace
 {
@@ -51,7 +55,7 @@ void Live(const EntityTemplate& entityTemplate, SimulationContext& context, cons
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(game_characters_fighter_entity)
 {
     if (size > fjtest::kMaxEntityFileInput)
     {
@@ -77,3 +81,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         { Live(entityTemplate, context, data, size); });
     return 0;
 }
+
+} // namespace fjfuzz_game_characters_fighter_entity

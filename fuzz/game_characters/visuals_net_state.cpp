@@ -4,6 +4,7 @@
 // effects) is turned into commands.
 #include <cstdint>
 
+#include "FuzzTarget.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "formats/EntityFileWriter.h"
@@ -11,6 +12,9 @@
 #include "game/characters/VisualsExtension.h"
 #include "game/simulation/EntityManager.h"
 #include "support/SimulationTestKit.h"
+
+namespace fjfuzz_game_characters_visuals_net_state
+{
 
 namespace
 {
@@ -43,7 +47,7 @@ struct VisualsFuzzWorld
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(game_characters_visuals_net_state)
 {
     if (size > 256)
     {
@@ -64,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     world.run.buffer.Clear();
     return 0;
 }
+
+} // namespace fjfuzz_game_characters_visuals_net_state

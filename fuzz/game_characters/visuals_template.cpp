@@ -11,6 +11,7 @@
 
 #include <box2d/box2d.h>
 
+#include "FuzzTarget.h"
 #include "animation/physics/UpdatingBody.h"
 #include "animation/physics/VerletParticleSystem.h"
 #include "core/BinaryReader.h"
@@ -28,7 +29,10 @@
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_game_characters_visuals_template
+{
+
+FJ_FUZZ_TARGET(game_characters_visuals_template)
 {
     if (size > 1 << 16)
     {
@@ -123,3 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_game_characters_visuals_template

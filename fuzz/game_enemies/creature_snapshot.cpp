@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "formats/CreatureWriters.h"
 #include "formats/EnemyWriters.h"
 #include "formats/EntityFileWriter.h"
@@ -27,6 +28,9 @@
 #include "game/enemies/YetiBossExtension.h"
 #include "game/simulation/EntityManager.h"
 #include "support/SimulationTestKit.h"
+
+namespace fjfuzz_game_enemies_creature_snapshot
+{
 
 namespace
 {
@@ -139,7 +143,7 @@ struct CreatureFuzzWorld
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(game_enemies_creature_snapshot)
 {
     if (size > kMaxInput)
     {
@@ -165,3 +169,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_game_enemies_creature_snapshot

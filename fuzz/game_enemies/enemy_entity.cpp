@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "game/characters/CarryStates.h"
@@ -48,6 +49,9 @@
 #include "support/EntityFileFuzz.h"
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
+
+namespace fjfuzz_game_enemies_enemy_entity
+{
 
 namespace
 {
@@ -104,7 +108,7 @@ void Live(const EntityTemplate& entityTemplate, SimulationContext& context, cons
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(game_enemies_enemy_entity)
 {
     if (size > fjtest::kMaxEntityFileInput)
     {
@@ -191,3 +195,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         { Live(entityTemplate, context, data, size); });
     return 0;
 }
+
+} // namespace fjfuzz_game_enemies_enemy_entity

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/ConsoleFileSystem.h"
 #include "formats/ArchiveWriter.h"
 #include "game/levels/AttackPatternInstance.h"
@@ -15,6 +16,9 @@
 #include "support/PatternTestKit.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/SimulationTestKit.h"
+
+namespace fjfuzz_game_levels_attack_pattern
+{
 
 namespace
 {
@@ -39,7 +43,7 @@ struct World
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(game_levels_attack_pattern)
 {
     if (size > 1 << 20)
     {
@@ -88,3 +92,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_game_levels_attack_pattern

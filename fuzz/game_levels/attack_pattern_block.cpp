@@ -4,6 +4,7 @@
 // replayed, and a step plays what they started.
 #include <cstdint>
 
+#include "FuzzTarget.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "formats/AttackPatternWriter.h"
@@ -12,6 +13,9 @@
 #include "support/FuzzCheck.h"
 #include "support/PatternTestKit.h"
 #include "support/SimulationTestKit.h"
+
+namespace fjfuzz_game_levels_attack_pattern_block
+{
 
 namespace
 {
@@ -51,7 +55,7 @@ struct World
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(game_levels_attack_pattern_block)
 {
     World& world = World::Get();
     if (size > World::kMaxInput)
@@ -73,3 +77,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     world.run.buffer.Clear();
     return 0;
 }
+
+} // namespace fjfuzz_game_levels_attack_pattern_block

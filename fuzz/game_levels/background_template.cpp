@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "formats/EntityFileWriter.h"
@@ -21,6 +22,9 @@
 #include "support/CountingRenderBuffer.h"
 #include "support/FuzzCheck.h"
 #include "support/GameTestKit.h"
+
+namespace fjfuzz_game_levels_background_template
+{
 
 namespace
 {
@@ -83,7 +87,7 @@ private:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(game_levels_background_template)
 {
     // Image grids are capped per element, not per tree; a small file keeps
     // the number of images a run may add within reach.
@@ -134,3 +138,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     running.RemoveVisuals(ObjectId(1), buffer);
     return 0;
 }
+
+} // namespace fjfuzz_game_levels_background_template

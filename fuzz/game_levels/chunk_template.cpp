@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzTarget.h"
 #include "LevelFuzzLoader.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
@@ -17,7 +18,10 @@
 #include "support/CountingRenderBuffer.h"
 #include "support/FuzzCheck.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_game_levels_chunk_template
+{
+
+FJ_FUZZ_TARGET(game_levels_chunk_template)
 {
     if (size > 1 << 14)
     {
@@ -53,3 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     loader.chunk = nullptr;
     return 0;
 }
+
+} // namespace fjfuzz_game_levels_chunk_template

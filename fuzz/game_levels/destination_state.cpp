@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "LevelFuzzLoader.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
@@ -14,6 +15,9 @@
 #include "render/Camera.h"
 #include "support/CountingRenderBuffer.h"
 #include "support/FuzzCheck.h"
+
+namespace fjfuzz_game_levels_destination_state
+{
 
 namespace
 {
@@ -37,7 +41,7 @@ ChunkTemplate& Section()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(game_levels_destination_state)
 {
     static fjfuzz::LevelFuzzLoader loader;
     loader.chunk = &Section();
@@ -68,3 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fjtest::FuzzCheck(!back.Failed());
     return 0;
 }
+
+} // namespace fjfuzz_game_levels_destination_state

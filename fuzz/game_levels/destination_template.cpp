@@ -3,6 +3,7 @@
 // descriptions and next destinations.
 #include <cstdint>
 
+#include "FuzzTarget.h"
 #include "LevelFuzzLoader.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
@@ -12,7 +13,10 @@
 #include "support/CountingRenderBuffer.h"
 #include "support/FuzzCheck.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_game_levels_destination_template
+{
+
+FJ_FUZZ_TARGET(game_levels_destination_template)
 {
     static fjfuzz::LevelFuzzLoader loader;
     static ChunkTemplate chunk;
@@ -36,3 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     destination.PickNextDestination(rng, loader);
     return 0;
 }
+
+} // namespace fjfuzz_game_levels_destination_template

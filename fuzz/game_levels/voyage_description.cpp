@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "LevelFuzzLoader.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "game/levels/VoyageDescription.h"
 #include "support/FuzzCheck.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_game_levels_voyage_description
+{
+
+FJ_FUZZ_TARGET(game_levels_voyage_description)
 {
     static fjfuzz::LevelFuzzLoader loader;
     // Every section id resolves to this chunk, which writes as its own id.
@@ -40,3 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fjtest::FuzzCheck(copy.GetProgressMask(1) == description.GetProgressMask(1));
     return 0;
 }
+
+} // namespace fjfuzz_game_levels_voyage_description

@@ -4,12 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
 #include "core/MemoryStream.h"
 #include "game/objects/DamageList.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_game_objects_damage_list
+{
+
+FJ_FUZZ_TARGET(game_objects_damage_list)
 {
     if (size > 1 << 20)
     {
@@ -42,3 +46,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_game_objects_damage_list

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/ConsoleFileSystem.h"
 #include "formats/ArchiveWriter.h"
 #include "formats/EntityFileWriter.h"
@@ -18,6 +19,9 @@
 #include "support/GameTestKit.h"
 #include "support/MemoryArchive.h"
 #include "support/RecordingRenderBuffer.h"
+
+namespace fjfuzz_game_objects_entity_template
+{
 
 namespace
 {
@@ -50,7 +54,7 @@ void Live(const EntityTemplate& entityTemplate, SimulationContext& context)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(game_objects_entity_template)
 {
     if (size > 1 << 20)
     {
@@ -86,3 +90,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fjtest::Journal().clear();
     return 0;
 }
+
+} // namespace fjfuzz_game_objects_entity_template

@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "game/objects/EquipmentTemplate.h"
 #include "support/GameTestKit.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_game_objects_equipment_template
+{
+
+FJ_FUZZ_TARGET(game_objects_equipment_template)
 {
     if (size > 1 << 20)
     {
@@ -36,3 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_game_objects_equipment_template

@@ -3,6 +3,7 @@
 // stopped, until nothing runs and every pool record is back.
 #include <cstdint>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "game/objects/EventContainer.h"
@@ -10,7 +11,10 @@
 #include "support/FuzzCheck.h"
 #include "support/RecordingRenderBuffer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_game_objects_event_container
+{
+
+FJ_FUZZ_TARGET(game_objects_event_container)
 {
     if (size > 1 << 20)
     {
@@ -66,3 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fjtest::FuzzCheck(pool.InUse() == before);
     return 0;
 }
+
+} // namespace fjfuzz_game_objects_event_container

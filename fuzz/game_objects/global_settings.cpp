@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "support/GameTestKit.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_game_objects_global_settings
+{
+
+FJ_FUZZ_TARGET(game_objects_global_settings)
 {
     if (size > 1 << 20)
     {
@@ -41,3 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_game_objects_global_settings

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "game/procedural/ProceduralResultObject.h"
@@ -12,6 +13,9 @@
 #include "support/CountingRenderBuffer.h"
 #include "support/FuzzCheck.h"
 #include "support/GameTestKit.h"
+
+namespace fjfuzz_game_procedural_procedural_template
+{
 
 namespace
 {
@@ -61,7 +65,7 @@ ProceduralContext BentPath(int32_t lane)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(game_procedural_procedural_template)
 {
     if (size > 1 << 16)
     {
@@ -102,3 +106,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_game_procedural_procedural_template

@@ -5,6 +5,7 @@
 
 #include <box2d/box2d.h>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "game/objects/GameTemplate.h"
@@ -13,7 +14,10 @@
 #include "support/GameTestKit.h"
 #include "support/RecordingRenderBuffer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_game_simulation_lane_template
+{
+
+FJ_FUZZ_TARGET(game_simulation_lane_template)
 {
     if (size > 1 << 16)
     {
@@ -41,3 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     piece.Release();
     return 0;
 }
+
+} // namespace fjfuzz_game_simulation_lane_template

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/MemoryStream.h"
 #include "net/DataPacket.h"
 #include "net/GameMessages.h"
@@ -22,6 +23,9 @@
 #include "net/P2PConnection.h"
 #include "support/FuzzCheck.h"
 #include "support/TestClock.h"
+
+namespace fjfuzz_net_connection
+{
 
 namespace
 {
@@ -53,7 +57,7 @@ void CheckOwnPacket(const DataPacket& packet)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(net_connection)
 {
     if (size > 1 << 16)
     {
@@ -123,3 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_net_connection

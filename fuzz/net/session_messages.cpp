@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "FuzzTarget.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "net/BlobMessages.h"
@@ -20,7 +21,10 @@
 #include "net/SessionMessages.h"
 #include "support/FuzzCheck.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_net_session_messages
+{
+
+FJ_FUZZ_TARGET(net_session_messages)
 {
     if (size > 1 << 16)
     {
@@ -84,3 +88,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_net_session_messages

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/Hash.h"
 #include "platform/audio/BankReader.h"
 #include "support/FuzzCheck.h"
+
+namespace fjfuzz_platform_audio_bank
+{
 
 namespace
 {
@@ -56,7 +60,7 @@ void Read(const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(platform_audio_bank)
 {
     if (size > 1 << 20)
     {
@@ -83,3 +87,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_platform_audio_bank

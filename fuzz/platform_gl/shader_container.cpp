@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "platform/gl/ShaderContainer.h"
+
+namespace fjfuzz_platform_gl_shader_container
+{
 
 namespace
 {
@@ -40,7 +44,7 @@ bool Same(const gpu::ShaderContainer& a, const gpu::ShaderContainer& b)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(platform_gl_shader_container)
 {
     gpu::ShaderContainer container;
     if (!container.Read(data, size))
@@ -55,3 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_platform_gl_shader_container

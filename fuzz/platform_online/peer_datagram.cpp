@@ -10,9 +10,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "FuzzTarget.h"
 #include "platform/online/UdpTransport.h"
 #include "platform/online/WireFormat.h"
 #include "support/FuzzCheck.h"
+
+namespace fjfuzz_platform_online_peer_datagram
+{
 
 namespace
 {
@@ -69,7 +73,7 @@ struct World
 };
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(platform_online_peer_datagram)
 {
     static World world;
     std::vector<uint8_t> altered = world.genuine;
@@ -93,3 +97,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     world.transport.TakeLookups(lookups);
     return 0;
 }
+
+} // namespace fjfuzz_platform_online_peer_datagram

@@ -9,11 +9,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "platform/online/ServiceCore.h"
 #include "platform/online/ServiceCoreClient.h"
 #include "support/FuzzCheck.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_platform_online_service_frames
+{
+
+FJ_FUZZ_TARGET(platform_online_service_frames)
 {
     if (size == 0)
     {
@@ -52,3 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fjtest::FuzzCheck(!kinds.empty() && kinds.back() == online::wire::kSyncDone);
     return 0;
 }
+
+} // namespace fjfuzz_platform_online_service_frames

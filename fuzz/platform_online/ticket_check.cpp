@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "platform/online/CallbackPump.h"
 #include "platform/online/Callbacks.h"
 #include "platform/online/Hub.h"
@@ -13,6 +14,9 @@
 #include "platform/online/TicketService.h"
 #include "platform/online/User.h"
 #include "support/FuzzCheck.h"
+
+namespace fjfuzz_platform_online_ticket_check
+{
 
 namespace
 {
@@ -50,7 +54,7 @@ int32_t Judge(online::User& checker, Verdicts& verdicts, const std::vector<uint8
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(platform_online_ticket_check)
 {
     online::Settings settings;
     settings.userId = kIssuer;
@@ -87,3 +91,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     online::Hub::Stop();
     return 0;
 }
+
+} // namespace fjfuzz_platform_online_ticket_check

@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "render/ColorGradingLUT.h"
 #include "support/FuzzCheck.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_render_color_grading_lut
+{
+
+FJ_FUZZ_TARGET(render_color_grading_lut)
 {
     MemoryStream stream(data, static_cast<int32_t>(size));
     BinaryReader reader(stream);
@@ -45,3 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fjtest::FuzzCheck(bytes[3] == 255);
     return 0;
 }
+
+} // namespace fjfuzz_render_color_grading_lut

@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "render/SplitMesh.h"
 #include "support/FuzzCheck.h"
+
+namespace fjfuzz_render_split_mesh
+{
 
 namespace
 {
@@ -26,7 +30,7 @@ void CheckPart(const std::vector<SplitMeshVertex>& vertices,
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(render_split_mesh)
 {
     // The first 12 bytes (when present) choose the clipping line.
     float line[3] = {1.0f, 0.0f, -0.5f};
@@ -53,3 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fjtest::FuzzCheck(!cut.skipTexelCorrection);
     return 0;
 }
+
+} // namespace fjfuzz_render_split_mesh

@@ -3,12 +3,16 @@
 // slot inside every state cache of the render interface.
 #include <cstdint>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "render/RenderStateDesc.h"
 #include "support/FuzzCheck.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_render_state_desc
+{
+
+FJ_FUZZ_TARGET(render_state_desc)
 {
     MemoryStream stream(data, static_cast<int32_t>(size));
     BinaryReader reader(stream);
@@ -28,3 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fjtest::FuzzCheck(n.Normalized() == n);
     return 0;
 }
+
+} // namespace fjfuzz_render_state_desc

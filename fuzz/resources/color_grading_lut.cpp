@@ -3,12 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/ConsoleFileSystem.h"
 #include "formats/ArchiveWriter.h"
 #include "resources/ColorGradingLUTResource.h"
 #include "support/TempDir.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_resources_color_grading_lut
+{
+
+FJ_FUZZ_TARGET(resources_color_grading_lut)
 {
     static fjtest::TempDir dir;
     formats::ArchiveWriter writer;
@@ -26,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ShutdownFileSystem();
     return 0;
 }
+
+} // namespace fjfuzz_resources_color_grading_lut

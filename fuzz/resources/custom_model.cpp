@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "resources/CustomModelData.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_resources_custom_model
+{
+
+FJ_FUZZ_TARGET(resources_custom_model)
 {
     MemoryStream stream(data, static_cast<int32_t>(size));
     BinaryReader reader(stream);
@@ -37,3 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     copy.Append(model, Matrix::Identity);
     return 0;
 }
+
+} // namespace fjfuzz_resources_custom_model

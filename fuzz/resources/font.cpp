@@ -5,13 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/ConsoleFileSystem.h"
 #include "formats/ArchiveWriter.h"
 #include "resources/FontResource.h"
 #include "resources/GameResourceManager.h"
 #include "support/TempDir.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_resources_font
+{
+
+FJ_FUZZ_TARGET(resources_font)
 {
     static fjtest::TempDir dir;
 
@@ -42,3 +46,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ShutdownFileSystem();
     return 0;
 }
+
+} // namespace fjfuzz_resources_font

@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_resources_material
+{
+
+FJ_FUZZ_TARGET(resources_material)
 {
     MemoryStream stream(data, static_cast<int32_t>(size));
     BinaryReader reader(stream);
@@ -24,3 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     material.Apply();
     return 0;
 }
+
+} // namespace fjfuzz_resources_material

@@ -4,11 +4,15 @@
 // a skinned draw does; a refused one keeps nothing.
 #include <cstdint>
 
+#include "FuzzTarget.h"
 #include "platform/gpu/RecordingBackend.h"
 #include "render/RenderInterface.h"
 #include "render/RenderPlatform.h"
 #include "resources/ModelResource.h"
 #include "support/FuzzCheck.h"
+
+namespace fjfuzz_resources_model
+{
 
 namespace
 {
@@ -26,7 +30,7 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(resources_model)
 {
     static gpu::RecordingBackend backend;
     static gpu::RecordingWindow window(64, 64);
@@ -53,3 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     model.UploadSkinnedVertices();
     return 0;
 }
+
+} // namespace fjfuzz_resources_model

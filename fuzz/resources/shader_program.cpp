@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzTarget.h"
 #include "core/BinaryReader.h"
 #include "core/MemoryStream.h"
 #include "resources/ShaderParameterTable.h"
 #include "resources/ShaderProgram.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_resources_shader_program
+{
+
+FJ_FUZZ_TARGET(resources_shader_program)
 {
     MemoryStream stream(data, static_cast<int32_t>(size));
     BinaryReader reader(stream);
@@ -47,3 +51,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_resources_shader_program

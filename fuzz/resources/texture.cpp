@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/ConsoleFileSystem.h"
 #include "formats/ArchiveWriter.h"
 #include "platform/gpu/RecordingBackend.h"
@@ -12,6 +13,9 @@
 #include "resources/GameResourceManager.h"
 #include "resources/TextureResource.h"
 #include "support/TempDir.h"
+
+namespace fjfuzz_resources_texture
+{
 
 namespace
 {
@@ -29,7 +33,7 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(resources_texture)
 {
     static fjtest::TempDir dir;
     static gpu::RecordingBackend backend;
@@ -62,3 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ShutdownFileSystem();
     return 0;
 }
+
+} // namespace fjfuzz_resources_texture

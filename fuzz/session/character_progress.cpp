@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "session/players/CharacterProgress.h"
 #include "support/FuzzCheck.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_session_character_progress
+{
+
+FJ_FUZZ_TARGET(session_character_progress)
 {
     if (size > 1 << 20)
     {
@@ -34,3 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fjtest::FuzzCheck(again == record);
     return 0;
 }
+
+} // namespace fjfuzz_session_character_progress

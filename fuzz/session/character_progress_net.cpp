@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
 #include "session/players/CharacterProgress.h"
 #include "support/FuzzCheck.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_session_character_progress_net
+{
+
+FJ_FUZZ_TARGET(session_character_progress_net)
 {
     if (size > 1 << 16)
     {
@@ -47,3 +51,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fjtest::FuzzCheck(copy == record);
     return 0;
 }
+
+} // namespace fjfuzz_session_character_progress_net

@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "core/BitStream.h"
 #include "game/objects/GameTemplate.h"
 #include "session/states/SessionBlobs.h"
 #include "support/FuzzCheck.h"
+
+namespace fjfuzz_session_session_blob
+{
 
 namespace
 {
@@ -50,7 +54,7 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(session_session_blob)
 {
     if (size > 4096)
     {
@@ -89,3 +93,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_session_session_blob

@@ -3,10 +3,14 @@
 // and a present slot's progress record keeps the ranges of its fields.
 #include <cstdint>
 
+#include "FuzzTarget.h"
 #include "session/states/SessionBlobs.h"
 #include "support/FuzzCheck.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace fjfuzz_session_slots_blob
+{
+
+FJ_FUZZ_TARGET(session_slots_blob)
 {
     if (size > 4096)
     {
@@ -37,3 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_session_slots_blob

@@ -9,10 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include "FuzzTarget.h"
 #include "formats/BankWriter.h"
 #include "platform/audio/BankReader.h"
 #include "support/TempDir.h"
 #include "tools/BankTool.h"
+
+namespace fjfuzz_tools_event_list
+{
 
 namespace
 {
@@ -34,7 +38,7 @@ struct Scratch
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(tools_event_list)
 {
     static Scratch scratch;
     tools::BankPacker packer;
@@ -63,3 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace fjfuzz_tools_event_list

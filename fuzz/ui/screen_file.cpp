@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "app/input/InputEvent.h"
 #include "app/loc/StringPool.h"
 #include "core/BinaryReader.h"
@@ -14,6 +15,9 @@
 #include "support/FuzzCheck.h"
 #include "ui/elements/UIAnimation.h"
 #include "ui/elements/UIScreen.h"
+
+namespace fjfuzz_ui_screen_file
+{
 
 namespace
 {
@@ -69,7 +73,7 @@ std::vector<InputEvent> Inputs()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(ui_screen_file)
 {
     if (size > 1 << 20)
     {
@@ -123,3 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     screen.Despawn(buffer);
     return 0;
 }
+
+} // namespace fjfuzz_ui_screen_file

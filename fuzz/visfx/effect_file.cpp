@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "FuzzTarget.h"
 #include "render/Camera.h"
 #include "render/QuadBatch.h"
 #include "resources/VisualEffectResource.h"
@@ -20,6 +21,9 @@
 #include "support/TextureRequester.h"
 #include "visfx/VisualEffectList.h"
 #include "visfx/VisualEffectTemplates.h"
+
+namespace fjfuzz_visfx_effect_file
+{
 
 namespace
 {
@@ -43,7 +47,7 @@ struct World
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FJ_FUZZ_TARGET(visfx_effect_file)
 {
     static World world;
     if (size > (1 << 20))
@@ -96,3 +100,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     list.Clear();
     return 0;
 }
+
+} // namespace fjfuzz_visfx_effect_file

@@ -122,6 +122,9 @@ const std::vector<e2e::CensusExclusion> kByChanceInTheGallery = {
     {CensusCategory::EntityState, "Stagger",
      "a lighter fighter bounces off a heavier one's guard only when its blow meets that guard, "
      "as the fight goes"},
+    {CensusCategory::EntityState, "BatAttack",
+     "a bat bites only after hovering beside a warrior in the lane it flies in, and the "
+     "gallery's crew fights on across the lanes, so it bites as the fight goes"},
     {CensusCategory::InGameSubState, "InGameDeath", kOnlyAFallingCrew},
     {CensusCategory::EntityState, "RevivingPlayer", kOnlyAFallingCrew},
     {CensusCategory::EntityState, "Frozen", kOnlyAFallingCrew},
@@ -129,6 +132,7 @@ const std::vector<e2e::CensusExclusion> kByChanceInTheGallery = {
      "the only sound that follows a body while it lasts is the creak of a warrior held in ice"},
     {CensusCategory::RenderCommand, "Update2DCueMessage",
      "the only lasting sound of the screen is a warrior's heartbeat near death"},
+    {CensusCategory::SpriteNode, "Quad", kTheRuneOverTheFallen},
     {CensusCategory::RenderCommand, "SpawnUISpriteMessage", kTheRuneOverTheFallen},
     {CensusCategory::RenderCommand, "SetUISpriteAnimationMessage", kTheRuneOverTheFallen},
     {CensusCategory::RenderCommand, "SetUISpritePositioningMessage", kTheRuneOverTheFallen},
@@ -273,7 +277,9 @@ std::string PadLeaves(int32_t pad)
 }
 
 // Three fighters as the tutorial's tour picks them, then the gallery
-// instead of home. The keyboard's player runs the errands while the pads'
+// instead of home. The keyboard's player hops once where it lands (K; no
+// crewmate's blow knocks a warrior off their feet, so a hop is what surely
+// raises the dust of a soft landing) and runs the errands while the pads'
 // players keep near it: it throws the spear (grab with O held, J throws),
 // carries the fish to the shrine and lays it down there, opens the smith's
 // store, opens the chest (K), climbs on the ram (K) and rides it a little.
@@ -287,6 +293,8 @@ start DATA:Destinations\Gallery.destination
 wait state InGame
 wait 3
 sample start
+press K
+wait 1
 steer spear until sync at-spear
 down O
 wait 0.4

@@ -6,6 +6,8 @@
 // and the simulations in turn. Header-only; one fixture for every test file
 // that plays on three machines.
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,6 +39,7 @@
 #include "platform/online/PacketFaults.h"
 #include "platform/online/User.h"
 #include "sample/SampleWorld.h"
+#include "support/AgreementFacts.h"
 #include "support/OnlineHubKit.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
@@ -85,6 +88,16 @@ public:
                 {
                     own->GetInput().Update();
                 }
+            }
+        };
+        // Every machine agrees on the crew, the level and its bosses, frame
+        // by frame.
+        facts = [this](size_t m, fjtest::Facts& held)
+        {
+            if (machines[m].simulation)
+            {
+                fjtest::LevelFacts(*machines[m].simulation, {warriors[0], warriors[1], warriors[2]},
+                                   held);
             }
         };
     }
@@ -171,12 +184,10 @@ public:
     // by its slot; false when one never reached every machine.
     bool SpawnWarriors(const Vector3 (&at)[kMachines])
     {
-        const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Shield.Entity",
-                                        "DATA:Entities\\Players\\Rundak01_Axe.Entity",
-                                        "DATA:Entities\\Players\\Rundak01_Bow.Entity"};
         for (int32_t m = 0; m < kMachines; ++m)
         {
-            warriors[m] = Spawn(m, paths[m], at[m]);
+            spots[m] = at[m];
+            warriors[m] = Spawn(m, kWarriorPaths[m], at[m]);
             for (Machine& machine : machines)
             {
                 machine.listener.slots[warriors[m]] = m;
@@ -233,12 +244,140 @@ public:
                                  : nullptr;
     }
 
+    // Each machine puts a new warrior in for its own slot at its spot once
+    // its last one is gone and that going was seen, as the in-game state
+    // does: it was the machine's own to remove, or it was seen dead. One that
+    // another machine held and that vanished alive would come back.
+    void RespawnMissing()
+    {
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            if (const Entity* own = On(m, warriors[m]))
+            {
+                respawnWhenGone[m] = own->IsLocallyOwned() || own->IsDead();
+                continue;
+            }
+            if (!respawnWhenGone[m])
+            {
+                continue;
+            }
+            warriors[m] = Spawn(m, kWarriorPaths[m], spots[m]);
+            respawnWhenGone[m] = true;
+            ++respawns[m];
+            for (Machine& machine : machines)
+            {
+                machine.listener.slots[warriors[m]] = m;
+            }
+        }
+    }
+
+    // Every machine's warriors (its player entities) and who holds each,
+    // compared after every step: a warrior some machine lacks, or that two
+    // machines see in different hands, for longer than kCrewGrace steps (a
+    // round trip and the blobs' resends, many times over on the in-process
+    // hub) is a fault, named with the step, the warrior and each machine's
+    // view. Deaths and hand-overs seen on the host are counted.
+    static constexpr int32_t kCrewGrace = kStepsPerSecond;
+    struct CrewWatch
+    {
+        int32_t step = 0;
+        std::map<uint16_t, int32_t> streaks;
+        std::vector<std::string> faults;
+        std::map<uint16_t, uint8_t> holders;
+        std::set<uint16_t> dead;
+        int32_t handOvers = 0;
+        int32_t deaths = 0;
+    };
+    void WatchCrew()
+    {
+        CrewWatch& watch = crewWatch;
+        ++watch.step;
+        std::set<uint16_t> all;
+        for (const Machine& machine : machines)
+        {
+            const auto& ids = machine.simulation->GetEntityManager().GetPlayerIds();
+            all.insert(ids.begin(), ids.end());
+        }
+        for (auto it = watch.streaks.begin(); it != watch.streaks.end();)
+        {
+            it = all.count(it->first) != 0 ? std::next(it) : watch.streaks.erase(it);
+        }
+        for (const uint16_t id : all)
+        {
+            std::string seen;
+            bool agree = true;
+            int32_t owner = -1;
+            for (int32_t m = 0; m < kMachines; ++m)
+            {
+                const Entity* entity = On(m, id);
+                seen += " machine " + std::to_string(m) +
+                        (entity != nullptr ? " held by " + std::to_string(entity->GetOwner())
+                                           : " lacks it");
+                const int32_t held = entity != nullptr ? entity->GetOwner() : -2;
+                agree = agree && entity != nullptr && (owner < 0 || held == owner);
+                owner = entity != nullptr ? held : owner;
+            }
+            if (agree)
+            {
+                watch.streaks.erase(id);
+            }
+            else if (++watch.streaks[id] == kCrewGrace + 1)
+            {
+                watch.faults.push_back("step " + std::to_string(watch.step) + ": warrior " +
+                                       std::to_string(id) + seen);
+            }
+            if (const Entity* onHost = On(0, id))
+            {
+                const auto held = watch.holders.find(id);
+                watch.handOvers +=
+                    held != watch.holders.end() && held->second != onHost->GetOwner() ? 1 : 0;
+                watch.holders[id] = onHost->GetOwner();
+                if (onHost->IsDead() && watch.dead.insert(id).second)
+                {
+                    ++watch.deaths;
+                }
+            }
+        }
+    }
+    // Whether every machine holds exactly the same warriors; each machine's
+    // list for a failure's message.
+    bool SameWarriorsEverywhere(std::string& why) const
+    {
+        std::set<uint16_t> first;
+        why.clear();
+        bool same = true;
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            const auto& ids = machines[m].simulation->GetEntityManager().GetPlayerIds();
+            const std::set<uint16_t> held(ids.begin(), ids.end());
+            same = same && (m == 0 || held == first);
+            first = m == 0 ? held : first;
+            why += "machine " + std::to_string(m) + ":";
+            for (uint16_t id : held)
+            {
+                why += " " + std::to_string(id);
+            }
+            why += "\n";
+        }
+        return same;
+    }
+
+    static constexpr const char* kWarriorPaths[kMachines] = {
+        "DATA:Entities\\Players\\Rundak01_Shield.Entity",
+        "DATA:Entities\\Players\\Rundak01_Axe.Entity",
+        "DATA:Entities\\Players\\Rundak01_Bow.Entity"};
+
     SampleVoyage voyage;
     // The level every machine plays: the flat sample ground unless a test
     // picks a destination (UseDestination) before Join.
     const IVoyageDescription* level = &voyage;
     VoyageDescription description;
     uint16_t warriors[kMachines] = {};
+    // Where each machine's warrior came in, and comes back.
+    Vector3 spots[kMachines];
+    bool respawnWhenGone[kMachines] = {true, true, true};
+    int32_t respawns[kMachines] = {};
+    CrewWatch crewWatch;
 };
 
 } // namespace sampletest

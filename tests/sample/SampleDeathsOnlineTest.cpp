@@ -48,28 +48,6 @@ std::string Listed(const std::set<uint16_t>& ids)
 class SampleDeathsOnlineTest : public SampleOnlineTest
 {
 protected:
-    // Each machine puts a new warrior in for its own slot once its last one
-    // is gone, as the in-game state does.
-    void RespawnMissing()
-    {
-        static const char* const kPaths[kMachines] = {
-            "DATA:Entities\\Players\\Rundak01_Shield.Entity",
-            "DATA:Entities\\Players\\Rundak01_Axe.Entity",
-            "DATA:Entities\\Players\\Rundak01_Bow.Entity"};
-        for (int32_t m = 0; m < kMachines; ++m)
-        {
-            if (On(m, warriors[m]) == nullptr)
-            {
-                warriors[m] = Spawn(m, kPaths[m], Vector3(6.0f + 2.0f * m, 2.0f * m, 0.0f));
-                ++respawns[m];
-                for (Machine& machine : machines)
-                {
-                    machine.listener.slots[warriors[m]] = m;
-                }
-            }
-        }
-    }
-
     // Whether every machine holds the same replicated entities; the
     // difference for a failure's message.
     bool Agree(std::string& why) const
@@ -90,8 +68,6 @@ protected:
         }
         return why.empty();
     }
-
-    int32_t respawns[kMachines] = {};
 };
 
 TEST_F(SampleDeathsOnlineTest, EveryMachineKeepsTheSameEntitiesThroughManyDeaths)

@@ -2,12 +2,16 @@
 // host puts it in with a boss trigger, every machine sees it wake, and
 // scripted hits on the host's sentinel take it through its four phases;
 // every machine sees the same phases, the crystals it drops from its
-// second phase on, and at the end the sentinel gone and every warrior
-// still there. A second case watches the fight itself on every machine:
-// its steps, the lowered body, the cannon's breaks and its death as the
-// host has them, and blows that land on every copy at once (as a
-// replicated blow does) judged alike everywhere.
+// second phase on, and at the end the sentinel gone. A second case watches
+// the fight itself on every machine: its steps, the lowered body, the
+// cannon's breaks and its death as the host has them, and blows that land on
+// every copy at once (as a replicated blow does) judged alike everywhere.
+// Through both, the warriors the sentinel knocks down, takes, fells and that
+// come back agree on every machine at every step: in the first a warrior
+// felled mid-fight is revived by another machine's warrior, in the second
+// the sentinel's own kill runs its window out and the warrior comes back new.
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "core/NameHash.h"
+#include "game/characters/LocomotionStates.h"
+#include "game/characters/ReviveExtension.h"
 #include "game/enemies/SentinelBossExtension.h"
 #include "game/objects/HashedNames.h"
 #include "game/simulation/FloatingText.h"
@@ -26,6 +32,15 @@ namespace
 
 using namespace sampletest;
 
+int32_t ReviveStateOf(const Entity* entity)
+{
+    const auto* revive =
+        entity != nullptr
+            ? dynamic_cast<const ReviveExtension*>(entity->GetExtension(ExtensionType::Revive))
+            : nullptr;
+    return revive != nullptr ? revive->GetReviveState() : -1;
+}
+
 SentinelBossExtension* SentinelOf(Entity* entity)
 {
     return entity != nullptr ? dynamic_cast<SentinelBossExtension*>(
@@ -36,6 +51,8 @@ SentinelBossExtension* SentinelOf(Entity* entity)
 // Three machines joined, each with its warrior, away from where the
 // sentinel stands but near enough that the host's view (which the host
 // sends by) reaches it; the sentinel seen everywhere and its trigger placed.
+// From then on a machine whose warrior fell for good puts in a new one, and
+// every step every machine must hold the same warriors in the same hands.
 class SampleRuinOnlineTest : public SampleOnlineTest
 {
 protected:
@@ -46,11 +63,132 @@ protected:
         const Vector3 at[kMachines] = {
             {13.0f, 0.0f, 0.0f}, {14.0f, 2.0f, 0.0f}, {12.0f, 4.0f, 0.0f}};
         ASSERT_TRUE(SpawnWarriors(at)) << "a machine never saw every warrior";
+        afterStep = [this, input = afterStep]
+        {
+            input();
+            ReviveTheDowned();
+            RespawnMissing();
+            WatchCrew();
+        };
         sentinelId = Spawn(0, sample::kSentinelPath, Vector3(30.0f, 3.0f, 0.0f));
         ASSERT_NE(sentinelId, 0);
         ASSERT_TRUE(SeenEverywhere(sentinelId)) << "a machine never saw the sentinel";
         ASSERT_NE(Spawn(0, sample::BossTriggerPath(), Vector3(26.0f, 2.0f, 0.0f)), 0);
     }
+    // The revive state of slot `slot`'s warrior on the machine that holds
+    // it; -1 while no machine does (it is changing hands).
+    int32_t HolderReviveState(int32_t slot) const
+    {
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            const Entity* held = On(m, warriors[slot]);
+            if (held != nullptr && held->IsLocallyOwned())
+            {
+                return ReviveStateOf(held);
+            }
+        }
+        return -1;
+    }
+    // While revivesWanted lasts, a warrior down in its revive window on the
+    // machine that holds it is revived from another machine: that machine
+    // puts its own living warrior beside it (where it sees it) and presses
+    // the revive button until the holder has it back up.
+    void ReviveTheDowned()
+    {
+        for (int32_t slot = 0; slot < kMachines && revivingSlot < 0 && revivesWanted > 0; ++slot)
+        {
+            revivingSlot = HolderReviveState(slot) == ReviveState::Window ? slot : -1;
+        }
+        int32_t helper = -1;
+        if (revivingSlot >= 0)
+        {
+            const int32_t state = HolderReviveState(revivingSlot);
+            if (state == ReviveState::Revived || state == ReviveState::Alive)
+            {
+                ++revives;
+                --revivesWanted;
+                revivingSlot = -1;
+            }
+            else if (state != ReviveState::Window && state != -1)
+            {
+                revivingSlot = -1;
+            }
+        }
+        for (int32_t k = 0; k < kMachines && revivingSlot >= 0 && helper < 0; ++k)
+        {
+            const Entity* own = On(k, warriors[k]);
+            helper = k != revivingSlot && own != nullptr && own->IsLocallyOwned() &&
+                             !own->IsDead() && On(k, warriors[revivingSlot]) != nullptr
+                         ? k
+                         : -1;
+        }
+        for (int32_t k = 0; k < kMachines; ++k)
+        {
+            Entity* own = On(k, warriors[k]);
+            if (own == nullptr || !own->IsLocallyOwned())
+            {
+                continue;
+            }
+            // The press starts the revive from a state that takes it, so it
+            // is pressed anew every other step until the warrior revives.
+            const bool reviving = own->IsInState(CharacterStateId::RevivingPlayer);
+            if (k == helper)
+            {
+                own->SetPosition(On(k, warriors[revivingSlot])->GetPosition() +
+                                 Vector3(0.8f, 0.0f, 0.0f));
+            }
+            own->GetInput().SetButton(RevivingPlayer::kReviveButton,
+                                      k == helper && (reviving || ++presses % 2 == 0));
+        }
+    }
+
+    // Every machine held the same warriors, in the same hands, at every step
+    // of the fight (but for a moment's news), and holds them once the
+    // fallen have gone for good and come back (their windows run out
+    // unrevived), which the watch follows too.
+    void ExpectTheSameCrewThroughout()
+    {
+        EXPECT_TRUE(FrameUntil(
+            [&]
+            {
+                for (int32_t m = 0; m < kMachines; ++m)
+                {
+                    for (const uint16_t id :
+                         machines[m].simulation->GetEntityManager().GetPlayerIds())
+                    {
+                        if (On(m, id)->IsDead())
+                        {
+                            return false;
+                        }
+                    }
+                }
+                return true;
+            },
+            40 * kStepsPerSecond))
+            << "a fallen warrior never went";
+        Frame(kStepsPerSecond);
+        for (const std::string& fault : crewWatch.faults)
+        {
+            ADD_FAILURE() << fault;
+        }
+        std::string why;
+        EXPECT_TRUE(SameWarriorsEverywhere(why)) << why;
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            for (uint16_t id : warriors)
+            {
+                EXPECT_NE(On(m, id), nullptr) << "machine " << m << " lacks warrior " << id;
+            }
+        }
+        std::printf("crew: %d deaths, %d hand-overs, %d revives, respawns %d %d %d over %d steps\n",
+                    crewWatch.deaths, crewWatch.handOvers, revives, respawns[0], respawns[1],
+                    respawns[2], crewWatch.step);
+    }
+
+    int32_t revivesWanted = 0;
+    int32_t revives = 0;
+    int32_t revivingSlot = -1;
+    int32_t presses = 0;
 };
 
 TEST_F(SampleRuinOnlineTest, EveryMachineSeesTheSentinelWakeAndFallThroughItsPhases)
@@ -74,7 +212,11 @@ TEST_F(SampleRuinOnlineTest, EveryMachineSeesTheSentinelWakeAndFallThroughItsPha
         << "a machine never saw the sentinel wake";
 
     // Scripted hits on the host's sentinel: a foot every half second, from
-    // its second phase on the lowered body every tenth.
+    // its second phase on the lowered body every tenth. Ten seconds in, the
+    // third slot's warrior falls on the machine that holds it, and another
+    // machine's warrior revives it.
+    revivesWanted = 1;
+    bool felled = false;
     std::set<int32_t> phases[kMachines];
     bool crystal[kMachines] = {};
     float lowest[kMachines] = {100.0f, 100.0f, 100.0f};
@@ -94,6 +236,15 @@ TEST_F(SampleRuinOnlineTest, EveryMachineSeesTheSentinelWakeAndFallThroughItsPha
             else if (steps % 30 == 0)
             {
                 HitBody(*host, 2, 1.0f, kDamageEdge);
+            }
+        }
+        for (int32_t m = 0; m < kMachines && steps >= 10 * kStepsPerSecond && !felled; ++m)
+        {
+            Entity* warrior = On(m, warriors[2]);
+            if (warrior != nullptr && warrior->IsLocallyOwned() && !warrior->IsDead())
+            {
+                warrior->Kill();
+                felled = true;
             }
         }
         Frame();
@@ -117,11 +268,9 @@ TEST_F(SampleRuinOnlineTest, EveryMachineSeesTheSentinelWakeAndFallThroughItsPha
         EXPECT_TRUE(crystal[m]) << "no crystal fell here";
         EXPECT_LE(lowest[m], 25.0f);
         EXPECT_EQ(On(m, sentinelId), nullptr);
-        for (uint16_t id : warriors)
-        {
-            EXPECT_NE(On(m, id), nullptr) << "warrior " << id;
-        }
     }
+    ExpectTheSameCrewThroughout();
+    EXPECT_EQ(revives, 1) << "the felled warrior was never revived";
 }
 
 // The distinct states in the order they came.
@@ -278,6 +427,7 @@ TEST_F(SampleRuinOnlineTest, EveryMachineSeesTheSentinelsFightAsTheHostHasIt)
     }
     onCommands = nullptr;
     EXPECT_EQ(On(0, sentinelId), nullptr) << "the sentinel never fell";
+    ExpectTheSameCrewThroughout();
     EXPECT_GT(raisedBodyBlows, 0);
     const auto breaks = [](const std::vector<int32_t>& seen)
     { return std::count(seen.begin(), seen.end(), static_cast<int32_t>(State::CannonRecover)); };

@@ -42,6 +42,8 @@
 #include "session/players/OverworldMapState.h"
 #include "support/LogCapture.h"
 #include "tools/PuppetBuilder.h"
+#include "tools/data/SampleData.h"
+#include "tools/data/TemplateMakers.h"
 #include "tools/data/VoyageData.h"
 
 namespace
@@ -585,50 +587,145 @@ TEST_F(SampleTemplatesTest, EveryObjectHasTheRecordsItsTableDeclaresAndTheirRefe
               nullptr);
 }
 
-// A store with something new for a warrior marks it with a glowing "New!"
-// puppet; the stall's prompt ("Use") shows above the mark, out of its glow,
-// which would wash its white text out.
-TEST_F(SampleTemplatesTest, AStoresNewItemsMarkKeepsBelowItsPrompt)
+// How far above its puppet's origin a part stands: its own offset and its
+// parents' (no part on the way is turned).
+float RestHeight(const sample::PuppetEntry& puppet, const sample::PartEntry& part)
 {
-    const std::vector<sample::PuppetEntry> puppets = sample::PropPuppets();
-    const auto mark = std::find_if(puppets.begin(), puppets.end(),
-                                   [](const sample::PuppetEntry& p)
-                                   { return p.path == "DATA:PUPPETS\\UI\\STORENEWITEMS.PUPPET"; });
-    ASSERT_NE(mark, puppets.end());
-    // How far above its origin the mark reaches: each drawn part's top, its
-    // parents' offsets added (no part of it is turned), pulsing up to an
-    // eighth larger.
-    float top = -1e9f;
-    for (const sample::PartEntry& part : mark->parts)
+    float y = part.y;
+    for (std::string parent = part.parent; !parent.empty();)
     {
-        if (part.kind != sample::PartKind::Image && part.kind != sample::PartKind::Text)
+        const auto up = std::find_if(puppet.parts.begin(), puppet.parts.end(),
+                                     [&](const sample::PartEntry& p) { return p.name == parent; });
+        if (up == puppet.parts.end())
         {
-            continue;
+            ADD_FAILURE() << puppet.path << ": no part " << parent;
+            break;
         }
-        float y = part.y;
-        for (std::string parent = part.parent; !parent.empty();)
-        {
-            const auto up =
-                std::find_if(mark->parts.begin(), mark->parts.end(),
-                             [&](const sample::PartEntry& p) { return p.name == parent; });
-            ASSERT_NE(up, mark->parts.end()) << parent;
-            y += up->y;
-            parent = up->parent;
-        }
-        const float half =
-            0.5f * (part.kind == sample::PartKind::Text ? part.boxHeight : part.height);
-        top = std::max(top, y + 1.125f * half);
+        y += up->y;
+        parent = up->parent;
     }
-    for (const char* store : {sample::SmithPath(), sample::BrewerPath()})
+    return y;
+}
+
+// A store's stall names it on its awning, and what shows over the stall
+// leaves the name readable: the glowing "New!" mark of a store with
+// something new for a warrior keeps below the prompt ("Use") that shows
+// under the awning, which keeps below the name, and the wares hung from the
+// awning keep below the prompt.
+TEST_F(SampleTemplatesTest, AStallsNameThePromptAndTheNewItemsMarkKeepClearOfEachOther)
+{
+    const auto mark = Puppets().find("DATA:PUPPETS\\UI\\STORENEWITEMS.PUPPET");
+    ASSERT_NE(mark, Puppets().end());
+    // How far above its origin the mark reaches, pulsing up to an eighth
+    // larger.
+    float markTop = -1e9f;
+    for (const sample::PartEntry& part : mark->second.parts)
     {
-        SCOPED_TRACE(store);
+        if (part.kind == sample::PartKind::Image || part.kind == sample::PartKind::Text)
+        {
+            const float half =
+                0.5f * (part.kind == sample::PartKind::Text ? part.boxHeight : part.height);
+            markTop = std::max(markTop, RestHeight(mark->second, part) + 1.125f * half);
+        }
+    }
+    const struct
+    {
+        const char* entity;
+        const char* puppet;
+        int32_t name;
+    } stores[] = {
+        {sample::SmithPath(), "DATA:Puppets\\Props\\Smith.puppet", sample::kSmithNameText},
+        {sample::BrewerPath(), "DATA:Puppets\\Props\\Brewer.puppet", sample::kBrewerNameText},
+    };
+    for (const auto& store : stores)
+    {
+        SCOPED_TRACE(store.entity);
         const auto* target = dynamic_cast<const ContextTargetExtensionTemplate*>(
-            SampleData::EntityTemplateOf(store)->GetExtensionTemplate(
-                ExtensionType::ContextTarget));
+            SampleData::EntityTemplateOf(store.entity)
+                ->GetExtensionTemplate(ExtensionType::ContextTarget));
         ASSERT_NE(target, nullptr);
         const float promptFoot = target->promptHeight + ContextTargetExtension::kPromptLift -
                                  ContextTargetExtension::kPromptBoxHeight;
-        EXPECT_LT(StoreExtension::kIndicatorHeight + top, promptFoot);
+        const float promptTop = promptFoot + ContextTargetExtension::kPromptSize;
+        EXPECT_LT(StoreExtension::kIndicatorHeight + markTop, promptFoot);
+
+        const auto stall = Puppets().find(store.puppet);
+        ASSERT_NE(stall, Puppets().end());
+        const auto& parts = stall->second.parts;
+        const auto name = std::find_if(parts.begin(), parts.end(),
+                                       [&](const sample::PartEntry& p)
+                                       { return p.kind == sample::PartKind::Text && p.visible; });
+        ASSERT_NE(name, parts.end()) << "the stall shows no name";
+        EXPECT_EQ(name->textId, store.name);
+        EXPECT_LE(promptTop, RestHeight(stall->second, *name) - 0.5f * name->boxHeight);
+        const auto wares =
+            std::find_if(parts.begin(), parts.end(),
+                         [](const sample::PartEntry& p) { return p.name == "Wares"; });
+        ASSERT_NE(wares, parts.end());
+        EXPECT_LT(RestHeight(stall->second, *wares) + 0.5f * wares->height, promptFoot);
+    }
+}
+
+// Every item the stores sell shows a picture of what it is: no plain shape
+// standing in for it (a brown disc at the smith's), and a horn that flasks
+// are drunk from looks like a horn, not a flask.
+TEST_F(SampleTemplatesTest, EveryItemOnSaleShowsAPictureOfWhatItIs)
+{
+    std::map<std::string, sample::TexturePattern> patterns;
+    for (const sample::TextureEntry& texture : sample::Textures())
+    {
+        patterns[texture.path] = texture.pattern;
+    }
+    // The pattern of the picture an item's icon puppet shows.
+    const auto iconPattern = [&](const std::string& icon) -> sample::TexturePattern
+    {
+        const auto puppet = Puppets().find(icon);
+        EXPECT_NE(puppet, Puppets().end()) << icon;
+        if (puppet == Puppets().end())
+        {
+            return sample::TexturePattern::Solid;
+        }
+        for (const sample::PartEntry& part : puppet->second.parts)
+        {
+            if (part.kind == sample::PartKind::Image && part.visible)
+            {
+                const auto pattern = patterns.find(part.resource);
+                EXPECT_NE(pattern, patterns.end()) << icon << ": " << part.resource;
+                return pattern == patterns.end() ? sample::TexturePattern::Solid : pattern->second;
+            }
+        }
+        ADD_FAILURE() << icon << " shows no picture";
+        return sample::TexturePattern::Solid;
+    };
+    const auto isPlain = [](sample::TexturePattern pattern)
+    {
+        return pattern == sample::TexturePattern::Solid ||
+               pattern == sample::TexturePattern::Disc || pattern == sample::TexturePattern::Bar;
+    };
+    for (const sample::EquipmentEntry& item : sample::Equipment())
+    {
+        if (item.record.storeFlag == 0)
+        {
+            continue;
+        }
+        SCOPED_TRACE(item.text.name);
+        const sample::TexturePattern pattern = iconPattern(item.record.icon);
+        EXPECT_FALSE(isPlain(pattern));
+        const bool forFlasks = std::any_of(item.record.stats.begin(), item.record.stats.end(),
+                                           [](const formats::StatModifierRecord& stat)
+                                           { return stat.stat == sample::kStatFlaskHealth; });
+        if (forFlasks)
+        {
+            EXPECT_EQ(pattern, sample::TexturePattern::Horn);
+        }
+    }
+    for (const sample::ConsumableEntry& item : sample::Consumables())
+    {
+        if (item.record.storeFlag != 0)
+        {
+            SCOPED_TRACE(item.text.name);
+            EXPECT_FALSE(isPlain(iconPattern(item.record.icon)));
+        }
     }
 }
 

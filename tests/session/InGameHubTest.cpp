@@ -341,6 +341,49 @@ protected:
     }
     // The entity as machine `machine` holds it.
     Entity* On(uint32_t machine, uint16_t id) { return players[machine]->Sim().GetEntity(id); }
+    // Every machine plays the level and resolves each slot to the warrior its
+    // own machine made, `own`; false when that never comes.
+    bool EnterLevelAgreeing(std::array<uint16_t, 3>& own)
+    {
+        if (!EnterLevel() || !EveryEntitySeen())
+        {
+            return false;
+        }
+        for (uint32_t slot = 0; slot < 3; ++slot)
+        {
+            own[slot] = players[slot]->machine->slots().GetEntityId(slot);
+        }
+        return RunUntil([&] { return CrewAgrees(own); }, 300);
+    }
+    // The host takes the warrior and knocks it down, as a knock-down by one of
+    // its foes does; true once every machine sees the host hold it.
+    bool HostKnocksDown(uint16_t id)
+    {
+        Entity* warrior = On(0, id);
+        if (warrior == nullptr)
+        {
+            return false;
+        }
+        players[0]->machine->InStep(
+            [&]
+            {
+                warrior->ClaimOwnership();
+                warrior->RequestState(CharacterStateId::KnockDown, 0.0f);
+            });
+        return RunUntil(
+            [&]
+            {
+                for (uint32_t m = 0; m < 3; ++m)
+                {
+                    if (On(m, id) == nullptr || On(m, id)->GetOwner() != 0)
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            60);
+    }
 
     fjtest::TestClock clock;
     fjtest::TempDir dir;
@@ -1131,35 +1174,15 @@ TEST_F(InGameHubTest, AWarriorThatVanishesWhileItsPeerNamesItIsLoggedWhereItVani
 // Each step every machine holds the same three warriors, one for each slot.
 TEST_F(InGameHubTest, AWarriorTheHostTookOutOfEverySendRangeStaysOneWarriorEverywhere)
 {
-    ASSERT_TRUE(EnterLevel());
-    ASSERT_TRUE(EveryEntitySeen());
     std::array<uint16_t, 3> own{};
-    for (uint32_t slot = 0; slot < 3; ++slot)
-    {
-        own[slot] = players[slot]->machine->slots().GetEntityId(slot);
-    }
-    ASSERT_TRUE(RunUntil([&] { return CrewAgrees(own); }, 300));
+    ASSERT_TRUE(EnterLevelAgreeing(own));
     Machine& host = *players[0]->machine;
     const uint16_t taken = own[1];
     const float x = On(0, own[0])->GetPosition().x;
     int32_t lock = 0;
     host.InStep([&] { lock = players[0]->Sim().AddCameraLock(x - 6.0f, x + 6.0f); });
     // Knocked down and held by the host, as every machine comes to see.
-    host.InStep(
-        [&]
-        {
-            Entity* warrior = On(0, taken);
-            ASSERT_NE(warrior, nullptr);
-            ASSERT_TRUE(warrior->ClaimOwnership());
-            warrior->RequestState(CharacterStateId::KnockDown, 0.0f);
-        });
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            return On(1, taken) != nullptr && On(1, taken)->GetOwner() == 0 &&
-                   On(2, taken) != nullptr && On(2, taken)->GetOwner() == 0;
-        },
-        60));
+    ASSERT_TRUE(HostKnocksDown(taken));
     // Flung far past the locked cameras' send ranges.
     host.InStep([&]
                 { On(0, taken)->SetPosition(On(0, taken)->GetPosition() + Vector3(40, 0, 0)); });
@@ -1189,14 +1212,8 @@ TEST_F(InGameHubTest, AWarriorTheHostTookOutOfEverySendRangeStaysOneWarriorEvery
 // that one.
 TEST_F(InGameHubTest, AWarriorTheHostKeepsThroughItsDeathStaysItsPlayersEverywhere)
 {
-    ASSERT_TRUE(EnterLevel());
-    ASSERT_TRUE(EveryEntitySeen());
     std::array<uint16_t, 3> own{};
-    for (uint32_t slot = 0; slot < 3; ++slot)
-    {
-        own[slot] = players[slot]->machine->slots().GetEntityId(slot);
-    }
-    ASSERT_TRUE(RunUntil([&] { return CrewAgrees(own); }, 300));
+    ASSERT_TRUE(EnterLevelAgreeing(own));
     Machine& host = *players[0]->machine;
     const uint16_t taken = own[1];
     const auto reviveOn = [&](uint32_t m)
@@ -1208,14 +1225,7 @@ TEST_F(InGameHubTest, AWarriorTheHostKeepsThroughItsDeathStaysItsPlayersEverywhe
                 : nullptr;
         return revive != nullptr ? revive->GetReviveState() : -1;
     };
-    host.InStep(
-        [&]
-        {
-            ASSERT_TRUE(On(0, taken)->ClaimOwnership());
-            On(0, taken)->RequestState(CharacterStateId::KnockDown, 0.0f);
-        });
-    ASSERT_TRUE(RunUntil(
-        [&] { return On(1, taken)->GetOwner() == 0 && On(2, taken)->GetOwner() == 0; }, 60));
+    ASSERT_TRUE(HostKnocksDown(taken));
     host.InStep([&] { On(0, taken)->Kill(); });
     // Down for the window on every machine, and B's warrior all along.
     std::array<bool, 3> window{};

@@ -41,6 +41,7 @@
 #include "net/GameMessages.h"
 #include "net/NetEvent.h"
 #include "support/CharacterTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace fjtest
 {
@@ -395,7 +396,8 @@ inline void ExchangeObjectBlocks(const std::vector<ObjectSimulation*>& machines)
     }
 }
 
-// `steps` times: every machine steps once, then the blocks are exchanged.
+// `steps` times: every machine steps once, then the blocks are exchanged;
+// each block must be the one its machine writes afresh (RecordCacheCheck.h).
 inline void StepObjectMachines(const std::vector<ObjectSimulation*>& machines, int32_t steps = 1)
 {
     for (int32_t i = 0; i < steps; ++i)
@@ -403,6 +405,12 @@ inline void StepObjectMachines(const std::vector<ObjectSimulation*>& machines, i
         for (ObjectSimulation* machine : machines)
         {
             machine->Step();
+            // What the other machines read of it is what it would write
+            // afresh.
+            if (machine->manager != nullptr)
+            {
+                ExpectPublishedBlockFresh(*machine->simulation, *machine->manager, machine->buffer);
+            }
         }
         ExchangeObjectBlocks(machines);
     }

@@ -57,6 +57,20 @@ inline void ExpectKeptRecordFresh(Entity& entity)
     EXPECT_EQ(records.cached, records.fresh) << "the kept record went stale";
 }
 
+// `steps` steps of `machine` (fewer once `done` says so), each followed by
+// the check of the entity's kept record against one written afresh.
+template <typename Machine>
+void StepCheckingKeptRecord(Machine& machine, Entity& entity, int32_t steps,
+                            const std::function<bool()>& done = nullptr)
+{
+    for (int32_t i = 0; i < steps && (done == nullptr || !done()); ++i)
+    {
+        SCOPED_TRACE("step " + std::to_string(i));
+        machine.Step();
+        ExpectKeptRecordFresh(entity);
+    }
+}
+
 // One replicated value changed alone.
 struct FieldChange
 {

@@ -4,6 +4,7 @@
 // is 1.6 high standing at 0.
 #include "tools/data/Effects.h"
 #include "tools/data/PuppetMakers.h"
+#include "tools/data/SampleTemplates.h"
 
 namespace tools::sample::puppets
 {
@@ -102,8 +103,11 @@ PuppetEntry Chest()
     return p;
 }
 
-// A market stall: a plank counter under an awning, the wares hung on it.
-PuppetEntry Stall(const char* path, const char* wares, uint32_t awning)
+// A market stall: a plank counter under an awning that carries the stall's
+// name (string `name`) in pale letters, the wares hung below it, low enough
+// that they cross neither the name nor the prompt that shows under the
+// awning when a warrior steps up.
+PuppetEntry Stall(const char* path, const char* wares, uint32_t awning, int32_t name)
 {
     PuppetEntry p;
     p.path = path;
@@ -114,10 +118,11 @@ PuppetEntry Stall(const char* path, const char* wares, uint32_t awning)
         ImagePart("PostRight", "", kPlanks, 0.75f, 1.2f, 0, 2.4f, 0.08f),
         BonePart("AwningBone", "", 0, 2.3f, 0, 0.1f),
         Tinted(ImagePart("Awning", "AwningBone", kWhite, 0, 0, 0, 0.4f, 4.6f), awning),
-        BonePart("Sign", "AwningBone", 0, -0.5f, 0, 0.1f),
-        ImagePart("Wares", "Sign", wares, 0, 0, 0, 0.5f),
+        Tinted(TextPart("Name", "AwningBone", name, 0, 0.02f, 0.2f, 1.7f, 0.26f, 2), 0xFFFFF4D8),
+        BonePart("Sign", "AwningBone", 0, -0.85f, 0, 0.1f),
+        ImagePart("Wares", "Sign", wares, 0, 0, 0, 0.45f),
     };
-    p.drawOrder = {"PostLeft", "PostRight", "Counter", "Awning", "Wares"};
+    p.drawOrder = {"PostLeft", "PostRight", "Counter", "Awning", "Name", "Wares"};
     p.animations = {
         {"Idle",
          0,
@@ -130,13 +135,13 @@ PuppetEntry Stall(const char* path, const char* wares, uint32_t awning)
 PuppetEntry Smith()
 {
     return Stall("DATA:Puppets\\Props\\Smith.puppet", "DATA:Textures\\Puppets\\Weapons\\Axe.png",
-                 0xFF8A3A30);
+                 0xFF8A3A30, kSmithNameText);
 }
 
 PuppetEntry Brewer()
 {
     return Stall("DATA:Puppets\\Props\\Brewer.puppet", "DATA:Textures\\Puppets\\Props\\Flask.png",
-                 0xFF3A6A8A);
+                 0xFF3A6A8A, kBrewerNameText);
 }
 
 // A plank door in a frame with an iron bar across it: the bar drops when a

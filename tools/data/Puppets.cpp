@@ -101,8 +101,8 @@ std::vector<PuppetEntry> PropPuppets()
                  0),
         ItemIcon("DATA:Puppets\\Items\\Draught.puppet", "DATA:UI\\Textures\\equip_icon_weapon.png",
                  0.8f, 0),
-        ItemIcon("DATA:Puppets\\Items\\Mead.puppet", "DATA:UI\\Textures\\equip_icon_flask.png",
-                 0.8f, 0),
+        ItemIcon("DATA:Puppets\\Items\\Mead.puppet", "DATA:Textures\\Puppets\\Props\\Mead.png",
+                 0.85f, 0),
         // The horns flasks are drunk from.
         ItemIcon("DATA:Puppets\\Items\\DrinkingHorn.puppet",
                  "DATA:Textures\\Puppets\\Props\\Horn.png", 0.85f, 0),

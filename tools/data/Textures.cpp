@@ -195,6 +195,8 @@ const TextureEntry kTextures[] = {
     // one rimmed in silver.
     {"DATA:Textures\\Puppets\\Props\\Horn.png", P::Horn, 64, 64, 0xFFE8DCC0, 0xFFB08A40, 194, E::Bc3, true},
     {"DATA:Textures\\Puppets\\Props\\SilverHorn.png", P::Horn, 64, 64, 0xFFE0D4BC, 0xFFD8DEE6, 195, E::Bc3, true},
+    // A horn brimming with mead, as the mead hall sells it.
+    {"DATA:Textures\\Puppets\\Props\\Mead.png", P::Horn, 64, 64, 0xFFD8C8A8, 0xFFE0A030, 197, E::Bc3, true},
 };
 
 // The figures' own parts, one folder each: a palette per figure, painted

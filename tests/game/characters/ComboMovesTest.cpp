@@ -26,7 +26,7 @@ constexpr int32_t kComboMovesButtonA = 3;
 constexpr int32_t kComboMovesButtonB = 4;
 constexpr int32_t kComboMovesButtonX = 5;
 
-const VisualsExtension& VisualsOf(const Entity& entity)
+const VisualsExtension& ComboVisuals(const Entity& entity)
 {
     return *static_cast<const VisualsExtension*>(entity.GetExtension(ExtensionType::Visuals));
 }
@@ -43,7 +43,7 @@ TEST(ComboMovesTest, AStandingBlockLastsWhileItsButtonIsHeld)
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(FindComboState(hero)->IsBlocking());
     EXPECT_FALSE(FindComboState(hero)->IsBlockingAlt());
-    EXPECT_EQ(VisualsOf(hero).GetAnimation(), HashName("Block"));
+    EXPECT_EQ(ComboVisuals(hero).GetAnimation(), HashName("Block"));
     EXPECT_FLOAT_EQ(BodyOf(&hero)->GetMotionFactor(), 100.0f);
     arena.sim.Step(20);
     EXPECT_EQ(arena.Move(), block);
@@ -87,8 +87,8 @@ TEST(ComboMovesTest, ADashingBlockBlocksOnlyWhileDashingAndBlendsIntoItsEnd)
     ASSERT_EQ(block->GetPhase(), Block::Phase::DashEnd);
     EXPECT_FALSE(FindComboState(hero)->IsBlockingAlt());
     EXPECT_GE(hero.GetPosition().x - startX, 2.0f);
-    EXPECT_EQ(VisualsOf(hero).GetAnimation(), kAnimIdle);
-    EXPECT_FLOAT_EQ(VisualsOf(hero).GetBlendTime(), 0.1f);
+    EXPECT_EQ(ComboVisuals(hero).GetAnimation(), kAnimIdle);
+    EXPECT_FLOAT_EQ(ComboVisuals(hero).GetBlendTime(), 0.1f);
     arena.sim.Step(10);
     EXPECT_NE(StateOf(hero), Combo::kId);
     EXPECT_EQ(BodyOf(&hero)->GetCollisionGroup(), 1);
@@ -160,7 +160,7 @@ TEST(ComboMovesTest, ASlamPausesOnEachBodyItPassesAndStartsItsLandingPatternOnce
         arena.Tap(kComboMovesButtonX);
         const auto* move = dynamic_cast<const Slam*>(arena.Move());
         ASSERT_NE(move, nullptr);
-        EXPECT_EQ(VisualsOf(hero).GetAnimation(), HashName("Slam"));
+        EXPECT_EQ(ComboVisuals(hero).GetAnimation(), HashName("Slam"));
 
         int32_t hangSteps = 0;
         while (move->GetPhase() == Slam::Phase::Hang && hangSteps < 60)
@@ -172,7 +172,7 @@ TEST(ComboMovesTest, ASlamPausesOnEachBodyItPassesAndStartsItsLandingPatternOnce
         }
         EXPECT_NEAR(hangSteps, 6, 1);
         EXPECT_EQ(BodyOf(&hero)->GetCollisionGroup(), Slam::kFallGroup);
-        EXPECT_FLOAT_EQ(VisualsOf(hero).GetAnimationSpeed(), 0.0f);
+        EXPECT_FLOAT_EQ(ComboVisuals(hero).GetAnimationSpeed(), 0.0f);
 
         // Each step of the fall: 'F' falling, 'P' held in a pause, 'H' a hit.
         std::string fall;
@@ -219,7 +219,7 @@ TEST(ComboMovesTest, ASlamPausesOnEachBodyItPassesAndStartsItsLandingPatternOnce
         // Landed: the pattern starts once, where it landed, facing right.
         EXPECT_TRUE(BodyOf(&hero)->IsOnGround());
         EXPECT_EQ(BodyOf(&hero)->GetCollisionGroup(), 1);
-        EXPECT_FLOAT_EQ(VisualsOf(hero).GetAnimationSpeed(), 1.0f);
+        EXPECT_FLOAT_EQ(ComboVisuals(hero).GetAnimationSpeed(), 1.0f);
         ASSERT_EQ(PatternStarts().size(), 1u);
         const PatternStart& start = PatternStarts()[0];
         EXPECT_EQ(start.pattern, arena.kit.Pattern(slam.landingPattern));
@@ -265,10 +265,10 @@ TEST(ComboMovesTest, AnAttackPatternMoveStartsItsPatternOnceAfterItsStartTime)
     arena.sim.Step();
     ReleaseButton(hero, kComboMovesButtonA);
     ASSERT_NE(dynamic_cast<const AttackPattern*>(arena.Move()), nullptr);
-    EXPECT_TRUE(VisualsOf(hero).GetFacingLeft());
-    EXPECT_EQ(VisualsOf(hero).GetAnimation(), HashName("Summon"));
-    EXPECT_EQ(VisualsOf(hero).GetAnimationMode(), 2);
-    EXPECT_FLOAT_EQ(VisualsOf(hero).GetBlendTime(), 0.1f);
+    EXPECT_TRUE(ComboVisuals(hero).GetFacingLeft());
+    EXPECT_EQ(ComboVisuals(hero).GetAnimation(), HashName("Summon"));
+    EXPECT_EQ(ComboVisuals(hero).GetAnimationMode(), 2);
+    EXPECT_FLOAT_EQ(ComboVisuals(hero).GetBlendTime(), 0.1f);
     EXPECT_FLOAT_EQ(BodyOf(&hero)->GetVelocity().x, 0.0f);
 
     int32_t startStep = -1;
@@ -343,7 +343,7 @@ TEST(ComboMovesTest, AFlaskHealsOnceAtItsEffectTimeAndAnEmptyOneOnlyShowsIt)
         hero.GetPools().Set(PoolId::Health, 50.0f);
         arena.sim.listener.keys = flasks;
         arena.Tap(kComboMovesButtonA);
-        EXPECT_EQ(VisualsOf(hero).GetAnimation(),
+        EXPECT_EQ(ComboVisuals(hero).GetAnimation(),
                   HashName(flasks > 0 ? "Drink" : "DrinkPotion_Empty"));
         std::vector<float> health;
         while (hero.IsInState(Combo::kId) && health.size() < 60)
@@ -374,7 +374,7 @@ TEST(ComboMovesTest, AJumpRisesWhileHeldAndEndsWhenLetGo)
     EXPECT_FLOAT_EQ(BodyOf(&hero)->GetVelocity().z, 7.0f);
     arena.sim.Step(5);
     EXPECT_GT(hero.GetPosition().z, 0.3f);
-    EXPECT_EQ(VisualsOf(hero).GetAnimation(), kAnimFallUp);
+    EXPECT_EQ(ComboVisuals(hero).GetAnimation(), kAnimFallUp);
     EXPECT_EQ(StateOf(hero), Combo::kId);
     // Letting go cuts the jump; the fall takes over in the air.
     ReleaseButton(hero, kComboMovesButtonA);
@@ -414,7 +414,7 @@ TEST(ComboMovesTest, AnAreaAttackAimsAtItsTargetAndKeepsTheLastPointWhenItIsGone
         ASSERT_NE(move, nullptr);
         EXPECT_FLOAT_EQ(move->GetTargetPoint().x, 26.0f);
         EXPECT_FLOAT_EQ(move->GetTargetLaneDepth(), 4.0f);
-        EXPECT_EQ(VisualsOf(*arena.hero).GetAnimation(), HashName("Aim"));
+        EXPECT_EQ(ComboVisuals(*arena.hero).GetAnimation(), HashName("Aim"));
         arena.sim.Step(20);
         EXPECT_NE(StateOf(*arena.hero), Combo::kId);
         ASSERT_EQ(PatternStarts().size(), 1u);
@@ -489,7 +489,7 @@ TEST(ComboMovesTest, AnInvulnerableTauntWithoutTheHealthExtensionOnlyTaunts)
     ASSERT_NE(arena.Open(ComboRoots({ComboMoveNode(1, 8, BuildTauntSettings(taunt))})), nullptr);
     arena.Tap(kComboMovesButtonA);
     ASSERT_NE(dynamic_cast<const Taunt*>(arena.Move()), nullptr);
-    EXPECT_EQ(VisualsOf(*arena.hero).GetAnimation(), HashName("Taunt"));
+    EXPECT_EQ(ComboVisuals(*arena.hero).GetAnimation(), HashName("Taunt"));
     arena.sim.Step(16);
     EXPECT_EQ(StateOf(*arena.hero), EntityStateId::kIdle);
 }
@@ -552,7 +552,7 @@ TEST_F(TauntTest, AnInvulnerableTauntTakesNoDamageForItsDurationAndDoesNotBlink)
         for (int32_t i = 0; i < 10; ++i)
         {
             EXPECT_EQ(health->GetBlinkCounter(), -1);
-            EXPECT_FLOAT_EQ(VisualsOf(hero).GetAlpha(), 1.0f);
+            EXPECT_FLOAT_EQ(ComboVisuals(hero).GetAlpha(), 1.0f);
             sim.Step();
         }
         HitWith(hero, foe, Strike(1.0f), false);

@@ -14,6 +14,7 @@
 #include "game/simulation/FloatingText.h"
 #include "support/BossTestKit.h"
 #include "support/CharacterTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace
 {
@@ -343,6 +344,22 @@ TEST_F(CrabBossExtensionTest, ARecordThatEndsEarlyChangesNothing)
         return out;
     };
     EXPECT_EQ(FirstCutThatChangesState(*crabBoss, snapshot), -1);
+}
+
+// The record the writer keeps for the crab follows its body and its limbs
+// step by step through its intro and up to its first strikes, and every bit
+// of its state as a peer's state sets it.
+TEST_F(CrabBossExtensionTest, TheKeptRecordFollowsTheFightAndEveryBitOfTheState)
+{
+    CharacterSimulation sim;
+    Entity* boss = Open(sim);
+    ASSERT_NE(boss, nullptr);
+    sim.Spawn(SimulationKit::kPlayer, Vector3(24.0f, 2.0f, 0.0f));
+    StepCheckingKeptRecord(sim, *boss, 600);
+    auto* crabBoss = BossOf<CrabBossExtension>(boss);
+    ASSERT_NE(crabBoss, nullptr);
+    EXPECT_EQ(crabBoss->GetLimb(0).GetState(), CrabBossLimb::Watching);
+    EXPECT_GT(SweepStateBits(*boss, *crabBoss), 0);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "game/characters/VisualsExtension.h"
 #include "game/simulation/AreaAttack.h"
 #include "support/CreatureTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace
 {
@@ -310,6 +311,16 @@ TEST_F(GrabObjectExtensionTest, TheHolderTravelsInTheNetStateAndAShortReadKeepsI
     BitStreamReader shortReader(shortStream);
     grab->ReadNetState(shortReader);
     EXPECT_EQ(grab->GetHolderId(), 0x1234);
+}
+
+// The record the writer keeps for the barrel follows every bit of its
+// holder.
+TEST_F(GrabObjectExtensionTest, TheKeptRecordFollowsTheHolder)
+{
+    Load(formats::GrabObjectRecord{});
+    Entity* object = sim.SpawnFighter(barrel.c_str(), Vector3(20.6f, 0.0f, 0.0f));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(SweepStateBits(*object, *ExtensionOf<GrabObjectExtension>(object)), 16);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "game/objects/ResourcePools.h"
 #include "game/simulation/AreaAttack.h"
 #include "support/CreatureTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace
 {
@@ -47,6 +48,19 @@ protected:
     {
         kit.Load();
         sim.Open(kit.Simulations());
+    }
+    // A spear with no gravity, a second into its flight.
+    Entity* SpawnFloatingSpear()
+    {
+        kit.AddStandardFixtures();
+        const std::string spear = Add("Spear", formats::SpearItemRecord{}, false, true);
+        Open();
+        Entity* entity = sim.Spawn(spear.c_str(), Vector3(20.0f, 0.0f, 2.0f));
+        if (entity != nullptr)
+        {
+            sim.Step(60);
+        }
+        return entity;
     }
     std::vector<AreaAttackStartRecord> Impacts() const
     {
@@ -250,12 +264,8 @@ TEST_F(ItemSpearExtensionTest, ItStrikesOnContact)
 
 TEST_F(ItemSpearExtensionTest, TheTimerTravelsInEightBits)
 {
-    kit.AddStandardFixtures();
-    const std::string spear = Add("Spear", formats::SpearItemRecord{}, false, true);
-    Open();
-    Entity* entity = sim.Spawn(spear.c_str(), Vector3(20.0f, 0.0f, 2.0f));
+    Entity* entity = SpawnFloatingSpear();
     ASSERT_NE(entity, nullptr);
-    sim.Step(60);
     auto* spearAI = ExtensionOf<ItemSpearExtension>(entity);
     MemoryStream stream(8);
     {
@@ -274,6 +284,16 @@ TEST_F(ItemSpearExtensionTest, TheTimerTravelsInEightBits)
     const float kept = spearAI->GetTimer();
     spearAI->ReadNetState(emptyReader);
     EXPECT_EQ(spearAI->GetTimer(), kept);
+}
+
+// The record the writer keeps for the spear follows every bit of its timer
+// as a peer's state sets it, and the timer as it runs.
+TEST_F(ItemSpearExtensionTest, TheKeptRecordFollowsTheTimer)
+{
+    Entity* entity = SpawnFloatingSpear();
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(SweepStateBits(*entity, *ExtensionOf<ItemSpearExtension>(entity)), 8);
+    StepCheckingKeptRecord(sim, *entity, 120);
 }
 
 } // namespace

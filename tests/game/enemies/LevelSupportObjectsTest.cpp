@@ -10,6 +10,7 @@
 #include "game/levels/AttackPatternManager.h"
 #include "support/ObjectTestKit.h"
 #include "support/PatternTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace
 {
@@ -205,6 +206,15 @@ TEST_F(LevelSupportTest, TheLevelEndRecordsMarkedObjectsButNotCollectedTreasures
     EXPECT_FLOAT_EQ(records[0].healthFraction, 1.0f);
     EXPECT_EQ(records[0].grabbedBy, 0);
     EXPECT_EQ(records[0].rider, 0);
+}
+
+// The record the writer keeps for the lever follows its one flag.
+TEST_F(LevelSupportTest, TheKeptRecordFollowsTheActivatorsFlag)
+{
+    ObjectSimulation sim(kit);
+    Entity* lever = sim.SpawnObject(leverPath, Vector3(25.0f, 0.0f, 0.0f));
+    ASSERT_NE(lever, nullptr);
+    EXPECT_EQ(SweepStateBits(*lever, *ExtensionOf<MovingChunkActivatorExtension>(lever)), 1);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "game/simulation/FloatingText.h"
 #include "support/BossTestKit.h"
 #include "support/CharacterTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace
 {
@@ -318,6 +319,20 @@ TEST_F(LittleKingBossExtensionTest, ARecordThatEndsEarlyChangesNothing)
         return out;
     };
     EXPECT_EQ(FirstCutThatChangesState(*kingBoss, snapshot), -1);
+}
+
+// The record the writer keeps for the king follows its flight, its shield
+// and its requests step by step from the skipped intro into its fight, and
+// every bit of its state as a peer's state sets it.
+TEST_F(LittleKingBossExtensionTest, TheKeptRecordFollowsTheFightAndEveryBitOfTheState)
+{
+    CharacterSimulation sim;
+    LittleKingBossExtension* kingBoss = Open(sim);
+    ASSERT_NE(kingBoss, nullptr);
+    sim.Spawn(BossKit::kSkipTrigger, Vector3(20.0f, 0.0f, 0.0f));
+    StepCheckingKeptRecord(sim, *boss, 600);
+    EXPECT_TRUE(kingBoss->IsShieldUp());
+    EXPECT_GT(SweepStateBits(*boss, *kingBoss), 0);
 }
 
 } // namespace

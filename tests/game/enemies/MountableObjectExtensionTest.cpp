@@ -12,6 +12,7 @@
 #include "game/characters/VisualsExtension.h"
 #include "game/simulation/EntityManager.h"
 #include "support/CreatureTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace
 {
@@ -261,6 +262,17 @@ TEST_F(MountableObjectExtensionTest, APeersCopyPlacesOnlyARiderTheMountsOwnerRun
     mountable->ReadNetState(shortReader);
     EXPECT_EQ(mountable->GetRideCount(), 3);
     EXPECT_EQ(mountable->GetRiderId(), 6);
+}
+
+// The record the writer keeps for the ram follows every bit of its ride
+// count and its rider.
+TEST_F(MountableObjectExtensionTest, TheKeptRecordFollowsRidesAndRider)
+{
+    Load();
+    sim.Open(kit.Simulations());
+    Entity* mount = sim.SpawnFighter(ram.c_str(), Vector3(20.5f, 0.0f, 0.0f));
+    ASSERT_NE(mount, nullptr);
+    EXPECT_GT(SweepStateBits(*mount, *ExtensionOf<MountableObjectExtension>(mount)), 16);
 }
 
 } // namespace

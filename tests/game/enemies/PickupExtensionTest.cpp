@@ -19,6 +19,7 @@
 #include "net/GameMessages.h"
 #include "net/NetEvent.h"
 #include "support/ObjectTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace
 {
@@ -491,6 +492,15 @@ TEST_F(RestingCoinTest, AShowerRunsTheSameWhetherRestingCoinsSleepOrNot)
     EXPECT_GT(mostAsleep, 10);
     ASSERT_EQ(runs[0]->sim.objects.coinAwards.size(), runs[1]->sim.objects.coinAwards.size());
     EXPECT_FALSE(runs[0]->sim.objects.coinAwards.empty());
+}
+
+// The record the writer keeps for a replicated coin follows its one flag.
+TEST_F(PickupTest, TheKeptRecordFollowsTheBlinkingFlag)
+{
+    ObjectSimulation sim(kit);
+    Entity* coin = sim.SpawnObject(sharedPath, Vector3(30.0f, 0.0f, 0.0f));
+    ASSERT_NE(coin, nullptr);
+    EXPECT_EQ(SweepStateBits(*coin, *ExtensionOf<PickupExtension>(coin)), 1);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "game/simulation/ids/NetQuantization.h"
 #include "support/BossTestKit.h"
 #include "support/CharacterTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace
 {
@@ -506,6 +507,21 @@ TEST_F(SentinelBossExtensionTest, TheCannonCueSaysHowNearTheCannonIsToBreakingNe
         machines[1].Step();
         EXPECT_FLOAT_EQ(cueValue(machines[1]), c.value);
     }
+}
+
+// The record the writer keeps for the sentinel follows its three parts and
+// their requests step by step from the intro through its first steps, and
+// every bit of its state as a peer's state sets it.
+TEST_F(SentinelBossExtensionTest, TheKeptRecordFollowsTheFightAndEveryBitOfTheState)
+{
+    CharacterSimulation sim;
+    SentinelBossExtension* sentinelBoss = Open(sim);
+    ASSERT_NE(sentinelBoss, nullptr);
+    sim.Spawn(BossKit::kTrigger, Vector3(35.0f, 0.0f, 0.0f));
+    StepCheckingKeptRecord(sim, *boss, 900,
+                           [sentinelBoss] { return sentinelBoss->GetStepCounter() >= 2; });
+    EXPECT_GE(sentinelBoss->GetStepCounter(), 2);
+    EXPECT_GT(SweepStateBits(*boss, *sentinelBoss), 0);
 }
 
 } // namespace

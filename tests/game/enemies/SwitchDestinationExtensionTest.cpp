@@ -12,6 +12,7 @@
 #include "formats/LevelWriters.h"
 #include "game/levels/DestinationTemplate.h"
 #include "support/ObjectTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace
 {
@@ -230,6 +231,15 @@ TEST_F(SwitchDestinationTest, TheActivatedBitReachesEveryPeer)
     // The client's copy runs no states: the progress changed on the host only.
     EXPECT_EQ(host.objects.progressDeltas.size(), 1u);
     EXPECT_TRUE(client.objects.progressDeltas.empty());
+}
+
+// The record the writer keeps for the door follows its one flag.
+TEST_F(SwitchDestinationTest, TheKeptRecordFollowsTheActivatedFlag)
+{
+    ObjectSimulation sim(kit);
+    Entity* door = sim.SpawnObject(openDoor, Vector3(25.0f, 0.0f, 0.0f));
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(SweepStateBits(*door, *ExtensionOf<SwitchDestinationExtension>(door)), 1);
 }
 
 } // namespace

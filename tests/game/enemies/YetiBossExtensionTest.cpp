@@ -17,6 +17,7 @@
 #include "game/simulation/FloatingText.h"
 #include "support/BossTestKit.h"
 #include "support/CharacterTestKit.h"
+#include "support/RecordCacheCheck.h"
 
 namespace
 {
@@ -482,6 +483,28 @@ TEST_F(YetiBossExtensionTest, ARecordThatEndsEarlyChangesNothing)
         return out;
     };
     EXPECT_EQ(FirstCutThatChangesState(*yetiBoss, snapshot), -1);
+}
+
+// The record the writer keeps for the yeti follows its head and its hands
+// step by step from the skipped intro through its first slams, and every bit
+// of its state as a peer's state sets it.
+TEST_F(YetiBossExtensionTest, TheKeptRecordFollowsTheFightAndEveryBitOfTheState)
+{
+    CharacterSimulation sim;
+    YetiBossExtension* yetiBoss = Open(sim);
+    ASSERT_NE(yetiBoss, nullptr);
+    sim.Spawn(SimulationKit::kPlayer, Vector3(22.0f, 2.0f, 0.0f));
+    sim.Spawn(BossKit::kSkipTrigger, Vector3(25.0f, 0.0f, 0.0f));
+    bool slammed = false;
+    for (int32_t i = 0; i < 600; ++i)
+    {
+        sim.Step();
+        ExpectKeptRecordFresh(*boss);
+        slammed = slammed || yetiBoss->GetHand(0).GetState() == YetiBossHand::Impact ||
+                  yetiBoss->GetHand(1).GetState() == YetiBossHand::Impact;
+    }
+    EXPECT_TRUE(slammed);
+    EXPECT_GT(SweepStateBits(*boss, *yetiBoss), 0);
 }
 
 } // namespace

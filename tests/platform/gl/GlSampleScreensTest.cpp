@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -364,6 +365,24 @@ protected:
         return {pixels.width, pixels.height, std::move(pixels.rgba)};
     }
 
+    // The next frame's picture, saved as NAME.png beside the test and
+    // matched against the golden of that name.
+    void ExpectPicture(const char* name)
+    {
+        const fjtest::RgbaImage image = Picture();
+        ASSERT_EQ(image.width, uint32_t(kWidth));
+        fjtest::WritePng(std::string(name) + ".png", image);
+        EXPECT_TRUE(MatchesGolden(image, name, 3));
+    }
+
+    // The options dialog as the main menu's "ButtonOptions" opens it.
+    void OpenOptions()
+    {
+        EnterMainMenuOptions();
+        Activate("ButtonOptions");
+        ASSERT_TRUE(frontEnd->GetDialogs().Get<OptionsV2Dialog>(DialogId::Options)->IsShown());
+    }
+
     // What the resource manager holds that did not load.
     std::string NotReady() const
     {
@@ -433,10 +452,7 @@ TEST_F(GlSampleScreensTest, TheMainMenu)
     fjtest::LogCapture log;
     EnterMainMenuOptions();
     Run(1.0f);
-    const fjtest::RgbaImage image = Picture();
-    ASSERT_EQ(image.width, uint32_t(kWidth));
-    fjtest::WritePng("sample_screen_main_menu.png", image);
-    EXPECT_TRUE(MatchesGolden(image, "sample_screen_main_menu", 3));
+    ExpectPicture("sample_screen_main_menu");
     EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
 }
 
@@ -444,14 +460,38 @@ TEST_F(GlSampleScreensTest, TheMainMenu)
 TEST_F(GlSampleScreensTest, TheOptionsDialog)
 {
     fjtest::LogCapture log;
-    EnterMainMenuOptions();
-    Activate("ButtonOptions");
-    ASSERT_TRUE(frontEnd->GetDialogs().Get<OptionsV2Dialog>(DialogId::Options)->IsShown());
+    OpenOptions();
     Run(1.0f);
-    const fjtest::RgbaImage image = Picture();
-    ASSERT_EQ(image.width, uint32_t(kWidth));
-    fjtest::WritePng("sample_screen_options.png", image);
-    EXPECT_TRUE(MatchesGolden(image, "sample_screen_options", 3));
+    ExpectPicture("sample_screen_options");
+    EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
+}
+
+// The options dialog's gameplay page (Tab twice from the video page): every
+// row whole down to "Reset Progress", and a scroll bar whose thumb fills its
+// track, since nothing more lies below.
+TEST_F(GlSampleScreensTest, TheOptionsGameplayPage)
+{
+    fjtest::LogCapture log;
+    OpenOptions();
+    Run(0.5f, false);
+    Step({KeyDown(9)});
+    Run(0.2f, false);
+    Step({KeyDown(9)});
+    Run(1.0f);
+    ExpectPicture("sample_screen_options_gameplay");
+    EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
+}
+
+// The online page as the main menu's "ButtonOnlineGame" opens it, with its
+// way back as a button under the two ways to find a crew.
+TEST_F(GlSampleScreensTest, TheOnlinePage)
+{
+    fjtest::LogCapture log;
+    EnterMainMenuOptions();
+    Activate("ButtonOnlineGame");
+    ASSERT_TRUE(RunUntil([&] { return Menu()->GetPage() == MainMenuState::kOnline; }, 1));
+    Run(1.0f);
+    ExpectPicture("sample_screen_online");
     EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
 }
 
