@@ -100,9 +100,10 @@ formats::Bytes EnemyBody(const SoldierTuning& s)
     body.groundAcceleration = 30.0f;
     body.groundFriction = 15.0f;
     body.runSpeed = s.runSpeed;
-    // Enemies come in from beyond the screen's edges.
+    // Enemies come in from beyond the screen's edges, but a blow never
+    // knocks one out past the level's bounds, where there may be no floor.
     body.keepInsideCameraView = false;
-    body.keepInsideCameraLimits = false;
+    body.keepInsideCameraLimits = true;
     body.softLandingTime = 0.1f;
     body.hardLandingTime = 0.4f;
     return formats::BuildPhysicsBody(body);
