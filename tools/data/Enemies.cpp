@@ -58,7 +58,7 @@ constexpr uint8_t kEnemiesGrabObject = 17;
 constexpr uint8_t kWake = 13;
 constexpr uint8_t kWakeType = 19;
 // The spawn points' wake type of a leap down from above.
-constexpr int32_t kWakeLeap = 1;
+constexpr int32_t kWakeLeap = kGruntLeapWakeType;
 
 formats::Bytes EnemyVisuals(const char* puppet, float shadowWidth)
 {
@@ -138,8 +138,10 @@ formats::Bytes EnemyHealth(const SoldierTuning& s)
 formats::Bytes EnemyEvents()
 {
     formats::EventContainerWriter events(6);
-    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"),
-                               Flash(1.0f, 0.5f, 0.5f, 0.15f), EffectOnce(kFxHitSplash)});
+    // A struck foe flashes, then fades toward red and back.
+    events.Event(Event::Hurt,
+                 {Sound3D("event:/players/shared/pl_shared_hurt"), Flash(1.0f, 0.5f, 0.5f, 0.15f),
+                  FadeTowards(0.8f, 0.1f, 0.1f, 0.4f), EffectOnce(kFxHitSplash)});
     events.Event(Event::Blocked,
                  {Sound3D("event:/players/shared/pl_shared_block"), EffectOnce(kFxHitSparks)});
     events.Event(Event::LandHard, {Sound3D("event:/players/shared/pl_shared_land_hard"),

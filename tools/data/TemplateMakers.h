@@ -279,6 +279,22 @@ inline formats::Bytes Flash(float r, float g, float b, float seconds)
                                 formats::ConstantColorCurve(r, g, b, 1.0f));
 }
 
+// The owner's colour fades toward a colour and back over `seconds`.
+inline formats::Bytes FadeTowards(float r, float g, float b, float seconds)
+{
+    return formats::ColorAction("FADE", kPlayOnStart, seconds,
+                                formats::LinearFloatCurve({{0.0f, 0.6f}, {1.0f, 0.0f}}),
+                                formats::ConstantColorCurve(r, g, b, 1.0f));
+}
+
+// The pads of the warrior's player shake a moment, the heavy motor more.
+inline formats::Bytes Shake(float seconds)
+{
+    return formats::RumbleAction(
+        kPlayOnStart, seconds, formats::LinearFloatCurve({{0.0f, 1.0f}, {1.0f, 0.0f}}),
+        formats::ConstantFloatCurve(0.8f), formats::ConstantFloatCurve(0.4f), false, 6);
+}
+
 // ---- Small records ---------------------------------------------------------
 
 // Records that are one version byte.
