@@ -446,6 +446,11 @@ std::string MakeBanks(std::vector<DataFile>& out, SampleDataCounts& counts)
         event.fadeOutMs = sound.music ? 800 : sound.loop ? 100 : 0;
         event.parameters.push_back(
             {"strength", 0.0f, 1.0f, 1.0f, formats::BankWriter::kRoleVolume});
+        if (sound.speed)
+        {
+            event.parameters.push_back(
+                {"speed", 0.0f, 1.0f, 1.0f, formats::BankWriter::kRoleVolume});
+        }
         if (sound.music)
         {
             // The in-game music's parameters, with ranges wide enough for

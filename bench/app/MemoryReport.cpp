@@ -33,8 +33,8 @@ constexpr const char* kEnginePools[] = {"Render Buffer Messages", "Entity Messag
 
 // Files of these kinds are resources, counted when loaded; every other file
 // of the archive (templates, screens, text) is read at start.
-constexpr const char* kResourceExtensions[] = {".PNG",    ".PUPPET", ".VFX",  ".SPRITE",
-                                               ".SHADER", ".MODEL",  ".FONT", ".COLORGRADINGLUT"};
+constexpr const char* kResourceExtensions[] = {".PNG",    ".PUPPET", ".VISFX", ".SPRITE",
+                                               ".SHADER", ".MODEL",  ".FONT",  ".COLORGRADINGLUT"};
 
 const char* ResourceKindName(ResourceType type)
 {

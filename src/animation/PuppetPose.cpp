@@ -11,6 +11,7 @@
 #include "animation/PuppetNode.h"
 #include "animation/PuppetNodeKinds.h"
 #include "animation/SkinMap.h"
+#include "core/Census.h"
 #include "core/MemoryPool.h"
 
 namespace
@@ -187,11 +188,15 @@ void PuppetPose::Build(PuppetData& puppet, const SkinMap* chosenSkins, uint32_t 
                 continue;
             }
         }
-        if (node->GetTypeId() == kPuppetNodeContentFilter &&
-            (contentLevel & static_cast<const PuppetNodeContentFilter&>(*node).GetContentMask()) ==
-                0)
+        if (node->GetTypeId() == kPuppetNodeContentFilter)
         {
-            continue;
+            // A filter's work is its choice, whichever way it goes.
+            CensusRun(CensusCategory::PuppetNode, node->GetTypeId());
+            if ((contentLevel &
+                 static_cast<const PuppetNodeContentFilter&>(*node).GetContentMask()) == 0)
+            {
+                continue;
+            }
         }
         for (int i = 0; i < node->GetChildCount(); ++i)
         {
@@ -199,6 +204,8 @@ void PuppetPose::Build(PuppetData& puppet, const SkinMap* chosenSkins, uint32_t 
         }
         if (IsSkinSelectorOrFolder(*node))
         {
+            // Their work is done here: choosing what the pose holds.
+            CensusRun(CensusCategory::PuppetNode, node->GetTypeId());
             continue;
         }
 
@@ -288,6 +295,16 @@ void PuppetPose::Update(float dt)
     ComposeStates(m_boneStates);
     UpdateDynamics(dt);
     ComposeStates(m_otherStates);
+    if (CensusActive())
+    {
+        for (const NodePoseInfo* state : m_states)
+        {
+            if (state->visible)
+            {
+                CensusRun(CensusCategory::PuppetNode, state->node->GetTypeId());
+            }
+        }
+    }
 }
 
 void PuppetPose::ComposeStates(const std::vector<NodePoseInfo*>& states)

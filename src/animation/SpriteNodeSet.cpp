@@ -108,6 +108,7 @@ std::unique_ptr<SpriteNode> CreateSpriteNode(BinaryReader& reader, ResourceReque
         reader.MarkFailed();
         return nullptr;
     }
+    node->m_type = type;
     CensusCount(CensusCategory::SpriteNode, type);
     return node;
 }
@@ -354,6 +355,7 @@ void SpriteNodeSet::BuildMatrices(QuadBatch& batch, SpawnedEffectRegistry& regis
             continue;
         }
         const Matrix m = Matrix44Multiply(transforms[i].ToMatrix(depth), world);
+        CensusRun(CensusCategory::SpriteNode, m_nodes[i]->GetType());
         if (m_nodes[i]->Emit(batch, registry, m, ModulateColor(colours[i], tint), secondColor,
                              vertexValue, time))
         {

@@ -107,6 +107,8 @@ public:
     const std::vector<SpriteNode*>& GetChildren() const { return m_children; }
     int32_t GetIndex() const { return m_index; }
     void SetIndex(int32_t index) { m_index = index; }
+    // The node's type as read (0 for a plain node).
+    int32_t GetType() const { return m_type; }
 
     // For building node sets in memory (tests and tools).
     void SetId(uint32_t id) { m_id = id; }
@@ -132,6 +134,7 @@ private:
     SpriteNode* m_parent = nullptr;
     std::vector<SpriteNode*> m_children;
     int32_t m_index = 0;
+    int32_t m_type = 0;
 };
 
 class SpriteNodeSet

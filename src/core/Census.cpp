@@ -36,7 +36,14 @@ const char* CensusCategoryName(CensusCategory category)
         "InGameSubState",
         "Dialog",
         "Pane",
-        "RenderCommand"};
+        "RenderCommand",
+        "ComboState",
+        "AIState",
+        "EventAction",
+        "TemplateKind",
+        "EntityTemplate",
+        "NetMessage",
+        "SoundEvent"};
     const auto index = static_cast<size_t>(category);
     return index < kNames.size() ? kNames[index] : "?";
 }

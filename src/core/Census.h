@@ -1,10 +1,18 @@
 #pragma once
-// A count of the kinds of things a run makes, for tools and tests that want to
-// know which parts of the engine a played game reached. Each factory reports
-// the kind it has just made (an extension of a template type, a scene element,
-// a UI widget, a render command, ...) through CensusCount. Nothing is counted
-// until a listener is installed, which only tools and tests do: without one a
-// report costs one relaxed atomic load and a branch.
+// A count of the kinds of things a run makes and runs, for tools and tests
+// that want to know which parts of the engine a played game reached. Each
+// kind is counted twice:
+// - made: the factory or reader that builds it has just built one (an
+//   extension of a template type, a scene element read from a file, a
+//   render command queued, ...), or the machine that holds it entered it;
+// - run: one did its work in a played level or screen (a state updated, an
+//   extension updated on a spawned entity, a scene element spawned into a
+//   level, a render command executed, ...).
+// What each category counts as made and run is noted beside it below. A kind
+// that is made and never run was loaded for nothing.
+//
+// Nothing is counted until a listener is installed, which only tools and
+// tests do: without one a report costs one relaxed atomic load and a branch.
 //
 // The listener may be called from any thread (resources load on their own
 // threads, render commands are built on the game's); it must lock what it
@@ -14,44 +22,54 @@
 
 enum class CensusCategory : uint8_t
 {
-    EntityExtension,    // an entity's extension made, by extension type
-    ExtensionTemplate,  // an extension template read from a template file, by type
-    EntityState,        // an entity state entered, by the state's class
-    DestinationEvent,   // a destination event made for a placed chunk, by event kind
-    TriggerResultNode,  // a trigger's result node template read, by node kind
-    MovingChunk,        // a placed chunk's moving behaviour, by moving kind
-    AttackPatternNode,  // an attack-pattern node read, by node kind
-    ProceduralElement,  // a procedural element read, by element type
-    SceneElement,       // a scene element read, by element type
-    VisualEffectObject, // a visual-effect object template read, by object kind
-    EmitterShape,       // an emitter's shape read, by shape kind
-    PuppetNode,         // a puppet node read, by node type
-    SpriteNode,         // a sprite node read, by node type
-    PhysicsElement,     // a puppet physics element read (body, joint, link, Verlet), by type
-    UIElement,          // a UI element built from a screen file, by element type
-    FrontEndState,      // a front-end state entered, by state id
-    MainMenuPage,       // a page of the main menu entered, by page id
-    SessionSubState,    // a play session's sub-state entered, by sub-state id
-    InGameSubState,     // a destination's in-game sub-state entered, by sub-state id
-    Dialog,             // a front-end dialog shown, by dialog id
-    Pane,               // a player panel's pane entered, by pane id
-    RenderCommand,      // a render command queued for the render thread, by command type
+    EntityExtension,    // made: built for an entity; run: updated on a spawned entity
+    ExtensionTemplate,  // made: read from a template file; run: its entity spawned
+    EntityState,        // made: entered; run: updated (by the state's class)
+    DestinationEvent,   // made: made for a placed chunk; run: fired and updated
+    TriggerResultNode,  // made: node template read; run: a node started in a trigger
+    MovingChunk,        // made: a placed chunk's behaviour; run: stepped on the host
+    AttackPatternNode,  // made: node read; run: updated in a playing pattern
+    ProceduralElement,  // made: read; run: executed for a placed chunk or background
+    SceneElement,       // made: read; run: spawned into a level (or its entities placed)
+    VisualEffectObject, // made: object template read; run: updated in a spawned effect
+    EmitterShape,       // made: read; run: a particle emitted from it
+    PuppetNode,         // made: read; run: posed in a puppet instance
+    SpriteNode,         // made: read; run: updated in a sprite instance
+    PhysicsElement,     // made: read; run: built into a physics puppet
+    UIElement,          // made: built from a screen file; run: drawn while visible
+    FrontEndState,      // made: entered; run: updated (by state id)
+    MainMenuPage,       // made: entered; run: updated (by page id)
+    SessionSubState,    // made: entered; run: updated (by sub-state id)
+    InGameSubState,     // made: entered; run: updated (by sub-state id)
+    Dialog,             // made: shown; run: updated while shown (by dialog id)
+    Pane,               // made: entered; run: updated as its panel's pane (by pane id)
+    RenderCommand,      // made: queued; run: executed by the render step (by class)
+    ComboState,         // made: settings read for a combo node; run: updated as the move
+    AIState,            // made: entered; run: updated (by AI state id)
+    EventAction,        // made: read from an event container; run: fired or started
+    TemplateKind,       // made: a template of the kind loaded; run: one put to use in play
+    EntityTemplate,     // made: an entity built from it; run: spawned, or paid out as a pickup
+    NetMessage,         // made: sent to a peer; run: received from a peer (by type id)
+    SoundEvent,         // made: a cue of it asked for; run: an instance of it started
     Count
 };
 
-// Made: one thing of the kind was made (or entered, or shown). Registered: the
-// game can make the kind (a state added to a machine, a dialog to its
-// manager), for kinds that no table lists ahead of a run.
+// Made and Run as above. Registered: the game can make the kind (a state
+// added to a machine, a dialog to its manager, a template loaded, an event
+// found in a bank), for kinds that no table lists ahead of a run.
 enum class CensusEvent : uint8_t
 {
     Made,
-    Registered
+    Registered,
+    Run
 };
 
-// `kind` is the kind's number where it has one; `name` is null then. Kinds
-// known only by their class (entity states) pass -1 and the class's
-// type-info name, a string that lives as long as the program.
-using CensusListener = void (*)(CensusEvent event, CensusCategory category, int32_t kind,
+// `kind` is the kind's number where it has one (a type id, a tag, a file or
+// event id); `name` then says what it is, may be null, and need only live for
+// the call. Kinds known only by their class (entity states, render commands,
+// event actions) pass -1 and the class's type-info name, a string that lives
+// as long as the program.
+using CensusListener = void (*)(CensusEvent event, CensusCategory category, int64_t kind,
                                 const char* name);
 
 // Installs the listener (null removes it). Returns the one it replaced.
@@ -63,7 +81,15 @@ const char* CensusCategoryName(CensusCategory category);
 namespace census_detail
 {
 extern std::atomic<CensusListener> g_listener;
+
+inline void Report(CensusEvent event, CensusCategory category, int64_t kind, const char* name)
+{
+    if (const CensusListener listener = g_listener.load(std::memory_order_relaxed))
+    {
+        listener(event, category, kind, name);
+    }
 }
+} // namespace census_detail
 
 // Whether a listener is installed, for reports whose arguments cost something
 // to work out.
@@ -72,18 +98,17 @@ inline bool CensusActive()
     return census_detail::g_listener.load(std::memory_order_relaxed) != nullptr;
 }
 
-inline void CensusCount(CensusCategory category, int32_t kind, const char* name = nullptr)
+inline void CensusCount(CensusCategory category, int64_t kind, const char* name = nullptr)
 {
-    if (const CensusListener listener = census_detail::g_listener.load(std::memory_order_relaxed))
-    {
-        listener(CensusEvent::Made, category, kind, name);
-    }
+    census_detail::Report(CensusEvent::Made, category, kind, name);
 }
 
-inline void CensusRegister(CensusCategory category, int32_t kind, const char* name = nullptr)
+inline void CensusRun(CensusCategory category, int64_t kind, const char* name = nullptr)
 {
-    if (const CensusListener listener = census_detail::g_listener.load(std::memory_order_relaxed))
-    {
-        listener(CensusEvent::Registered, category, kind, name);
-    }
+    census_detail::Report(CensusEvent::Run, category, kind, name);
+}
+
+inline void CensusRegister(CensusCategory category, int64_t kind, const char* name = nullptr)
+{
+    census_detail::Report(CensusEvent::Registered, category, kind, name);
 }

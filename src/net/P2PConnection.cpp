@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "core/Census.h"
 #include "core/Log.h"
 #include "net/MessagePacket.h"
 #include "net/NetLimits.h"
@@ -121,7 +122,9 @@ void P2PConnection::SendMessage(const std::shared_ptr<NetMessage>& message, int3
     if (!m_sendChannels[static_cast<size_t>(channel)]->Queue(std::move(record)))
     {
         Fail("send queue full");
+        return;
     }
+    CensusCount(CensusCategory::NetMessage, message->GetTypeId());
 }
 
 std::unique_ptr<DataPacket> P2PConnection::PollPacket()

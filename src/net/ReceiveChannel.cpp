@@ -1,5 +1,6 @@
 #include "net/ReceiveChannel.h"
 
+#include "core/Census.h"
 #include "core/Log.h"
 #include "net/MessagePacket.h"
 #include "net/NetLimits.h"
@@ -97,5 +98,6 @@ void ReceiveChannel::Deliver(const MessagePacket& record,
             record.GetSequence().GetValue(), m_channelIndex);
         return;
     }
+    CensusRun(CensusCategory::NetMessage, message->GetTypeId());
     out.push_back(std::move(message));
 }

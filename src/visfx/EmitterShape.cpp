@@ -47,6 +47,7 @@ void EmitterShape::Read(BinaryReader& reader)
 
 void EmitterShape::Sample(Vector3& position, Vector3& direction) const
 {
+    CensusRun(CensusCategory::EmitterShape, shapeKind);
     Rng& rng = GetEffectRng();
     position = Vector3::Zero;
     direction = Vector3(0.0f, 0.0f, 1.0f);

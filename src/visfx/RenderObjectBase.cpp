@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "render/QuadBatch.h"
 #include "resources/TextureResource.h"
@@ -270,6 +271,7 @@ void RenderObjectBase::UpdateIfDue(float dt, TransformObjectBase* parent,
     if (m_delay <= 0.0f)
     {
         m_delay = 0.0f;
+        CensusRun(CensusCategory::VisualEffectObject, m_template->GetTagKind());
         Update(dt, parent, otherRoot, parameter, registry);
     }
 }

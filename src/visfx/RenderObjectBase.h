@@ -113,6 +113,9 @@ public:
     int32_t GetFrameRows() const { return m_frameRows; }
     int32_t GetBlendType() const { return m_blendType; }
     int32_t GetUVOrientation() const { return m_uvOrientation; }
+    // The record's tag as EffectTagKind numbers it, for the census.
+    int32_t GetTagKind() const { return m_tagKind; }
+    void SetTagKind(int32_t kind) { m_tagKind = kind; }
 
 private:
     // The corners of frame f of the grid, or of the whole texture.
@@ -139,6 +142,7 @@ private:
     int32_t m_frameRows = 1;
     int32_t m_blendType = 0;
     int32_t m_uvOrientation = 0;
+    int32_t m_tagKind = 0;
 };
 
 class RenderObjectBase

@@ -1,5 +1,6 @@
 #include "visfx/TransformObjectBase.h"
 
+#include "core/Census.h"
 #include "visfx/RenderObjectBase.h"
 
 TransformObjectBase::TransformObjectBase(const TransformObjectBaseTemplate* objectTemplate)
@@ -73,6 +74,10 @@ void TransformObjectBase::UpdateTree(float dt, TransformObjectBase* parent,
                                      TransformObjectBase* otherRoot, float parameter,
                                      VisFXCollisionRegistry* registry)
 {
+    if (m_template != nullptr)
+    {
+        CensusRun(CensusCategory::VisualEffectObject, m_template->GetTagKind());
+    }
     Update(dt, parent, otherRoot, parameter, registry);
     for (int i = 0; i < m_childCount; ++i)
     {

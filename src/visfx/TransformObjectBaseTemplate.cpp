@@ -161,7 +161,8 @@ CreateTransformObjectTemplate(BinaryReader& reader, EffectReadContext& context)
     {
         return nullptr;
     }
-    CensusCount(CensusCategory::VisualEffectObject, EffectTagKind(tag));
+    result->SetTagKind(EffectTagKind(tag));
+    CensusCount(CensusCategory::VisualEffectObject, result->GetTagKind());
     return result;
 }
 
@@ -183,7 +184,8 @@ std::unique_ptr<RenderObjectBaseTemplate> CreateRenderObjectTemplate(BinaryReade
     {
         return nullptr;
     }
-    CensusCount(CensusCategory::VisualEffectObject, EffectTagKind(tag));
+    result->SetTagKind(EffectTagKind(tag));
+    CensusCount(CensusCategory::VisualEffectObject, result->GetTagKind());
     return result;
 }
 

@@ -69,10 +69,14 @@ public:
     {
         return m_renderTemplates;
     }
+    // The record's tag as EffectTagKind numbers it, for the census.
+    int32_t GetTagKind() const { return m_tagKind; }
+    void SetTagKind(int32_t kind) { m_tagKind = kind; }
 
 private:
     std::vector<std::unique_ptr<TransformObjectBaseTemplate>> m_children;
     std::vector<std::unique_ptr<RenderObjectBaseTemplate>> m_renderTemplates;
+    int32_t m_tagKind = 0;
 };
 
 // The tag's four bytes as one number, the first byte lowest: how a census

@@ -16,14 +16,18 @@
 #include "animation/PuppetNode.h"
 #include "animation/SpriteNodeSet.h"
 #include "animation/physics/PuppetPhysicsDefinition.h"
+#include "game/characters/ComboStateSettings.h"
 #include "game/levels/AttackPatternTemplate.h"
 #include "game/levels/ChunkTemplate.h"
 #include "game/levels/DestinationEvent.h"
 #include "game/levels/MovingChunkBehaviour.h"
 #include "game/levels/TriggerResultNode.h"
 #include "game/objects/EntityExtension.h"
+#include "game/objects/EventAction.h"
+#include "game/objects/GameTemplate.h"
 #include "game/procedural/ProceduralTemplate.h"
 #include "game/procedural/SceneElement.h"
+#include "net/NetMessage.h"
 #include "render/commands/PooledRenderBuffer.h"
 #include "ui/elements/UIElementFactory.h"
 #include "visfx/EmitterShape.h"
@@ -52,7 +56,7 @@ template <class T> std::string ClassOf(const T& object)
     return Demangle(typeid(object).name());
 }
 
-std::string TagName(int32_t kind)
+std::string TagName(int64_t kind)
 {
     std::string tag;
     auto bits = static_cast<uint32_t>(kind);
@@ -71,12 +75,32 @@ struct Tally
     bool running = false;
     std::string place;
     // (category, kind, class name for kinds without a number) -> row.
-    std::map<std::tuple<int, int32_t, std::string>, CensusRow> rows;
-    // Type-info names as read, by their address: render commands report
-    // thousands of times a second.
-    std::unordered_map<const char*, std::string> readable;
+    std::map<std::tuple<int, int64_t, std::string>, CensusRow> rows;
+    // The row of each report as it arrives, by (category, kind, type-info
+    // name for kinds without a number): extensions, states and render
+    // commands report thousands of times a second, so the readable name is
+    // worked out once.
+    struct Seen
+    {
+        int category;
+        int64_t kind;
+        const char* name;
+        bool operator==(const Seen& other) const
+        {
+            return category == other.category && kind == other.kind && name == other.name;
+        }
+    };
+    struct SeenHash
+    {
+        size_t operator()(const Seen& seen) const
+        {
+            return std::hash<int64_t>()(seen.kind * 31 + seen.category) ^
+                   std::hash<const void*>()(seen.name);
+        }
+    };
+    std::unordered_map<Seen, CensusRow*, SeenHash> seen;
 
-    CensusRow& Row(CensusCategory category, int32_t kind, const std::string& name)
+    CensusRow& Row(CensusCategory category, int64_t kind, const std::string& name)
     {
         const auto key =
             std::make_tuple(static_cast<int>(category), kind, kind < 0 ? name : std::string());
@@ -92,6 +116,12 @@ struct Tally
         }
         return row;
     }
+
+    void Clear()
+    {
+        rows.clear();
+        seen.clear();
+    }
 };
 
 Tally& TheTally()
@@ -100,45 +130,87 @@ Tally& TheTally()
     return tally;
 }
 
-void Listen(CensusEvent event, CensusCategory category, int32_t kind, const char* name)
+void Listen(CensusEvent event, CensusCategory category, int64_t kind, const char* name)
 {
     Tally& tally = TheTally();
     std::lock_guard<std::mutex> guard(tally.lock);
-    std::string readable;
-    if (name != nullptr)
+    // A numbered kind's name need only live for the call: it is no key.
+    const Tally::Seen key{static_cast<int>(category), kind, kind < 0 ? name : nullptr};
+    auto [found, added] = tally.seen.try_emplace(key, nullptr);
+    // A type-info name reads as its class; a path or other text is kept as
+    // it is, as it demangles to nothing.
+    if (added)
     {
-        auto [known, added] = tally.readable.try_emplace(name);
-        if (added)
-        {
-            known->second = Demangle(name);
-        }
-        readable = known->second;
+        found->second =
+            &tally.Row(category, kind, name == nullptr ? std::string() : Demangle(name));
     }
-    CensusRow& row = tally.Row(category, kind, readable);
-    if (event == CensusEvent::Registered)
+    CensusRow& row = *found->second;
+    if (row.name.empty() && name != nullptr)
     {
+        row.name = Demangle(name);
+    }
+    switch (event)
+    {
+    case CensusEvent::Registered:
         row.registered = true;
-        return;
-    }
-    if (row.made++ == 0)
-    {
-        row.firstPlace = tally.place;
+        break;
+    case CensusEvent::Made:
+        if (row.made++ == 0)
+        {
+            row.firstPlace = tally.place;
+        }
+        break;
+    case CensusEvent::Run:
+        if (row.run++ == 0)
+        {
+            row.firstRunPlace = tally.place;
+        }
+        break;
     }
 }
 
-void Register(Tally& tally, CensusCategory category, int32_t kind, const std::string& name)
+void Register(Tally& tally, CensusCategory category, int64_t kind, const std::string& name)
 {
     tally.Row(category, kind, name).registered = true;
 }
 
-template <class Make> void ProbeNumbered(Tally& tally, CensusCategory category, Make make)
+// The name less `suffix` ("VisualsExtensionTemplate" less "Template").
+std::string WithoutSuffix(std::string name, const std::string& suffix)
+{
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+    {
+        name.resize(name.size() - suffix.size());
+    }
+    return name;
+}
+
+// Registers what `make` builds for each kind number, by number with the
+// class's name less `suffix`.
+template <class Make>
+void ProbeNumbered(Tally& tally, CensusCategory category, Make make, const char* suffix = "")
 {
     for (int32_t kind = 0; kind < kProbedKinds; ++kind)
     {
         if (auto made = make(kind))
         {
-            Register(tally, category, kind, ClassOf(*made));
+            Register(tally, category, kind, WithoutSuffix(ClassOf(*made), suffix));
         }
+    }
+}
+
+// Registers what `make` builds for each index until it builds nothing, by
+// class: kinds the game tells apart only by their class.
+template <class Make> void ProbeClasses(Tally& tally, CensusCategory category, Make make)
+{
+    for (int32_t index = 0; index < kProbedKinds; ++index)
+    {
+        auto made = make(index);
+        if (!made)
+        {
+            return;
+        }
+        Register(tally, category, -1, ClassOf(*made));
     }
 }
 
@@ -151,15 +223,9 @@ void ProbeFactories(Tally& tally)
         {
             continue;
         }
-        std::string name = GetExtensionTemplateClassName(type);
+        const std::string name = GetExtensionTemplateClassName(type);
         Register(tally, CensusCategory::ExtensionTemplate, type, name);
-        const std::string suffix = "Template";
-        if (name.size() > suffix.size() &&
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-        {
-            name.resize(name.size() - suffix.size());
-        }
-        Register(tally, CensusCategory::EntityExtension, type, name);
+        Register(tally, CensusCategory::EntityExtension, type, WithoutSuffix(name, "Template"));
     }
     ProbeNumbered(tally, CensusCategory::DestinationEvent, &CreateDestinationEventTemplate);
     ProbeNumbered(tally, CensusCategory::TriggerResultNode, &CreateTriggerResultNodeTemplate);
@@ -191,9 +257,20 @@ void ProbeFactories(Tally& tally)
     {
         Register(tally, CensusCategory::RenderCommand, -1, command);
     }
+    // A combo move is named by its state's class, which its settings' class
+    // names with "Settings" added.
+    ProbeNumbered(tally, CensusCategory::ComboState, &CreateComboStateSettings, "Settings");
+    ProbeClasses(tally, CensusCategory::EventAction, &EventAction::CreateKind);
+    ProbeNumbered(tally, CensusCategory::TemplateKind, &CreateGameTemplate);
+    ProbeNumbered(tally, CensusCategory::NetMessage,
+                  [](int32_t kind) {
+                      return kind <= UINT8_MAX ? CreateNetMessage(static_cast<uint8_t>(kind))
+                                               : nullptr;
+                  });
 }
 
-const char* const kHeader = "category\tkind\tname\tregistered\tmade\tfirst";
+const char* const kHeader = "category\tkind\tname\tregistered\tmade\trun\tfirst made\tfirst run";
+constexpr size_t kFields = 8;
 
 } // namespace
 
@@ -218,25 +295,28 @@ CensusCategory CensusCategoryFromName(const std::string& name)
 
 void CensusTable::Add(const CensusRow& row)
 {
-    const std::string key = row.Key();
-    for (CensusRow& mine : m_rows)
+    const auto [at, added] = m_index.try_emplace(row.Key(), m_rows.size());
+    if (added)
     {
-        if (mine.Key() == key)
-        {
-            mine.registered = mine.registered || row.registered;
-            if (mine.made == 0)
-            {
-                mine.firstPlace = row.firstPlace;
-            }
-            mine.made += row.made;
-            if (mine.name.empty())
-            {
-                mine.name = row.name;
-            }
-            return;
-        }
+        m_rows.push_back(row);
+        return;
     }
-    m_rows.push_back(row);
+    CensusRow& mine = m_rows[at->second];
+    mine.registered = mine.registered || row.registered;
+    if (mine.made == 0)
+    {
+        mine.firstPlace = row.firstPlace;
+    }
+    mine.made += row.made;
+    if (mine.run == 0)
+    {
+        mine.firstRunPlace = row.firstRunPlace;
+    }
+    mine.run += row.run;
+    if (mine.name.empty())
+    {
+        mine.name = row.name;
+    }
 }
 
 std::vector<CensusRow> CensusTable::Rows() const
@@ -249,34 +329,54 @@ std::vector<CensusRow> CensusTable::Rows() const
     return rows;
 }
 
-std::vector<CensusRow> CensusTable::Unmade() const
+std::vector<CensusRow> CensusTable::Unrun() const
 {
-    std::vector<CensusRow> unmade;
+    std::vector<CensusRow> unrun;
     for (const CensusRow& row : Rows())
     {
-        if (row.registered && row.made == 0)
+        if (row.registered && row.run == 0)
         {
-            unmade.push_back(row);
+            unrun.push_back(row);
         }
     }
-    return unmade;
+    return unrun;
+}
+
+std::vector<CensusTotals> CensusTable::Totals() const
+{
+    std::vector<CensusTotals> totals;
+    for (const CensusRow& row : Rows())
+    {
+        if (totals.empty() || totals.back().category != row.category)
+        {
+            totals.push_back({row.category});
+        }
+        CensusTotals& mine = totals.back();
+        mine.registered += row.registered ? 1 : 0;
+        mine.made += row.registered && row.made > 0 ? 1 : 0;
+        mine.run += row.registered && row.run > 0 ? 1 : 0;
+    }
+    return totals;
 }
 
 std::string CensusTable::Format() const
 {
     std::ostringstream out;
-    out << "Census of what the run made (kind, made, first made in):\n";
+    out << "Census of what the run made and ran (kind, made, run, first made in, first run in):\n";
     CensusCategory current = CensusCategory::Count;
-    int registered = 0;
-    int madeKinds = 0;
-    int total = 0;
-    int totalMade = 0;
+    const std::vector<CensusTotals> totals = Totals();
+    size_t next = 0;
+    CensusTotals all;
     auto close = [&]
     {
         if (current != CensusCategory::Count)
         {
-            out << "  -- " << CensusCategoryName(current) << ": " << madeKinds << " of "
-                << registered << " registered kinds made\n";
+            const CensusTotals& mine = totals[next++];
+            out << "  -- " << CensusCategoryName(current) << ": of " << mine.registered
+                << " registered kinds " << mine.made << " made, " << mine.run << " run\n";
+            all.registered += mine.registered;
+            all.made += mine.made;
+            all.run += mine.run;
         }
     };
     for (const CensusRow& row : Rows())
@@ -285,20 +385,16 @@ std::string CensusTable::Format() const
         {
             close();
             current = row.category;
-            registered = 0;
-            madeKinds = 0;
             out << CensusCategoryName(current) << "\n";
         }
-        registered += row.registered ? 1 : 0;
-        madeKinds += row.registered && row.made > 0 ? 1 : 0;
-        total += row.registered ? 1 : 0;
-        totalMade += row.registered && row.made > 0 ? 1 : 0;
         out << "  " << (row.kind >= 0 ? std::to_string(row.kind) + " " : std::string()) << row.name
-            << (row.registered ? "" : " (not registered)") << "\t" << row.made << "\t"
-            << (row.made > 0 ? row.firstPlace : std::string("-")) << "\n";
+            << (row.registered ? "" : " (not registered)") << "\t" << row.made << "\t" << row.run
+            << "\t" << (row.made > 0 ? row.firstPlace : std::string("-")) << "\t"
+            << (row.run > 0 ? row.firstRunPlace : std::string("-")) << "\n";
     }
     close();
-    out << "In all: " << totalMade << " of " << total << " registered kinds made\n";
+    out << "In all: of " << all.registered << " registered kinds " << all.made << " made, "
+        << all.run << " run\n";
     return out.str();
 }
 
@@ -309,7 +405,8 @@ std::string CensusTable::Serialise() const
     for (const CensusRow& row : Rows())
     {
         out << CensusCategoryName(row.category) << "\t" << row.kind << "\t" << row.name << "\t"
-            << (row.registered ? 1 : 0) << "\t" << row.made << "\t" << row.firstPlace << "\n";
+            << (row.registered ? 1 : 0) << "\t" << row.made << "\t" << row.run << "\t"
+            << row.firstPlace << "\t" << row.firstRunPlace << "\n";
     }
     return out.str();
 }
@@ -342,27 +439,48 @@ bool CensusTable::Parse(const std::string& text, std::string& error)
         {
             fields.push_back(cell);
         }
-        if (fields.size() == 5)
+        // A line ending in an empty place loses its last (empty) field.
+        if (fields.size() == kFields - 1)
         {
             fields.emplace_back();
         }
-        CensusRow row;
-        row.category =
-            fields.size() == 6 ? CensusCategoryFromName(fields[0]) : CensusCategory::Count;
-        char* end = nullptr;
-        if (row.category == CensusCategory::Count)
+        const std::string at = "line " + std::to_string(number);
+        if (fields.size() != kFields)
         {
-            error = "line " + std::to_string(number) + " names no category";
+            error = at + " has " + std::to_string(fields.size()) + " fields, not " +
+                    std::to_string(kFields);
             return false;
         }
-        row.kind = static_cast<int32_t>(std::strtol(fields[1].c_str(), &end, 10));
+        CensusRow row;
+        row.category = CensusCategoryFromName(fields[0]);
+        if (row.category == CensusCategory::Count)
+        {
+            error = at + " names no category";
+            return false;
+        }
+        bool numbers = true;
+        auto number64 = [&numbers](const std::string& field)
+        {
+            char* end = nullptr;
+            const long long value = std::strtoll(field.c_str(), &end, 10);
+            numbers = numbers && !field.empty() && *end == '\0';
+            return static_cast<int64_t>(value);
+        };
+        row.kind = number64(fields[1]);
         row.name = fields[2];
         row.registered = fields[3] == "1";
-        row.made = std::strtoll(fields[4].c_str(), &end, 10);
-        row.firstPlace = fields[5];
-        if (row.made < 0)
+        row.made = number64(fields[4]);
+        row.run = number64(fields[5]);
+        row.firstPlace = fields[6];
+        row.firstRunPlace = fields[7];
+        if (!numbers)
         {
-            error = "line " + std::to_string(number) + " counts below zero";
+            error = at + " holds a count that is no number";
+            return false;
+        }
+        if (row.made < 0 || row.run < 0)
+        {
+            error = at + " counts below zero";
             return false;
         }
         Add(row);
@@ -370,21 +488,86 @@ bool CensusTable::Parse(const std::string& text, std::string& error)
     return true;
 }
 
-std::vector<std::string> UnmadeKinds(const CensusTable& table,
-                                     const std::vector<CensusExclusion>& excluded)
+bool Names(const CensusExclusion& exclusion, const CensusRow& row)
 {
-    std::vector<std::string> unmade;
-    for (const CensusRow& row : table.Unmade())
+    return exclusion.category == row.category &&
+           (row.name == exclusion.name || std::string(exclusion.name) == "*");
+}
+
+std::vector<std::string> UnrunKinds(const CensusTable& table,
+                                    const std::vector<CensusExclusion>& excluded)
+{
+    std::vector<std::string> unrun;
+    for (const CensusRow& row : table.Unrun())
     {
         const bool left = std::any_of(excluded.begin(), excluded.end(),
-                                      [&row](const CensusExclusion& e)
-                                      { return e.category == row.category && row.name == e.name; });
+                                      [&row](const CensusExclusion& e) { return Names(e, row); });
         if (!left)
         {
-            unmade.push_back(std::string(CensusCategoryName(row.category)) + "/" + row.name);
+            unrun.push_back(std::string(CensusCategoryName(row.category)) + "/" + row.name);
         }
     }
-    return unmade;
+    return unrun;
+}
+
+std::set<std::string> ReadKindList(const char* path)
+{
+    std::set<std::string> kinds;
+    std::ifstream listed(path);
+    for (std::string line; std::getline(listed, line);)
+    {
+        if (!line.empty() && line[0] != '#')
+        {
+            kinds.insert(line);
+        }
+    }
+    return kinds;
+}
+
+std::filesystem::file_time_type NewestWriteTime(const std::filesystem::path& folder,
+                                                const std::vector<std::string>& files)
+{
+    std::filesystem::file_time_type newest = std::filesystem::file_time_type::min();
+    for (const std::string& file : files)
+    {
+        std::error_code error;
+        const std::filesystem::file_time_type time =
+            std::filesystem::last_write_time(folder / file, error);
+        if (!error)
+        {
+            newest = std::max(newest, time);
+        }
+    }
+    return newest;
+}
+
+std::string ReadCensusTable(const std::filesystem::path& path,
+                            std::filesystem::file_time_type built, CensusTable& table)
+{
+    std::error_code error;
+    const std::filesystem::file_time_type written = std::filesystem::last_write_time(path, error);
+    if (error)
+    {
+        return path.string() + " is missing: run its tour first";
+    }
+    if (written < built)
+    {
+        return path.string() + " is older than the build: run its tour again";
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    CensusTable read;
+    std::string why;
+    if (!file || !read.Parse(text.str(), why))
+    {
+        return path.string() + ": " + (why.empty() ? std::string("cannot be read") : why);
+    }
+    for (const CensusRow& row : read.Rows())
+    {
+        table.Add(row);
+    }
+    return "";
 }
 
 bool PublishCensus(const CensusTable& table, const std::string& tour)
@@ -400,7 +583,7 @@ void Census::Begin()
     Tally& tally = TheTally();
     {
         std::lock_guard<std::mutex> guard(tally.lock);
-        tally.rows.clear();
+        tally.Clear();
         tally.place = "front end";
         tally.running = true;
     }
@@ -438,7 +621,7 @@ CensusTable Census::End()
         }
         table.Add(row);
     }
-    tally.rows.clear();
+    tally.Clear();
     return table;
 }
 

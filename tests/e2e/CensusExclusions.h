@@ -1,5 +1,5 @@
 #pragma once
-// The kinds the game registers that no played run can make, left out of the
+// The kinds the game registers that no played run can run, left out of the
 // census checks on purpose: the voyage tours' check and the gallery tour's
 // read the same list.
 #include <vector>
@@ -9,8 +9,8 @@
 namespace e2e
 {
 
-// Kinds no data can make the game create, each with why.
-inline const std::vector<CensusExclusion> kCensusNeverMade = {
+// Kinds no data or play can make the game run, each with why.
+inline const std::vector<CensusExclusion> kCensusNeverRun = {
     {CensusCategory::UIElement, "TouchPushButton",
      "touch widgets are built for touch screens, which nothing in the game uses"},
     {CensusCategory::UIElement, "TouchJoystick",
@@ -47,6 +47,8 @@ inline const std::vector<CensusExclusion> kCensusNeverMade = {
     {CensusCategory::FrontEndState, "LoadingState",
      "entered only by a state change through loading, and every change the game makes goes "
      "without it"},
+    {CensusCategory::UIElement, "ProgressBar",
+     "only the loading screen holds a progress bar, and no state change goes through it"},
     // The loading screen's bar and the resource stack's pop belong to the
     // loading state alone, which nothing enters (above).
     {CensusCategory::RenderCommand, "SpawnProgressBarMessage",
@@ -65,8 +67,6 @@ inline const std::vector<CensusExclusion> kCensusNeverMade = {
      "a stats button's values travel with its spawn, and nothing changes them afterwards"},
     {CensusCategory::RenderCommand, "SetVisFXFlagsMessage",
      "a command of the protocol without a send operation"},
-    {CensusCategory::RenderCommand, "Set2DCueParameterMessage",
-     "a send operation of the protocol that no game code calls"},
 };
 
 // Commands of the render protocol that complete it but that no game code
@@ -122,7 +122,7 @@ inline const char* const kProtocolOnlyCommands[] = {
 // The written list with the protocol's unsent commands added.
 inline std::vector<CensusExclusion> CensusExcluded()
 {
-    std::vector<CensusExclusion> all = kCensusNeverMade;
+    std::vector<CensusExclusion> all = kCensusNeverRun;
     for (const char* command : kProtocolOnlyCommands)
     {
         all.push_back({CensusCategory::RenderCommand, command,

@@ -4,14 +4,13 @@
 // three fighters and set sail for the gallery (a destination of one of
 // everything the voyage meets, which no map leads to), where the keyboard's
 // player throws the spear, carries the fish to the god's shrine, opens the
-// smith's store and the chest and rides the ram, and the crew fights through
-// the hall and the arena to the voyage's end, comes home and leaves through
-// the pause menu. The two runs' census together must make every kind the
-// voyage tours make: what the tour does not make is listed below with the
-// reason.
+// smith's store and the chest, rides the ram and fells the archer, the pads'
+// players show their moves, and the crew fights through the hall and the
+// arena to the voyage's end, comes home and leaves through the pause menu.
+// The two runs' census together must run every kind the voyage tours run:
+// what the tour does not run is listed below with the reason.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -35,12 +34,12 @@
 namespace
 {
 
-// Kinds the voyage tours make that the gallery's tour does not, each with
+// Kinds the voyage tours run that the gallery's tour does not, each with
 // why, one line a kind. Two lists, as the two kinds of absence are checked
 // differently:
-// - what the gallery cannot make at all: the check says when one is made
+// - what the gallery cannot run at all: the check says when one is run
 //   after all (strike its line off);
-// - what the gallery's tour makes on some runs and not on others (who is
+// - what the gallery's tour runs on some runs and not on others (who is
 //   hit, who falls, what drops), so neither demanded nor reported.
 constexpr const char* kFromTheMapOnly =
     "the tour sails to the gallery from the character select, and this shows only between a "
@@ -63,10 +62,26 @@ constexpr const char* kNoFullSuperMeter =
     "holds a crate of them";
 constexpr const char* kTheRuneOverTheFallen =
     "the only sprite on a screen shown in play is the rune over the fallen crew";
+constexpr const char* kWonOrLost =
+    "the gallery's fight ends won or lost as it goes, and the music of the one outcome plays";
+constexpr const char* kAGrapple =
+    "the first pad's player takes hold of a grunt only when one lies knocked down beside them, "
+    "as the fight goes";
 
 constexpr const char* kTheRuinsVents =
     "the view shakes and shimmers at the ruin's quaking vents, scenery that the gallery's "
     "dressing does not hold";
+constexpr const char* kTheRuinsScenery =
+    "the ruin's torches and quaking vents light, shake and shimmer, scenery that the "
+    "gallery's dressing does not hold";
+constexpr const char* kTheFjordsWater =
+    "thrown up by what falls into water, and the gallery stands over the ruin's lava";
+constexpr const char* kTheCrabsFall =
+    "drawn by the crab's slam and its fall, and the crab in the gallery's arena neither slams "
+    "nor falls in its half minute";
+constexpr const char* kTheSentinelsRage =
+    "part of the sentinel's rages and its beam, loosed once it has stepped at the crew longer "
+    "than the gallery's arena lasts";
 
 constexpr const char* kABossSinking =
     "the view darkens into the dusk's colours as a felled boss sinks, which is seen only where "
@@ -79,6 +94,7 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::SessionSubState, "CreditsState", kNotInItsEnd},
     {CensusCategory::EntityState, "Ghost", kOneMachine},
     {CensusCategory::Dialog, "HostOptionsDialog", kOneMachine},
+    {CensusCategory::NetMessage, "*", kOneMachine},
     {CensusCategory::SpriteNode, "SpriteNode", kTheFjordsBackdrop},
     {CensusCategory::SpriteNode, "VisFXNode", kTheFjordsBackdrop},
     {CensusCategory::SpriteNode, "SoundNode", kTheFjordsBackdrop},
@@ -95,9 +111,6 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::RenderCommand, "SpawnUIVisualEffectMessage", kNoFullSuperMeter},
     {CensusCategory::RenderCommand, "UpdateFullUIVisualEffectMessage", kNoFullSuperMeter},
     {CensusCategory::RenderCommand, "RemoveUIVisualEffectMessage", kNoFullSuperMeter},
-    {CensusCategory::VisualEffectObject, "CIRC",
-     "circling effects are the full super meter's and a charged blow's, and the gallery's "
-     "crew neither fills the meter nor charges a blow"},
     {CensusCategory::SpriteNode, "CameraShakeNode", kTheRuinsVents},
     {CensusCategory::RenderCommand, "SpawnCameraShakeMessage", kTheRuinsVents},
     {CensusCategory::RenderCommand, "UpdateCameraShakeMessage", kTheRuinsVents},
@@ -116,6 +129,45 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::RenderCommand, "SpawnColorGradingOverrideMessage", kABossSinking},
     {CensusCategory::RenderCommand, "UpdateColorGradingOverrideMessage", kABossSinking},
     {CensusCategory::RenderCommand, "RemoveColorGradingOverrideMessage", kABossSinking},
+    {CensusCategory::UIElement, "VisualEffect", kNoFullSuperMeter},
+    {CensusCategory::ExtensionTemplate, "ValkStoneExtensionTemplate", kOnlyInTheTrials},
+    {CensusCategory::EntityTemplate, "DATA:ENTITIES/OBJECTS/VALKSTONE.ENTITY", kOnlyInTheTrials},
+    {CensusCategory::EntityTemplate, "DATA:ENTITIES/OBJECTS/COFFER.ENTITY", kOnlyInTheTrials},
+    {CensusCategory::EntityTemplate, "DATA:ENTITIES/ITEMS/DRAUGHTCRATE.ENTITY", kOnlyInTheTrials},
+    {CensusCategory::EntityTemplate, "DATA:ENTITIES/PLAYERS/RUNDAK01_BOW.ENTITY",
+     "the gallery's crew are the shield, the axe and the hammer: the bow is the voyage tours' "
+     "pick"},
+    {CensusCategory::EntityTemplate, "DATA:ENTITIES/SCENERY/TORCH.ENTITY", kTheRuinsScenery},
+    {CensusCategory::EntityTemplate, "DATA:ENTITIES/SCENERY/LAVAVENT.ENTITY", kTheRuinsScenery},
+    {CensusCategory::EventAction, "CameraShakeEventAction", kTheRuinsScenery},
+    {CensusCategory::EventAction, "ChromaticAberrationEventAction", kTheRuinsScenery},
+    {CensusCategory::EventAction, "LightEventAction", kTheRuinsScenery},
+    {CensusCategory::EventAction, "SpriteEventAction", kTheRuinsScenery},
+    {CensusCategory::VisualEffectObject, "ATCO", kTheFjordsWater},
+    {CensusCategory::SoundEvent, "event:/enemies/shared/en_shared_splash", kTheFjordsWater},
+    {CensusCategory::PuppetNode, "PuppetNodeChromaticAberration", kTheCrabsFall},
+    {CensusCategory::PuppetNode, "PuppetNodeVignetteOverride", kTheCrabsFall},
+    {CensusCategory::PuppetNode, "PuppetNodeColorGradingOverride", kTheCrabsFall},
+    {CensusCategory::AttackPatternNode, "AttackPatternNodeStaticTransform", kTheSentinelsRage},
+    {CensusCategory::AttackPatternNode, "AttackPatternNodeColorGrading", kTheSentinelsRage},
+    {CensusCategory::AttackPatternNode, "AttackPatternNodeSpawnEntity", kTheSentinelsRage},
+    {CensusCategory::AttackPatternNode, "AttackPatternNodeVignette", kTheSentinelsRage},
+    {CensusCategory::SoundEvent, "event:/enemies/boss_sentinel/en_sentinel_hit_cannon",
+     "the sentinel's cannon breaks only under the blows of a crew fighting it in its court"},
+    {CensusCategory::TriggerResultNode, "TriggerSwitchDestinationResultNodeTemplate",
+     "the arena's half minute ends the level before its yeti falls, whose fall would switch "
+     "the destination"},
+    {CensusCategory::VisualEffectObject, "TRAB",
+     "the banner flies from the mast of the longboat that sails between destinations"},
+    {CensusCategory::SoundEvent, "event:/music/Destination_Arrive",
+     "heard as the longboat lands at a destination of the voyage, and the gallery's crew starts "
+     "ashore"},
+    {CensusCategory::SoundEvent, "event:/ui/ui_map_select", kFromTheMapOnly},
+    {CensusCategory::SoundEvent, "event:/background/bg_map_base", kFromTheMapOnly},
+    {CensusCategory::SoundEvent, "event:/music/mus_CREDITS", kNotInItsEnd},
+    {CensusCategory::SoundEvent, "event:/ui/shop/ui_shop_purchase_m",
+     "the gallery's keyboard player opens the smith's store and leaves it: buying is the "
+     "voyage tour's errand at home"},
 };
 
 const std::vector<e2e::CensusExclusion> kByChanceInTheGallery = {
@@ -132,12 +184,21 @@ const std::vector<e2e::CensusExclusion> kByChanceInTheGallery = {
      "the only sound that follows a body while it lasts is the creak of a warrior held in ice"},
     {CensusCategory::RenderCommand, "Update2DCueMessage",
      "the only lasting sound of the screen is a warrior's heartbeat near death"},
-    {CensusCategory::SpriteNode, "Quad", kTheRuneOverTheFallen},
     {CensusCategory::RenderCommand, "SpawnUISpriteMessage", kTheRuneOverTheFallen},
     {CensusCategory::RenderCommand, "SetUISpriteAnimationMessage", kTheRuneOverTheFallen},
     {CensusCategory::RenderCommand, "SetUISpritePositioningMessage", kTheRuneOverTheFallen},
     {CensusCategory::RenderCommand, "UpdateFullUISpriteMessage", kTheRuneOverTheFallen},
     {CensusCategory::RenderCommand, "RemoveUISpriteMessage", kTheRuneOverTheFallen},
+    {CensusCategory::SpriteNode, "Quad", kTheRuneOverTheFallen},
+    {CensusCategory::UIElement, "Sprite", kTheRuneOverTheFallen},
+    {CensusCategory::SoundEvent, "event:/enemies/misc/valk_duck", kOnlyAFallingCrew},
+    {CensusCategory::SoundEvent, "event:/music/mus_victory", kWonOrLost},
+    {CensusCategory::SoundEvent, "event:/music/mus_defeat", kWonOrLost},
+    {CensusCategory::EntityState, "Grapple", kAGrapple},
+    {CensusCategory::EntityState, "GrappleAttack", kAGrapple},
+    {CensusCategory::EntityState, "GrappleSlam",
+     "the first pad's player slams a held grunt only when it lives through the strike before, "
+     "as the fight goes"},
 };
 
 std::string KindOf(const e2e::CensusExclusion& e)
@@ -147,19 +208,25 @@ std::string KindOf(const e2e::CensusExclusion& e)
 
 bool Listed(const std::vector<e2e::CensusExclusion>& list, const std::string& kind)
 {
-    return std::any_of(list.begin(), list.end(),
-                       [&kind](const e2e::CensusExclusion& e) { return KindOf(e) == kind; });
+    return std::any_of(
+        list.begin(), list.end(),
+        [&kind](const e2e::CensusExclusion& e)
+        {
+            return KindOf(e) == kind ||
+                   (std::string(e.name) == "*" &&
+                    kind.rfind(std::string(CensusCategoryName(e.category)) + "/", 0) == 0);
+        });
 }
 
-// The kinds the voyage tours make (registered, not excluded, not listed in
-// CensusNotYetMade.txt) that `gallery` did not make and that neither list
+// The kinds the voyage tours run (registered, not excluded, not listed in
+// CensusNotYetRun.txt) that `gallery` did not run and that neither list
 // leaves out of it, as "Category/name" lines.
 std::vector<std::string> VoyageKindsTheGalleryMissed(
     const e2e::CensusTable& gallery, const std::set<std::string>& voyageNotYet,
     const std::vector<e2e::CensusExclusion>& never, const std::vector<e2e::CensusExclusion>& chance)
 {
     std::vector<std::string> missed;
-    for (const std::string& kind : e2e::UnmadeKinds(gallery, e2e::CensusExcluded()))
+    for (const std::string& kind : e2e::UnrunKinds(gallery, e2e::CensusExcluded()))
     {
         if (!Listed(never, kind) && !Listed(chance, kind) && voyageNotYet.count(kind) == 0)
         {
@@ -169,68 +236,53 @@ std::vector<std::string> VoyageKindsTheGalleryMissed(
     return missed;
 }
 
-// The kinds listed as never made in the gallery that `gallery` made after
+// The kinds listed as never run in the gallery that `gallery` ran after
 // all, and the listed kinds the game registers under no such name (a
 // misspelt line would excuse nothing and go unnoticed), as "Category/name"
 // lines with what is wrong.
-std::vector<std::string> ListedKindsTheGalleryMade(const e2e::CensusTable& gallery,
-                                                   const std::vector<e2e::CensusExclusion>& never,
-                                                   const std::vector<e2e::CensusExclusion>& chance)
+std::vector<std::string> ListedKindsTheGalleryRan(const e2e::CensusTable& gallery,
+                                                  const std::vector<e2e::CensusExclusion>& never,
+                                                  const std::vector<e2e::CensusExclusion>& chance)
 {
     std::vector<std::string> wrong;
     const std::vector<e2e::CensusRow> rows = gallery.Rows();
-    auto rowOf = [&rows](const e2e::CensusExclusion& e) -> const e2e::CensusRow*
-    {
-        for (const e2e::CensusRow& row : rows)
-        {
-            if (row.category == e.category && row.name == e.name && row.registered)
-            {
-                return &row;
-            }
-        }
-        return nullptr;
-    };
     for (const auto* list : {&never, &chance})
     {
         for (const e2e::CensusExclusion& e : *list)
         {
-            const e2e::CensusRow* row = rowOf(e);
-            if (row == nullptr)
+            bool registered = false;
+            bool run = false;
+            for (const e2e::CensusRow& row : rows)
+            {
+                if (e2e::Names(e, row) && row.registered)
+                {
+                    registered = true;
+                    run = run || row.run > 0;
+                }
+            }
+            if (!registered)
             {
                 wrong.push_back(KindOf(e) + ": the game registers no such kind");
             }
-            else if (list == &never && row->made > 0)
+            else if (list == &never && run)
             {
-                wrong.push_back(KindOf(e) + ": made (" + e.reason + ")");
+                wrong.push_back(KindOf(e) + ": run (" + e.reason + ")");
             }
         }
     }
     return wrong;
 }
 
-std::set<std::string> VoyageNotYetMade()
-{
-    std::set<std::string> kinds;
-    std::ifstream listed(FJ_CENSUS_NOT_YET_MADE);
-    for (std::string line; std::getline(listed, line);)
-    {
-        if (!line.empty() && line[0] != '#')
-        {
-            kinds.insert(line);
-        }
-    }
-    return kinds;
-}
-
-// The checks themselves on a small table: a kind the voyage makes and the
-// gallery did not is named, unless the voyage does not make it yet, it is
-// excluded, or either list leaves it out of the gallery; a kind listed as
-// never made that was made is named, one left to chance is not; a listed
-// kind the game does not register is named.
+// The checks themselves on a small table: a kind the voyage runs and the
+// gallery did not is named, unless the voyage does not run it yet, it is
+// excluded, or either list leaves it out of the gallery (a whole category
+// for "*"); a kind listed as never run that was run is named, one left to
+// chance is not, and one made but not run is not; a listed kind the game
+// does not register is named.
 TEST(GalleryCensusTest, KindsMissedAndKindsListedWronglyAreNamed)
 {
     e2e::CensusTable table;
-    auto row = [&table](CensusCategory category, const char* name, int64_t made)
+    auto row = [&table](CensusCategory category, const char* name, int64_t made, int64_t run)
     {
         e2e::CensusRow r;
         r.category = category;
@@ -238,35 +290,44 @@ TEST(GalleryCensusTest, KindsMissedAndKindsListedWronglyAreNamed)
         r.registered = true;
         r.made = made;
         r.firstPlace = made > 0 ? "gallery" : "";
+        r.run = run;
+        r.firstRunPlace = run > 0 ? "gallery" : "";
         table.Add(r);
     };
-    row(CensusCategory::EntityExtension, "GoatAIExtension", 1);
-    row(CensusCategory::EntityExtension, "BatAIExtension", 0);
-    row(CensusCategory::EntityState, "Hit", 0);
-    row(CensusCategory::EntityState, "Flee", 2);
-    row(CensusCategory::EntityState, "RagdollState", 3);
-    row(CensusCategory::SessionSubState, "CreditsState", 0);
-    row(CensusCategory::MovingChunk, "MovingBehaviourSinking", 0);
-    row(CensusCategory::UIElement, "TouchJoystick", 0);
+    row(CensusCategory::EntityExtension, "GoatAIExtension", 1, 1);
+    row(CensusCategory::EntityExtension, "BatAIExtension", 0, 0);
+    row(CensusCategory::EntityState, "Hit", 0, 0);
+    row(CensusCategory::EntityState, "Grab", 1, 0);
+    row(CensusCategory::EntityState, "Flee", 2, 2);
+    row(CensusCategory::EntityState, "RagdollState", 3, 3);
+    row(CensusCategory::SessionSubState, "CreditsState", 0, 0);
+    row(CensusCategory::MovingChunk, "MovingBehaviourSinking", 0, 0);
+    row(CensusCategory::UIElement, "TouchJoystick", 0, 0);
+    row(CensusCategory::Dialog, "HostOptionsDialog", 1, 0);
+    row(CensusCategory::NetMessage, "HostKickClient", 0, 0);
     const std::vector<e2e::CensusExclusion> never = {
         {CensusCategory::SessionSubState, "CreditsState", "never"},
         {CensusCategory::EntityState, "Flee", "never"},
-        {CensusCategory::Dialog, "NoSuchDialog", "misspelt"}};
+        {CensusCategory::Dialog, "NoSuchDialog", "misspelt"},
+        {CensusCategory::Dialog, "HostOptionsDialog", "never"},
+        {CensusCategory::NetMessage, "*", "one machine"}};
     const std::vector<e2e::CensusExclusion> chance = {
         {CensusCategory::EntityState, "Hit", "chance"},
         {CensusCategory::EntityState, "RagdollState", "chance"}};
     EXPECT_EQ(
         VoyageKindsTheGalleryMissed(table, {"MovingChunk/MovingBehaviourSinking"}, never, chance),
-        std::vector<std::string>{"EntityExtension/BatAIExtension"});
+        (std::vector<std::string>{"EntityExtension/BatAIExtension", "EntityState/Grab"}));
     EXPECT_EQ(VoyageKindsTheGalleryMissed(
                   table, {"MovingChunk/MovingBehaviourSinking", "EntityExtension/BatAIExtension"},
                   never, chance),
-              std::vector<std::string>{});
+              std::vector<std::string>{"EntityState/Grab"});
     EXPECT_EQ(VoyageKindsTheGalleryMissed(table, {"EntityExtension/BatAIExtension"}, {}, {}),
-              (std::vector<std::string>{"EntityState/Hit", "MovingChunk/MovingBehaviourSinking",
-                                        "SessionSubState/CreditsState"}));
-    EXPECT_EQ(ListedKindsTheGalleryMade(table, never, chance),
-              (std::vector<std::string>{"EntityState/Flee: made (never)",
+              (std::vector<std::string>{"EntityState/Grab", "EntityState/Hit",
+                                        "MovingChunk/MovingBehaviourSinking",
+                                        "SessionSubState/CreditsState", "Dialog/HostOptionsDialog",
+                                        "NetMessage/HostKickClient"}));
+    EXPECT_EQ(ListedKindsTheGalleryRan(table, never, chance),
+              (std::vector<std::string>{"EntityState/Flee: run (never)",
                                         "Dialog/NoSuchDialog: the game registers no such kind"}));
 }
 
@@ -282,18 +343,34 @@ std::string PadLeaves(int32_t pad)
 // raises the dust of a soft landing) and runs the errands while the pads'
 // players keep near it: it throws the spear (grab with O held, J throws),
 // carries the fish to the shrine and lays it down there, opens the smith's
-// store, opens the chest (K), climbs on the ram (K) and rides it a little.
-// Then all three fight their way through the hall and the arena, the pads'
-// players with their grapples and guards besides, until the arena's time
-// runs out and the voyage ends; all three confirm its results, which takes
-// them home, where the pads' players leave through the pause menu, then the
-// keyboard's, who leaves through the main menu's exit.
+// store, opens the chest (K), climbs on the ram (K) and rides it a little,
+// and fells the archer who waits beyond it. Before the errands, where the
+// crew lands, the pads' players show their moves: the first jumps and slams
+// down from the air, hurls a blow sideways and charges a blow until it
+// glows; the second whirls its axe. Then all three fight their way
+// through the hall and the arena, the pads' players with their grapples and
+// guards besides; the first pad's player drinks from the flask once hurt.
+// The fight goes on until the arena's time runs out and the voyage ends; all
+// three confirm its results, which takes them home, where the pads' players
+// leave through the pause menu, then the keyboard's, who leaves through the
+// main menu's exit.
 const std::string kGalleryScript = "\nwait state MainMenu\n" + e2e::kThreeChooseTheirFighters + R"(
 start DATA:Destinations\Gallery.destination
 wait state InGame
 wait 3
 sample start
 press K
+pad 1 press A
+wait 0.1
+pad 1 press Y
+wait 1
+pad 1 down LeftX 1.0
+pad 1 press B
+pad 1 up LeftX
+wait 1.5
+pad 2 press B
+wait 1.5
+pad 1 hold Y 1.3
 wait 1
 steer spear until sync at-spear
 down O
@@ -323,6 +400,10 @@ wait 0.5
 hold D 2
 wait 0.5
 sample ride
+steer archer until sync archer-down
+steer foe until sync hurt
+pad 1 press LeftShoulder 3
+wait 1
 steer foe until state VoyageEnd
 sample fight
 wait 6
@@ -363,6 +444,12 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
     // Where the keyboard's player stood when last steered.
     constexpr int32_t kKeyboard = 8;
     float keyboardX = 0.0f;
+    // Whether the archer was seen and has fallen; whether the first pad's
+    // player was hurt, and how many player frames the crew has fought.
+    bool archerSeen = false;
+    bool archerDown = false;
+    bool hurt = false;
+    int32_t foeFrames = 0;
     driver.steer = [&](App& game, const std::string& target, const e2e::PlayerSample& player,
                        e2e::SteerAim& aim)
     {
@@ -371,6 +458,11 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
         constexpr int32_t kClearLane = 1;
         if (target == "foe")
         {
+            // The first pad's player, once hurt, will drink from the flask.
+            constexpr int32_t kFirstPad = 0;
+            hurt = hurt || (player.controller == kFirstPad && player.health >= 0.0f &&
+                            player.health < player.maxHealth);
+            ++foeFrames;
             const bool inLevel = e2e::AimAtTheNearestFoe(game, player, aim);
             aim.lane = aim.lane < 0 ? kClearLane : aim.lane;
             return inLevel && e2e::ChooseMove(game, player, aim);
@@ -390,8 +482,18 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
         if (!e2e::AimAtTheNamed(game, target, player, aim))
         {
             // Not made yet: things come into being as the crew nears them.
+            // An archer once seen and now gone has fallen.
+            archerDown = archerDown || (target == "archer" && archerSeen);
             aim.x = player.x + 3.0f;
             aim.lane = -1;
+            return true;
+        }
+        if (target == "archer")
+        {
+            // The archer is to be felled, not visited.
+            archerSeen = true;
+            aim.strike = true;
+            aim.reach = 1.2f;
             return true;
         }
         // What is laid down lands a little ahead, and the god takes an
@@ -412,8 +514,18 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
     // The smith's stall must be reached (the next Escape closes its
     // store); the other errands are tried for eight seconds each at most,
     // and the census says what came of them.
+    // The archer is given half a minute, and the first pad's player half a
+    // minute of the fight to be hurt in; the census says what came of it.
     driver.sync = [&](const std::string& name)
     {
+        if (name == "archer-down")
+        {
+            return archerDown || errandFrames["archer"] > 30 * 60;
+        }
+        if (name == "hurt")
+        {
+            return hurt || foeFrames > 3 * 30 * 60;
+        }
         const std::string target = name.substr(name.find('-') + 1);
         return reached.count(target) != 0 || (target != "smith" && errandFrames[target] > 8 * 60);
     };
@@ -437,22 +549,23 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
     EXPECT_TRUE(e2e::PublishCensus(census, "gallery"));
     for (const e2e::CensusRow& row : census.Rows())
     {
-        EXPECT_TRUE(row.registered) << row.Key() << " was made but is registered nowhere";
+        EXPECT_TRUE(row.registered) << row.Key() << " was made or run but is registered nowhere";
     }
     std::string missed;
-    for (const std::string& kind : VoyageKindsTheGalleryMissed(
-             census, VoyageNotYetMade(), kNeverInTheGallery, kByChanceInTheGallery))
+    for (const std::string& kind :
+         VoyageKindsTheGalleryMissed(census, e2e::ReadKindList(FJ_CENSUS_NOT_YET_RUN),
+                                     kNeverInTheGallery, kByChanceInTheGallery))
     {
         missed += "\n  " + kind;
     }
-    EXPECT_EQ(missed, "") << "kinds the voyage tours make that the gallery's tour did not make";
+    EXPECT_EQ(missed, "") << "kinds the voyage tours run that the gallery's tour did not run";
     std::string wrong;
     for (const std::string& kind :
-         ListedKindsTheGalleryMade(census, kNeverInTheGallery, kByChanceInTheGallery))
+         ListedKindsTheGalleryRan(census, kNeverInTheGallery, kByChanceInTheGallery))
     {
         wrong += "\n  " + kind;
     }
-    EXPECT_EQ(wrong, "") << "kinds listed as never made in the gallery that were made (strike "
+    EXPECT_EQ(wrong, "") << "kinds listed as never run in the gallery that were run (strike "
                             "their lines off), or that the game does not register";
 }
 

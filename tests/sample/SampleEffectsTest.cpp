@@ -190,8 +190,11 @@ struct Kinds
 TEST_F(SampleEffectsTest, EveryEffectIsReadToItsLastByteLoadsWithNothingLoggedAndAllKindsAreUsed)
 {
     const std::vector<sample::EffectEntry> effects = sample::VisualEffects();
+    // Named as the intro's preload lists effects, so that every one is
+    // ready before it is first shown (a screen's effect that is still
+    // loading when its element is first drawn never starts).
     std::vector<uint32_t> ids;
-    GetFileSystem()->ListFiles(".vfx", ids, false);
+    GetFileSystem()->ListFiles(".VISFX", ids, false);
     EXPECT_EQ(ids.size(), effects.size());
 
     fjtest::LogCapture log;

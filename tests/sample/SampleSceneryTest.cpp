@@ -238,7 +238,7 @@ TEST_F(SampleSceneryTest, EachRimTilesItsStretchPutsCairnsAtItsEndsAndPicksByThe
 // What a census of the game counts while a test reads, by category.
 struct CensusTally
 {
-    static void Listen(CensusEvent event, CensusCategory category, int32_t kind, const char* name)
+    static void Listen(CensusEvent event, CensusCategory category, int64_t kind, const char* name)
     {
         if (event != CensusEvent::Made)
         {

@@ -166,6 +166,13 @@ public:
         c.resource = parameter;
         c.values[0] = value;
     }
+    void PushSet2DCueParameterMessage(ObjectId cue, uint32_t parameter, float value) override
+    {
+        RecordedCommand& c = Add("Set2DCueParameterMessage");
+        c.id = cue;
+        c.resource = parameter;
+        c.values[0] = value;
+    }
 
     ObjectId PushSpawnCameraShakeMessage(ObjectId scene, const Vector3& position, float radius,
                                          float strength) override

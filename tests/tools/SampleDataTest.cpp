@@ -474,6 +474,8 @@ TEST(SampleDataTest, TheBanksPlayEveryEventThroughTheSoundManager)
             EXPECT_EQ(entry->second.parameters.count(HashName(name.c_str())), sound.music ? 1u : 0u)
                 << name;
         }
+        // A moving chunk's cue takes the chunk's speed.
+        EXPECT_EQ(entry->second.parameters.count(HashName("speed")), sound.speed ? 1u : 0u);
         log.Clear();
         const uint32_t cue = handle++;
         if (sound.loop)

@@ -25,31 +25,31 @@ namespace tools::sample
 
 struct EffectEntry
 {
-    std::string path; // "DATA:Effects\...vfx"
+    std::string path; // "DATA:Effects\...visfx"
     formats::FxFile file;
 };
 
 std::vector<EffectEntry> VisualEffects();
 
-inline constexpr const char* kFxHitSparks = "DATA:Effects\\HitSparks.vfx";
-inline constexpr const char* kFxHitSplash = "DATA:Effects\\HitSplash.vfx";
-inline constexpr const char* kFxCriticalBurst = "DATA:Effects\\CriticalBurst.vfx";
-inline constexpr const char* kFxSwingTrail = "DATA:Effects\\SwingTrail.vfx";
-inline constexpr const char* kFxLandingDust = "DATA:Effects\\LandingDust.vfx";
-inline constexpr const char* kFxHardLandingDust = "DATA:Effects\\HardLandingDust.vfx";
-inline constexpr const char* kFxChargeGlow = "DATA:Effects\\ChargeGlow.vfx";
-inline constexpr const char* kFxTorchFire = "DATA:Effects\\TorchFire.vfx";
-inline constexpr const char* kFxSunShaft = "DATA:Effects\\SunShaft.vfx";
-inline constexpr const char* kFxEmbers = "DATA:Effects\\Embers.vfx";
-inline constexpr const char* kFxWaterSplash = "DATA:Effects\\WaterSplash.vfx";
-inline constexpr const char* kFxQuakeRing = "DATA:Effects\\QuakeRing.vfx";
-inline constexpr const char* kFxLightningStrike = "DATA:Effects\\LightningStrike.vfx";
-inline constexpr const char* kFxCoinSparkle = "DATA:Effects\\CoinSparkle.vfx";
-inline constexpr const char* kFxPickupGlow = "DATA:Effects\\PickupGlow.vfx";
-inline constexpr const char* kFxChestBurst = "DATA:Effects\\ChestBurst.vfx";
-inline constexpr const char* kFxMastBanner = "DATA:Effects\\MastBanner.vfx";
-inline constexpr const char* kFxSuperMeter = "DATA:Effects\\UI\\SuperMeter.vfx";
-inline constexpr const char* kFxMenuEmbers = "DATA:Effects\\UI\\MenuEmbers.vfx";
+inline constexpr const char* kFxHitSparks = "DATA:Effects\\HitSparks.visfx";
+inline constexpr const char* kFxHitSplash = "DATA:Effects\\HitSplash.visfx";
+inline constexpr const char* kFxCriticalBurst = "DATA:Effects\\CriticalBurst.visfx";
+inline constexpr const char* kFxSwingTrail = "DATA:Effects\\SwingTrail.visfx";
+inline constexpr const char* kFxLandingDust = "DATA:Effects\\LandingDust.visfx";
+inline constexpr const char* kFxHardLandingDust = "DATA:Effects\\HardLandingDust.visfx";
+inline constexpr const char* kFxChargeGlow = "DATA:Effects\\ChargeGlow.visfx";
+inline constexpr const char* kFxTorchFire = "DATA:Effects\\TorchFire.visfx";
+inline constexpr const char* kFxSunShaft = "DATA:Effects\\SunShaft.visfx";
+inline constexpr const char* kFxEmbers = "DATA:Effects\\Embers.visfx";
+inline constexpr const char* kFxWaterSplash = "DATA:Effects\\WaterSplash.visfx";
+inline constexpr const char* kFxQuakeRing = "DATA:Effects\\QuakeRing.visfx";
+inline constexpr const char* kFxLightningStrike = "DATA:Effects\\LightningStrike.visfx";
+inline constexpr const char* kFxCoinSparkle = "DATA:Effects\\CoinSparkle.visfx";
+inline constexpr const char* kFxPickupGlow = "DATA:Effects\\PickupGlow.visfx";
+inline constexpr const char* kFxChestBurst = "DATA:Effects\\ChestBurst.visfx";
+inline constexpr const char* kFxMastBanner = "DATA:Effects\\MastBanner.visfx";
+inline constexpr const char* kFxSuperMeter = "DATA:Effects\\UI\\SuperMeter.visfx";
+inline constexpr const char* kFxMenuEmbers = "DATA:Effects\\UI\\MenuEmbers.visfx";
 
 // A background layer that only runs the effect, placed `depth` behind the
 // lanes at `height`, moving sideways with the camera by `parallax`.

@@ -58,7 +58,7 @@ constexpr uint8_t kEnemiesGrabObject = 17;
 constexpr uint8_t kWake = 13;
 constexpr uint8_t kWakeType = 19;
 // The spawn points' wake type of a leap down from above.
-constexpr int32_t kWakeLeap = 1;
+constexpr int32_t kWakeLeap = kGruntLeapWakeType;
 
 formats::Bytes EnemyVisuals(const char* puppet, float shadowWidth)
 {

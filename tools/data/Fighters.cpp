@@ -29,6 +29,7 @@
 
 #include "tools/data/Effects.h"
 #include "tools/data/TemplateMakers.h"
+#include "tools/data/VoyageData.h"
 
 namespace tools::sample
 {
@@ -519,14 +520,19 @@ formats::Bytes PlayerRecordOf(const ClassTuning& c)
 formats::Bytes FighterEvents()
 {
     formats::EventContainerWriter events(6);
+    // A hard landing throws up a puff of snow and dust about the warrior.
+    formats::AnimatedActionFields puff;
+    puff.resourcePath = kSnowBurstPuppet;
+    puff.animation = "Idle";
     events.Event(Event::LandHard, {Sound3D("event:/players/shared/pl_shared_land_hard"),
-                                   EffectOnce(kFxHardLandingDust)});
+                                   EffectOnce(kFxHardLandingDust),
+                                   formats::AnimatedAction("PUPP", kPlayOnStart, puff, 6)});
     events.Event(Event::LandSoft,
                  {Sound3D("event:/players/shared/pl_shared_land"), EffectOnce(kFxLandingDust)});
     events.Event(Event::Blocked,
                  {Sound3D("event:/players/shared/pl_shared_block"), EffectOnce(kFxHitSparks)});
     events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"), HitFlash(),
-                               EffectOnce(kFxHitSplash)});
+                               EffectOnce(kFxHitSplash), Shake(0.25f)});
     events.Event(Event::Exhausted, {TintWhileRunning(0.75f, 0.8f, 1.0f)});
     events.Event(Event::Flung,
                  {Sound3D("event:/players/shared/pl_shared_hurt"), EffectOnce(kFxHardLandingDust)});

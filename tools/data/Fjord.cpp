@@ -378,8 +378,7 @@ formats::ChunkFileRecord Strand()
         width, kIceLane, placed, {formats::CameraBoundEvent(-1.0f, kCameraLeft)}, kLighting);
     strand.scene =
         SceneOf(placed, WithScenery({SceneLight(Vector3(21.0f, 0.5f, 2.0f), 0xFFA0C8FF, 3.0f, 0.2f),
-                                     SceneSound(Vector3(10.0f, 7.0f, 0.0f),
-                                                "event:/players/shared/pl_shared_land_soft"),
+                                     SceneSound(Vector3(10.0f, 7.0f, 0.0f), kSnowWindSound),
                                      ScenePuppet(Vector3(30.0f, 9.0f, 0.0f), kSnowBurstPuppet)},
                                     FjordStrandScenery(kColumn * width)));
     return strand;
@@ -390,6 +389,9 @@ formats::ChunkFileRecord Raft()
 {
     formats::ChunkFileRecord raft = Floater(2, "DATA:Lanes\\Deck.lane", kPingPong, kLighting);
     raft.maxSpeed = 2.5f;
+    // Its timbers creak the louder the faster it goes.
+    raft.soundCue = kRaftCreakSound;
+    raft.soundCueOffset = Vector3(1.0f, 0.0f, 0.5f);
     return raft;
 }
 
@@ -438,7 +440,7 @@ formats::ChunkFileRecord Cave()
     const float end = kColumn * width - 1.0f;
     const Vector3 yetiAt(kFjordYetiX, 8.0f, 0.0f);
     formats::NodeRecord fight = Music(
-        "Boss",
+        kBossMusic,
         {CameraLock(
             -1.0f, end,
             {Pan(Vector3(kFjordYetiX, 6.0f, kYetiPanHeight), kYetiIntroPuppet, kYetiNameText,

@@ -11,7 +11,9 @@
 //                              a fish to offer at the god's shrine, a ram
 //                              to ride, the loot on the floor, a chest, a
 //                              fire, the training dummy; further on the
-//                              foes of every destination stand in wait,
+//                              foes of every destination stand in wait (a
+//                              grunt leaps down among them as the crew
+//                              nears),
 //                              with the turret in the wall, the fire vent
 //                              in the path and the lava's warning.
 //   The arena                  walking in, the camera swings over to the
@@ -77,6 +79,14 @@ formats::ChunkFileRecord Dock()
     return dock;
 }
 
+// One grunt that leaps down onto `at` in its leap's wake.
+formats::WaveSpawnEntryRecord LeapingGrunt(const Vector3& at)
+{
+    formats::WaveSpawnEntryRecord grunt = Spawn(GruntPath(), at, 1, 0.0f, 1.0f, 1);
+    grunt.wakeType = kGruntLeapWakeType;
+    return grunt;
+}
+
 formats::ChunkFileRecord GalleryHall()
 {
     const int32_t width = 40;
@@ -111,7 +121,6 @@ formats::ChunkFileRecord GalleryHall()
     placed.push_back({kLavaWarningPath, Vector3(26.0f, 2.0f, 0.0f)});
     placed.push_back({kFireVentRunnerPath, Vector3(36.0f, 0.0f, 0.0f)});
     placed.push_back({kGoatPath, Vector3(34.0f, 4.0f, 0.0f)});
-    placed.push_back({GruntPath(), Vector3(42.0f, 2.0f, 0.0f)});
     placed.push_back({ArcherPath(), Vector3(46.0f, 4.0f, 0.0f)});
     placed.push_back({LittleKingFootmanPath(), Vector3(48.0f, 0.0f, 0.0f)});
     placed.push_back({LittleKingLobberPath(), Vector3(52.0f, 6.0f, 0.0f)});
@@ -129,11 +138,12 @@ formats::ChunkFileRecord GalleryHall()
         width, "DATA:Lanes\\Ground.lane", placed,
         {formats::CameraBoundEvent(-1.0f, kCameraLeft),
          formats::TriggerEvent(1.0f, {Respawn({Vector3(3.0f, 2.0f, 0.0f), Vector3(3.0f, 4.0f, 0.0f),
-                                               Vector3(3.0f, 0.0f, 0.0f)})})},
+                                               Vector3(3.0f, 0.0f, 0.0f)})}),
+         // The grunt leaps down from the rocks as the crew nears its place.
+         formats::TriggerEvent(30.0f, {Wave({LeapingGrunt(Vector3(42.0f, 2.0f, 0.0f))}, 0)})},
         kGalleryLighting);
     hall.scene = SceneOf(placed, {SceneLight(Vector3(15.0f, 0.5f, 2.0f), 0xFFA0C8FF, 3.0f, 0.2f),
-                                  SceneSound(Vector3(20.0f, 7.0f, 0.0f),
-                                             "event:/players/shared/pl_shared_land_soft"),
+                                  SceneSound(Vector3(20.0f, 7.0f, 0.0f), kSnowWindSound),
                                   ScenePuppet(Vector3(40.0f, 9.0f, 0.0f), kSnowBurstPuppet),
                                   SceneShaft(Vector3(30.0f, 8.0f, 6.0f), 0x60FFA060, 7.0f)});
     return hall;
@@ -174,7 +184,7 @@ formats::ChunkFileRecord Arena()
              Boss(kSentinelPath, sentinelAt, {}), Boss(LittleKingPath(), kingAt, {}),
              Boss(CrabBossPath(), crabAt, {})});
     formats::NodeRecord fight = Music(
-        "Boss",
+        kBossMusic,
         {CameraLock(
             -1.0f, end,
             {bosses,

@@ -408,7 +408,7 @@ formats::ChunkFileRecord ShoreArena()
     pan.bossIntroDelay = 1.0f;
     pan.bossIntroDuration = 3.0f;
     formats::NodeRecord fight = formats::Node(
-        NodeKind::PlayMusic, formats::BuildPlayMusicBody("Boss"),
+        NodeKind::PlayMusic, formats::BuildPlayMusicBody(kBossMusic),
         {LevelsCameraLock(
             end - 14.0f, end,
             {formats::Node(NodeKind::Boss, formats::BuildBossBody(crab), {LevelsEndLevel()}),
@@ -439,7 +439,7 @@ formats::ChunkFileRecord KingsHall()
     king.placeholder = "";
     king.boss = LittleKingPath();
     formats::NodeRecord fight =
-        formats::Node(NodeKind::PlayMusic, formats::BuildPlayMusicBody("Boss"),
+        formats::Node(NodeKind::PlayMusic, formats::BuildPlayMusicBody(kBossMusic),
                       {LevelsCameraLock(-1.0f, end,
                                         {formats::Node(NodeKind::Boss, formats::BuildBossBody(king),
                                                        {LevelsEndLevel()})})});

@@ -67,10 +67,14 @@ formats::AttackPatternRecord BruteQuake()
     formats::PatternNodeRecord outer = PatternNodeOf(PatternKind::AreaAttack, 3, "Far");
     outer.body =
         formats::BuildPatternAreaAttackBody(SweepBothWays(7.0f, 0.35f, far, 0.4f, 1), true);
+    // The two rings are kept together in a folder, which places nothing of
+    // its own: each ring still hangs on the root.
+    formats::PatternNodeRecord rings = PatternNodeOf(PatternKind::Folder, 4, "Rings");
+    rings.children = {inner, outer};
     formats::AttackPatternRecord file;
     file.version = 3;
     file.root = PatternNodeOf(PatternKind::Root, 1, "Quake");
-    file.root.children = {inner, outer};
+    file.root.children = {rings};
     file.timelines.push_back(Timeline(
         {{1, {PatternsTrack(PatternProperty::Weight, HeldFor(1.0f))}},
          {2, {PatternsTrack(PatternProperty::Enabled, formats::StepBoolKeys({{0.0f, true}}))}},

@@ -494,7 +494,7 @@ formats::ChunkFileRecord Court()
         Wave({Spawn(kRuinBatPath, Vector3(end - 10.0f, 2.0f, 2.0f), 999, 1.0f, 2.5f, 1)}, 5,
              {Progress(1, {Pan(sentinelAt, kSentinelIntroPuppet, kSentinelNameText,
                                {Boss(kSentinelPath, sentinelAt, {EndLevel()})})})});
-    formats::NodeRecord fight = Music("Boss", {CameraLock(-1.0f, end, {bats, NeverEnd()})});
+    formats::NodeRecord fight = Music(kBossMusic, {CameraLock(-1.0f, end, {bats, NeverEnd()})});
     Placed placed;
     placed.emplace_back(BossTriggerPath(), Vector3(kRuinSentinelX - 4.0f, 2.0f, 0.0f));
     formats::ChunkFileRecord court = Stretch(

@@ -243,9 +243,19 @@ struct SoundEntry
     const char* bus = "";
     // Music events carry the in-game music parameters.
     bool music = false;
+    // The cue of a moving chunk carries "speed", the chunk's share of its
+    // top speed, which scales its volume as "strength" does.
+    bool speed = false;
 };
 
 std::vector<SoundEntry> Sounds();
+// The music of a boss fight, which the levels' play-music nodes name (a
+// track is the event's path), and the wind that blows about the snowy
+// stretches.
+inline constexpr const char* kBossMusic = "event:/music/mus_boss";
+inline constexpr const char* kSnowWindSound = "event:/background/bg_snow_wind";
+// The creak of the fjord's raft, which a moving chunk sets by its speed.
+inline constexpr const char* kRaftCreakSound = "event:/background/bg_raft_creak";
 // The parameters every music event has, besides "strength".
 std::vector<std::string> MusicParameters();
 // Every bus the banks list, whether or not an event uses it.

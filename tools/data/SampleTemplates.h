@@ -89,8 +89,10 @@ std::vector<FighterEntry> Fighters();
 
 std::vector<EntityEntry> EnemyEntities();
 const char* GruntPath();
-// The grunt leaping into a fight (a wake entity of the grunt's wake type list).
+// The grunt leaping into a fight (a wake entity of the grunt's wake type list),
+// and the wake type a spawn asks for to have a grunt leap in.
 const char* GruntLeapPath();
+inline constexpr int32_t kGruntLeapWakeType = 1;
 const char* BrutePath();
 const char* ArcherPath();
 const char* CrabBossPath();

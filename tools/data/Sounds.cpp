@@ -4,8 +4,8 @@
 // one-off ends by itself, since a one-off of a looping event is refused.
 //
 // To add an event: path, bank, voice, pitch (Hz), seconds, loop, 3D, bus,
-// music. Music events carry "intensity", "result", "progress" and
-// "bosshealth"; every event carries "strength", which scales its volume.
+// music, and whether a moving chunk's "speed" scales it. Music events carry "intensity", "result",
+// "progress" and "bosshealth"; every event carries "strength", which scales its volume.
 #include <iterator>
 
 #include "tools/data/SampleData.h"
@@ -53,6 +53,8 @@ const SoundEntry kSounds[] = {
     {"event:/ui/voyageover/ui_voyageover_return_2", kMaster, V::Fall, 440.0f, 0.3f, false, false, kSoundsUi, false},
     // The world.
     {"event:/background/bg_map_base", kMaster, V::Wind, 300.0f, 4.0f, true, false, kSfx, false},
+    {kSnowWindSound, kMaster, V::Wind, 420.0f, 3.0f, true, true, kSfx, false},
+    {kRaftCreakSound, kMaster, V::Drone, 90.0f, 2.0f, true, true, kSfx, false, true},
     {"event:/enemies/boss_sentinel/en_sentinel_hit_cannon", kMaster, V::Thud, 70.0f, 0.5f, false, false, kSfx, false},
     {"event:/enemies/misc/valk_duck", kMaster, V::Drone, 110.0f, 3.0f, true, false, kSfx, false},
     {"event:/enemies/shared/en_shared_splash", kMaster, V::Burst, 600.0f, 0.45f, false, true, kSfx, false},
@@ -86,6 +88,7 @@ const SoundEntry kSounds[] = {
     {"event:/music/mus_victory", kMusicBank, V::Music, 165.0f, 4.0f, true, false, kMusic, true},
     {"event:/music/mus_defeat", kMusicBank, V::Music, 73.0f, 4.0f, true, false, kMusic, true},
     {"event:/music/mus_level", kMusicBank, V::Music, 117.0f, 4.0f, true, false, kMusic, true},
+    {kBossMusic, kMusicBank, V::Music, 82.0f, 4.0f, true, false, kMusic, true},
     {"event:/music/Destination_Arrive", kMusicBank, V::Shimmer, 523.0f, 1.2f, false, false, kMusic, false},
     {"event:/music/mus_bard_mandostrum", kMusicBank, V::Shimmer, 392.0f, 0.8f, false, false, kMusic, false},
 };

@@ -289,6 +289,14 @@ inline formats::Bytes HitFlash()
                                 formats::ConstantColorCurve(1.0f, 1.0f, 1.0f, 0.6f));
 }
 
+// The pads of the warrior's player shake a moment, the heavy motor more.
+inline formats::Bytes Shake(float seconds)
+{
+    return formats::RumbleAction(
+        kPlayOnStart, seconds, formats::LinearFloatCurve({{0.0f, 1.0f}, {1.0f, 0.0f}}),
+        formats::ConstantFloatCurve(0.8f), formats::ConstantFloatCurve(0.4f), false, 6);
+}
+
 // ---- Small records ---------------------------------------------------------
 
 // Records that are one version byte.

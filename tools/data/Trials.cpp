@@ -56,7 +56,7 @@ formats::ChunkFileRecord Hall()
     const Vector3 kingAt(kTrialsKingX, 4.0f, 0.0f);
     placed.emplace_back(BossTriggerPath(), kingAt);
     formats::NodeRecord fight =
-        Music("Boss", {CameraLock(-1.0f, end, {Boss(LittleKingPath(), kingAt, {EndLevel()})})});
+        Music(kBossMusic, {CameraLock(-1.0f, end, {Boss(LittleKingPath(), kingAt, {EndLevel()})})});
     formats::NodeRecord footman =
         Wave({Spawn(LittleKingFootmanPath(), Vector3(kFootmanX, 2.0f, 0.0f), 3, 0.0f, 0.5f)}, 3);
     formats::ChunkFileRecord hall =

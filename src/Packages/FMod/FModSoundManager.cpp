@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "core/Census.h"
 #include "core/FileSourceRegistry.h"
 #include "core/Hash.h"
 #include "core/Log.h"
@@ -191,6 +192,7 @@ void FModSoundManager::AddEvent(audio::EventHandle event)
         }
     }
     m_eventTable.emplace(eventId, std::move(entry));
+    CensusRegister(CensusCategory::SoundEvent, eventId, path);
 }
 
 const FmodEventEntry* FModSoundManager::LookUpEvent(uint32_t eventId, audio::EventHandle& event)
@@ -252,6 +254,7 @@ audio::InstanceHandle FModSoundManager::StartCue(const FmodEventEntry& entry,
 void FModSoundManager::SpawnOneOff(const uint32_t& eventId, const Vector3* position,
                                    const Vector3* velocity, float strength)
 {
+    CensusCount(CensusCategory::SoundEvent, eventId);
     audio::EventHandle event;
     const FmodEventEntry* entry = LookUpEvent(eventId, event);
     if (!entry)
@@ -275,6 +278,7 @@ void FModSoundManager::SpawnOneOff(const uint32_t& eventId, const Vector3* posit
     // Released at once: the sound system frees it when it has played.
     if (instance)
     {
+        CensusRun(CensusCategory::SoundEvent, eventId);
         FMOD_CHECK(m_system->ReleaseInstance(instance));
     }
 }
@@ -282,6 +286,7 @@ void FModSoundManager::SpawnOneOff(const uint32_t& eventId, const Vector3* posit
 void FModSoundManager::Spawn(const uint32_t& cueHandle, const uint32_t& eventId,
                              const Vector3* position, const Vector3* velocity, float strength)
 {
+    CensusCount(CensusCategory::SoundEvent, eventId);
     audio::EventHandle event;
     const FmodEventEntry* entry = LookUpEvent(eventId, event);
     if (!entry)
@@ -293,6 +298,7 @@ void FModSoundManager::Spawn(const uint32_t& cueHandle, const uint32_t& eventId,
     {
         return;
     }
+    CensusRun(CensusCategory::SoundEvent, eventId);
     auto it = m_playingCues.find(cueHandle);
     if (it != m_playingCues.end())
     {

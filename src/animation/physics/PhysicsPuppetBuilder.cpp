@@ -18,6 +18,7 @@
 #include "animation/physics/UpdatingBody.h"
 #include "animation/physics/VerletElements.h"
 #include "animation/physics/VerletParticleSystem.h"
+#include "core/Census.h"
 #include "core/Hash.h"
 #include "core/Log.h"
 #include "core/Rng.h"
@@ -160,6 +161,8 @@ void PhysicsPuppetBuilder::Build(Verlet::Actuator* actuator1, Verlet::Actuator* 
         }
     };
 
+    each([](TwoDElement& e, int32_t)
+         { CensusRun(CensusCategory::PhysicsElement, static_cast<int32_t>(e.GetType())); });
     each(
         [&](TwoDElement& e, int32_t i)
         {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/Log.h"
 #include "game/characters/CharacterSupport.h"
 #include "game/characters/ComboState.h"
@@ -276,6 +277,8 @@ ComboExtension::ComboExtension(Entity* entity, const ComboExtensionTemplate* com
 
 const ComboNode* ComboExtension::FindNextCombo(const ComboSituation& situation)
 {
+    // The extension's work: the entity manager has no update of it to count.
+    CensusRun(CensusCategory::EntityExtension, GetType());
     Entity* entity = GetEntity();
     const ComboNode* start = entity->IsInState(Combo::kId) ? m_currentNode : nullptr;
     if (entity->GetTemplate()->GetKind() != EntityKind::Player)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Census.h"
 #include "game/characters/ComboAttack.h"
 #include "game/characters/ComboExtension.h"
 #include "game/characters/ComboMoves.h"
@@ -219,6 +220,7 @@ void ComboStateMachine::Update(ObjectId scene, RenderBuffer& buffer, const GameC
         }
         if (ComboState* current = GetCurrent())
         {
+            CensusRun(CensusCategory::ComboState, m_currentKind);
             current->Update(scene, buffer, view);
         }
         if (m_pendingKind == kNoKind || pass >= kMaxPasses)

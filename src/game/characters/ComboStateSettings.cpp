@@ -1,6 +1,7 @@
 #include "game/characters/ComboStateSettings.h"
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "game/objects/EntityTemplate.h"
@@ -65,6 +66,7 @@ std::unique_ptr<ComboStateSettings> ReadComboStateSettings(BinaryReader& reader,
     std::unique_ptr<ComboStateSettings> settings = CreateComboStateSettings(reader.ReadInt32());
     if (settings)
     {
+        CensusCount(CensusCategory::ComboState, static_cast<int32_t>(settings->GetType()));
         settings->Load(reader, loader);
     }
     return settings;

@@ -1,5 +1,9 @@
 #include "game/enemies/AIStateMachine.h"
 
+#include <typeinfo>
+
+#include "core/Census.h"
+
 void AIStateMachine::AddState(std::unique_ptr<AIState> state)
 {
     if (!state)
@@ -7,6 +11,11 @@ void AIStateMachine::AddState(std::unique_ptr<AIState> state)
         return;
     }
     const int32_t id = state->GetId();
+    if (CensusActive())
+    {
+        const AIState& added = *state;
+        CensusRegister(CensusCategory::AIState, id, typeid(added).name());
+    }
     m_states[id] = std::move(state);
 }
 
@@ -29,6 +38,7 @@ void AIStateMachine::Update(ObjectId scene, RenderBuffer& buffer, const GameCame
     ApplyPending(scene, buffer, view);
     if (AIState* current = GetCurrentState())
     {
+        CensusRun(CensusCategory::AIState, m_currentId);
         current->Update(scene, buffer, view);
     }
     ApplyPending(scene, buffer, view);
@@ -45,6 +55,7 @@ void AIStateMachine::ResetTo(int32_t id)
     m_pendingId = AIStateId::None;
     if (AIState* next = GetCurrentState())
     {
+        CensusCount(CensusCategory::AIState, m_currentId);
         next->OnEnter();
     }
 }
@@ -64,6 +75,7 @@ void AIStateMachine::ApplyPending(ObjectId scene, RenderBuffer& buffer, const Ga
     m_pendingId = AIStateId::None;
     if (AIState* next = GetCurrentState())
     {
+        CensusCount(CensusCategory::AIState, m_currentId);
         next->OnEnter();
         next->OnSpawn(scene, buffer, view);
     }

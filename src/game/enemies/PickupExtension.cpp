@@ -4,6 +4,7 @@
 
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/CharacterSupport.h"
@@ -98,6 +99,9 @@ bool PickupExtensionTemplate::CanPickUp(Simulation& simulation, uint16_t pickerI
 void PickupExtensionTemplate::ApplyPickup(Simulation& simulation, const EntityTemplate& pickup,
                                           uint16_t pickerId) const
 {
+    // A pickup's template does its work here, spawned or not: a god's reward
+    // is paid out without an entity of its own.
+    CensusRun(CensusCategory::EntityTemplate, pickup.GetFilenameId());
     Entity* picker = simulation.GetEntity(pickerId);
     SimulationListener* listener = simulation.GetListener();
     if (coins > 0 && listener != nullptr)

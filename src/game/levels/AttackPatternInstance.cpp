@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Census.h"
 #include "game/levels/AttackPatternTemplate.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/Simulation.h"
@@ -12,6 +13,22 @@ bool ByNode(const std::pair<const AttackPatternNode*, size_t>& a,
             const std::pair<const AttackPatternNode*, size_t>& b)
 {
     return a.first < b.first;
+}
+
+// A node updated in a playing pattern counts as run in the census, and so do
+// the folders above it, which hold no instance of their own.
+void CountRun(const AttackPatternNode* node)
+{
+    if (!CensusActive())
+    {
+        return;
+    }
+    CensusRun(CensusCategory::AttackPatternNode, node->GetKind());
+    for (const AttackPatternNode* up = node->GetParent();
+         up != nullptr && up->GetKind() == AttackPatternNodeKind::Folder; up = up->GetParent())
+    {
+        CensusRun(CensusCategory::AttackPatternNode, up->GetKind());
+    }
 }
 } // namespace
 
@@ -128,6 +145,7 @@ bool AttackPatternInstance::Update(SimulationContext* context, ObjectId scene, R
     const bool facing = followCamera || m_facing;
     for (const auto& instance : m_nodes)
     {
+        CountRun(instance->GetNode());
         instance->Update(update, scene, buffer, camera, Matrix44Multiply(instance->local, m_world),
                          facing);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/BitStream.h"
+#include "core/Census.h"
 #include "core/Matrix.h"
 #include "game/levels/AttackPatternInstance.h"
 #include "game/levels/AttackPatternTemplate.h"
@@ -53,6 +54,7 @@ void AttackPatternManager::StartInstance(const AttackPatternTemplate& pattern, u
                                          const Vector3& position, bool facing, uint16_t ownerId,
                                          int32_t ownerKind)
 {
+    CensusRun(CensusCategory::TemplateKind, TemplateType::AttackPattern);
     auto instance = std::make_unique<AttackPatternInstance>(pattern, ownerId, ownerKind);
     // Mirrored about its own origin, then moved to the position.
     const Matrix orientation = facing ? Matrix() : MatrixScaling(-1.0f, 1.0f, 1.0f);

@@ -1,5 +1,6 @@
 #include "game/levels/Background.h"
 
+#include "core/Census.h"
 #include "core/Rng.h"
 #include "game/levels/BackgroundTemplate.h"
 #include "game/levels/FloorPlane.h"
@@ -81,6 +82,7 @@ Background::Background(const BackgroundTemplate* backgroundTemplate, uint32_t se
     {
         return;
     }
+    CensusRun(CensusCategory::TemplateKind, TemplateType::Background);
     Rng rng(seed);
     for (const auto& record : m_template->GetLayers())
     {

@@ -78,6 +78,7 @@ Chunk::Chunk(const Setup& setup)
       m_receivedPosition(setup.startX, 0.0f, 0.0f)
 {
     const ChunkTemplate& chunkTemplate = *m_template;
+    CensusRun(CensusCategory::TemplateKind, TemplateType::Chunk);
     const int32_t sinkingFlag = chunkTemplate.movingKind == MovingKind::Sinking ? kSinkingFlag : 0;
     const bool host = IsHost();
     if (host)
@@ -203,6 +204,7 @@ void Chunk::UpdateBehaviour()
     bool signal = false;
     if (m_behaviour && m_context != nullptr)
     {
+        CensusRun(CensusCategory::MovingChunk, m_template->movingKind);
         m_behaviour->Update(*m_context, *this, signal);
     }
     if (signal)
@@ -395,7 +397,7 @@ void Chunk::Update(ObjectId scene, RenderBuffer& buffer, const Camera& view)
     {
         buffer.PushUpdate3DCueMessage(m_soundCue, m_position + chunkTemplate.soundCueOffset,
                                       m_velocity, 1.0f);
-        buffer.PushSet3DCueParameterMessage(
+        buffer.PushSet2DCueParameterMessage(
             m_soundCue, kSoundParamSpeed, std::clamp(m_speed / chunkTemplate.maxSpeed, 0.0f, 1.0f));
     }
     const Matrix at = MatrixTranslationVector(m_position);

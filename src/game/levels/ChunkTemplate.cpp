@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/MathsIO.h"
 #include "core/NameHash.h"
@@ -249,7 +250,14 @@ void ChunkTemplate::AddEvents(bool isHost, DestinationEventQueue& queue, float o
 {
     for (const auto& eventTemplate : m_eventTemplates)
     {
-        queue.Add(eventTemplate->CreateEvent(isHost, originX, rng, loader));
+        std::unique_ptr<DestinationEvent> event =
+            eventTemplate->CreateEvent(isHost, originX, rng, loader);
+        if (event)
+        {
+            CensusCount(CensusCategory::DestinationEvent, eventTemplate->kind);
+            event->SetKind(eventTemplate->kind);
+        }
+        queue.Add(std::move(event));
     }
 }
 

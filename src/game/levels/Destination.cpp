@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/BitStream.h"
+#include "core/Census.h"
 #include "core/Color.h"
 #include "core/Log.h"
 #include "core/Rng.h"
@@ -55,6 +56,10 @@ Destination::Destination(ITemplateLoader& loader, const VoyageDescription& descr
     const bool host = IsHost();
     m_eventQueue = std::make_unique<DestinationEventQueue>(context);
     const DestinationTemplate* destinationTemplate = description.GetTemplate();
+    if (destinationTemplate != nullptr)
+    {
+        CensusRun(CensusCategory::TemplateKind, TemplateType::Destination);
+    }
     if (withVisuals && destinationTemplate != nullptr && destinationTemplate->background != nullptr)
     {
         const BackgroundTemplate* backgroundTemplate = destinationTemplate->background;

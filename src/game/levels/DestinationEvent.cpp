@@ -105,6 +105,10 @@ bool DestinationEventQueue::Step(float cameraEdge, float minX, float maxX)
         }
         if (Fires((*it)->GetActivation(), x, cameraEdge, minX, maxX))
         {
+            if ((*it)->GetKind() >= 0)
+            {
+                CensusRun(CensusCategory::DestinationEvent, (*it)->GetKind());
+            }
             m_active.push_back(std::move(*it));
             it = m_pending.erase(it);
         }
@@ -168,7 +172,7 @@ ReadDestinationEventTemplate(BinaryReader& reader, ITemplateLoader& loader, Reco
         state.Stop("destination event kind", kind);
         return nullptr;
     }
-    CensusCount(CensusCategory::DestinationEvent, kind);
+    eventTemplate->kind = kind;
     eventTemplate->xOffset = reader.ReadSingle();
     eventTemplate->Load(reader, loader, state);
     return eventTemplate;

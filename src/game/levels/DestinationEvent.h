@@ -68,10 +68,15 @@ public:
 
     float GetX() const { return m_x; }
     int32_t GetActivation() const { return m_activation; }
+    // The kind of the template it was made from (DestinationEventKind), or -1
+    // for an event no template made.
+    int32_t GetKind() const { return m_kind; }
+    void SetKind(int32_t kind) { m_kind = kind; }
 
 private:
     float m_x;
     int32_t m_activation;
+    int32_t m_kind = -1;
 };
 
 class DestinationEventQueue
@@ -125,6 +130,8 @@ public:
 
     // Relative to the start of its section.
     float xOffset = 0.0f;
+    // Its DestinationEventKind, as read.
+    int32_t kind = 0;
 };
 
 struct DestinationEventKind

@@ -33,6 +33,10 @@ bool TriggerResultNode::Update(SimulationContext& context)
     switch (m_state)
     {
     case Created:
+        if (m_kind >= 0)
+        {
+            CensusRun(CensusCategory::TriggerResultNode, m_kind);
+        }
         Start(context);
         m_state = Running;
         break;
@@ -124,6 +128,7 @@ TriggerResultNodeTemplate::CreateNodeTree(float chunkX, Rng& rng, ITemplateLoade
     {
         return nullptr;
     }
+    node->SetKind(m_kind);
     for (const auto& child : m_children)
     {
         node->AddChild(child->CreateNodeTree(chunkX, rng, loader));
@@ -198,6 +203,7 @@ ReadTriggerResultNodeTemplate(BinaryReader& reader, ITemplateLoader& loader, Rec
         return nullptr;
     }
     CensusCount(CensusCategory::TriggerResultNode, kind);
+    node->SetKind(kind);
     node->Load(reader, loader);
     const int32_t count = reader.ReadInt32();
     if (count > 0 && !reader.CountFits(count, kTriggerResultNodeMinNodeRecordBytes))

@@ -92,6 +92,10 @@ public:
 
     int32_t GetState() const { return m_state; }
     bool AreChildrenActive() const { return m_childrenActive; }
+    // The TriggerResultNodeKind of the template that made it; -1 when none
+    // did.
+    int32_t GetKind() const { return m_kind; }
+    void SetKind(int32_t kind) { m_kind = kind; }
     const std::vector<std::unique_ptr<TriggerResultNode>>& GetChildren() const
     {
         return m_children;
@@ -109,6 +113,7 @@ protected:
 
 private:
     int32_t m_state = Created;
+    int32_t m_kind = -1;
     bool m_childrenActive = false;
     std::vector<std::unique_ptr<TriggerResultNode>> m_children;
 };
@@ -139,9 +144,14 @@ public:
     {
         return m_children;
     }
+    // Its TriggerResultNodeKind as read (-1 until read), which its nodes
+    // carry.
+    int32_t GetKind() const { return m_kind; }
+    void SetKind(int32_t kind) { m_kind = kind; }
 
 private:
     std::vector<std::unique_ptr<TriggerResultNodeTemplate>> m_children;
+    int32_t m_kind = -1;
 };
 
 // A new template of the kind with its defaults, or null for kind 3 and kinds

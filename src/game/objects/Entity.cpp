@@ -35,6 +35,7 @@ Entity::Entity(SimulationContext* context, const EntityTemplate* entityTemplate,
 {
     if (m_template != nullptr)
     {
+        CensusCount(CensusCategory::EntityTemplate, m_template->GetFilenameId());
         std::vector<std::unique_ptr<EntityExtension>> created;
         created.reserve(kScratchExtensions);
         for (const auto& [type, extensionTemplate] : m_template->GetExtensionTemplates())
@@ -152,6 +153,15 @@ void Entity::Spawn(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
     m_eventPlayer.StartEvent(kLifetimeEvent, MatrixTranslationVector(m_position), Vector3::Zero,
                              1.0f, 0);
     m_stateMachine.SpawnCurrent(scene, buffer, view);
+    if (m_template != nullptr && CensusActive())
+    {
+        CensusRun(CensusCategory::EntityTemplate, m_template->GetFilenameId());
+        CensusRun(CensusCategory::TemplateKind, TemplateType::Entity);
+        for (const auto& [type, extensionTemplate] : m_template->GetExtensionTemplates())
+        {
+            CensusRun(CensusCategory::ExtensionTemplate, type);
+        }
+    }
 }
 
 void Entity::Despawn(ObjectId scene, RenderBuffer& buffer)

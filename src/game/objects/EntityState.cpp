@@ -18,6 +18,14 @@ void CountEntered(const EntityState& state)
         CensusCount(CensusCategory::EntityState, -1, typeid(state).name());
     }
 }
+
+void CountUpdated(const EntityState& state)
+{
+    if (CensusActive())
+    {
+        CensusRun(CensusCategory::EntityState, -1, typeid(state).name());
+    }
+}
 } // namespace
 
 void SetCoreStateFactory(CoreStateFactory factory)
@@ -99,6 +107,10 @@ void EntityStateMachine::ApplyPending()
     {
         CountEntered(*state);
         state->OnEnter();
+        if (m_pendingId != EntityStateId::kNone)
+        {
+            CountUpdated(*state);
+        }
     }
 }
 
@@ -122,6 +134,12 @@ void EntityStateMachine::ApplyPendingWithRender(ObjectId scene, RenderBuffer& bu
         CountEntered(*state);
         state->OnEnter();
         state->OnSpawn(scene, buffer, view);
+        // A state that hands over on entry (one step long) has done its work
+        // there and is never updated.
+        if (m_pendingId != EntityStateId::kNone)
+        {
+            CountUpdated(*state);
+        }
     }
 }
 
@@ -134,6 +152,7 @@ void EntityStateMachine::Update(ObjectId scene, RenderBuffer& buffer, const Game
     }
     if (EntityState* state = GetCurrentState())
     {
+        CountUpdated(*state);
         state->Update(scene, buffer, view);
     }
     if (m_pendingId != EntityStateId::kNone)

@@ -1,8 +1,10 @@
 #include "game/objects/EventAction.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/MathsIO.h"
@@ -85,6 +87,8 @@ std::unique_ptr<EventAction> EventAction::Create(BinaryReader& reader,
         {
             return nullptr;
         }
+        const EventAction& made = *action;
+        CensusCount(CensusCategory::EventAction, -1, typeid(made).name());
         return action;
     }
     if (unknownTag != nullptr)
@@ -92,6 +96,12 @@ std::unique_ptr<EventAction> EventAction::Create(BinaryReader& reader,
         *unknownTag = true;
     }
     return nullptr;
+}
+
+std::unique_ptr<EventAction> EventAction::CreateKind(int32_t index)
+{
+    return index >= 0 && index < static_cast<int32_t>(std::size(kKinds)) ? kKinds[index].create()
+                                                                         : nullptr;
 }
 
 Matrix EventAction::ComputeWorldTransform(const Matrix& parent) const

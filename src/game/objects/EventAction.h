@@ -79,6 +79,9 @@ public:
                                                const EventContainer& container,
                                                int32_t containerVersion,
                                                bool* unknownTag = nullptr);
+    // The kind at `index` of the ten, with its defaults; null for an index
+    // outside 0-9. For tools that list the kinds.
+    static std::unique_ptr<EventAction> CreateKind(int32_t index);
 
     // The local transform applied before the parent (row vectors).
     Matrix ComputeWorldTransform(const Matrix& parent) const;

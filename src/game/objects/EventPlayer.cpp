@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <typeinfo>
 
+#include "core/Census.h"
 #include "core/Log.h"
 #include "render/commands/RenderBuffer.h"
 
@@ -32,6 +34,15 @@ EventPlacement PlacementBetween(const Matrix& source, const Vector3& sourceVeloc
     placement.targetVelocity = targetVelocity;
     placement.strength = strength;
     return placement;
+}
+
+// An action fired or started counts as run in the census, by its class.
+void CountRun(const EventAction& action)
+{
+    if (CensusActive())
+    {
+        CensusRun(CensusCategory::EventAction, -1, typeid(action).name());
+    }
 }
 } // namespace
 
@@ -207,10 +218,12 @@ void EventPlayer::StartRunning(const EventRequest& request, const EventContainer
         const EventAction& action = *entry.actions[i];
         if (action.GetPlayMode() == EventPlayMode::FireAtStart)
         {
+            CountRun(action);
             action.Fire(m_mixers, scene, buffer, request.placement);
         }
         else if (action.GetPlayMode() == EventPlayMode::Running)
         {
+            CountRun(action);
             record->handles[i] =
                 action.Start(m_mixers, scene, buffer, record->time, request.placement);
         }
@@ -254,6 +267,7 @@ void EventPlayer::StopRunning(int32_t key, const EventPlacement& placement, Obje
             }
             else if (action.GetPlayMode() == EventPlayMode::FireAtStop)
             {
+                CountRun(action);
                 action.Fire(m_mixers, scene, buffer, placement);
             }
         }
@@ -305,6 +319,7 @@ void EventPlayer::Update(const Matrix& transform, const Vector3& velocity, Objec
         case RequestKind::Fire:
             for (const auto& action : entry->actions)
             {
+                CountRun(*action);
                 action->Fire(m_mixers, scene, buffer, request.placement);
             }
             break;

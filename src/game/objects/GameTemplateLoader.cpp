@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
 #include "core/MemoryStream.h"
@@ -114,6 +115,11 @@ GameTemplate* GameTemplateLoader::GetTemplate(int32_t type, uint32_t filenameId)
     }
     GameTemplate* result = loaded.get();
     cache.emplace(filenameId, std::move(loaded));
+    CensusCount(CensusCategory::TemplateKind, type);
+    if (type == TemplateType::Entity)
+    {
+        CensusRegister(CensusCategory::EntityTemplate, filenameId, NameOf(filenameId));
+    }
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
 #include "core/Rng.h"
@@ -102,6 +103,7 @@ void GroupTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
 void GroupTemplate::CollectSpawns(int32_t difficulty, int32_t progress, int32_t playerCount,
                                   Rng& rng, std::vector<const EntityTemplate*>& out) const
 {
+    CensusRun(CensusCategory::TemplateKind, TemplateType::Group);
     int32_t level = 0;
     if (levelMode == GroupLevelMode::Difficulty || levelMode == GroupLevelMode::Progress)
     {

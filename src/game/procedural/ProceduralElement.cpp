@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/Census.h"
 #include "core/Log.h"
 #include "game/procedural/ProceduralResultObject.h"
 
@@ -83,6 +84,7 @@ void ProceduralElement::Execute(ProceduralContext& context, IProceduralResult& r
     {
         return;
     }
+    CensusRun(CensusCategory::ProceduralElement, m_type);
     Emit(working, result);
     for (const auto& child : m_children)
     {

@@ -66,6 +66,7 @@ void ProceduralTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
 
 void ProceduralTemplate::Execute(ProceduralContext& context, IProceduralResult& result) const
 {
+    CensusRun(CensusCategory::TemplateKind, TemplateType::Procedural);
     if (m_elements)
     {
         ExecuteProceduralElementList(*m_elements, context, result);

@@ -125,6 +125,7 @@ void SceneElementFolder::Spawn(SceneSpawnContext& context, IProceduralResult& re
 {
     if (Passes(context))
     {
+        CensusRun(CensusCategory::SceneElement, GetKind());
         SpawnChildren(context, result);
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/Log.h"
@@ -76,6 +77,7 @@ void SceneElementPuppet::Load(BinaryReader& reader, ITemplateLoader&, RecordRead
 
 void SceneElementPuppet::Spawn(SceneSpawnContext& context, IProceduralResult& result) const
 {
+    CensusRun(CensusCategory::SceneElement, GetKind());
     if (puppet == 0)
     {
         return;
@@ -135,6 +137,7 @@ void SceneElementImage::Load(BinaryReader& reader, ITemplateLoader&, RecordReadS
 
 void SceneElementImage::Spawn(SceneSpawnContext& context, IProceduralResult& result) const
 {
+    CensusRun(CensusCategory::SceneElement, GetKind());
     if (texture == 0 || columns < 1 || rows < 1)
     {
         return;
@@ -199,6 +202,7 @@ void SceneElementModel::Load(BinaryReader& reader, ITemplateLoader&, RecordReadS
 
 void SceneElementModel::Spawn(SceneSpawnContext& context, IProceduralResult& result) const
 {
+    CensusRun(CensusCategory::SceneElement, GetKind());
     if (model != 0)
     {
         result.AddModel(model, WorldTransform(context), spawnFlags, layer);
@@ -222,6 +226,8 @@ void SceneElementVisFX::Load(BinaryReader& reader, ITemplateLoader&, RecordReadS
 
 void SceneElementVisFX::Spawn(SceneSpawnContext& context, IProceduralResult& result) const
 {
+    // Counted by the type it was read as: its GetKind reads the sound's.
+    CensusRun(CensusCategory::SceneElement, SceneElementType::VisFX);
     if (effect != 0)
     {
         result.AddVisFX(effect, WorldTransform(context));
@@ -245,6 +251,7 @@ void SceneElementSound::Load(BinaryReader& reader, ITemplateLoader&, RecordReadS
 
 void SceneElementSound::Spawn(SceneSpawnContext& context, IProceduralResult& result) const
 {
+    CensusRun(CensusCategory::SceneElement, GetKind());
     if (cue != 0)
     {
         result.AddSound(cue, WorldTransform(context));
@@ -266,6 +273,7 @@ void SceneElementLight::Load(BinaryReader& reader, ITemplateLoader&, RecordReadS
 
 void SceneElementLight::Spawn(SceneSpawnContext& context, IProceduralResult& result) const
 {
+    CensusRun(CensusCategory::SceneElement, GetKind());
     result.AddLight(WorldTransform(context), firstValue, secondValue, color);
 }
 
@@ -290,6 +298,7 @@ void SceneElementProcedural::Load(BinaryReader& reader, ITemplateLoader& loader,
 
 void SceneElementProcedural::Spawn(SceneSpawnContext& context, IProceduralResult& result) const
 {
+    CensusRun(CensusCategory::SceneElement, GetKind());
     if (proceduralTemplate == nullptr)
     {
         return;
@@ -358,6 +367,7 @@ void SceneElementEntity::Load(BinaryReader& reader, ITemplateLoader& loader, Rec
 void SceneElementEntity::CollectEntities(SceneSpawnContext& context,
                                          std::vector<EntityPlacement>& placements) const
 {
+    CensusRun(CensusCategory::SceneElement, GetKind());
     const float draw = context.rng.NextFloat();
     if (candidates.empty())
     {
@@ -409,6 +419,8 @@ void SceneElementLightShaft::Load(BinaryReader& reader, ITemplateLoader&, Record
 
 void SceneElementLightShaft::Spawn(SceneSpawnContext& context, IProceduralResult& result) const
 {
+    // Counted by the type it was read as: its GetKind reads the model's.
+    CensusRun(CensusCategory::SceneElement, SceneElementType::LightShaft);
     Rng& rng = context.rng;
     CustomModelData mesh;
     const int32_t part = mesh.AddPart(ShaderId());

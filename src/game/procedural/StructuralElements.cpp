@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/MathsIO.h"
 
 namespace
@@ -298,6 +299,7 @@ void RandomElement::Execute(ProceduralContext& context, IProceduralResult& resul
     {
         return;
     }
+    CensusRun(CensusCategory::ProceduralElement, GetType());
     ProceduralContext working = context;
     const auto pick = [&working, &children]()
     { return static_cast<size_t>(working.rng.Next()) % children.size(); };

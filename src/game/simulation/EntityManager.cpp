@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "core/Census.h"
 #include "core/Log.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
@@ -735,6 +736,7 @@ void EntityManager::UpdateExtensionsOfType(size_t order, ObjectId scene, RenderB
     while (i < list.size())
     {
         EntityExtension* extension = list[i];
+        CensusRun(CensusCategory::EntityExtension, extension->GetType());
         extension->Update(scene, buffer, view);
         if (m_extensionSetChanges == changes)
         {

@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
 #include "game/procedural/ProceduralResultObject.h"
@@ -112,6 +113,10 @@ void LaneGeometry::Build(SimulationContext* context, b2World* world, int32_t own
     m_context = context;
     m_world = world;
     m_template = laneTemplate;
+    if (laneTemplate != nullptr)
+    {
+        CensusRun(CensusCategory::TemplateKind, TemplateType::Lane);
+    }
     m_ownerTag = ownerTag;
     m_lane = lane;
     m_x = x;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/MathsIO.h"
 #include "core/Vector.h"
@@ -132,6 +133,7 @@ void LightingSetup::Spawn(ObjectId scene, RenderBuffer& buffer, const Camera& ca
 {
     if (m_template != nullptr)
     {
+        CensusRun(CensusCategory::TemplateKind, TemplateType::LightingSetup);
         m_target = m_template->GetValues();
     }
     m_current = m_target;
@@ -148,6 +150,7 @@ void LightingSetup::Update(ObjectId scene, RenderBuffer& buffer, const Camera& c
 {
     if (target != nullptr)
     {
+        CensusRun(CensusCategory::TemplateKind, TemplateType::LightingSetup);
         m_target = target->GetValues();
     }
     Step(scene, buffer, camera, false);

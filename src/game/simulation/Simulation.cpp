@@ -8,6 +8,7 @@
 #include "animation/physics/VerletParticleSystem.h"
 #include "app/loc/Localization.h"
 #include "core/BitStream.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
 #include "core/Matrix.h"
@@ -112,6 +113,10 @@ Simulation::Simulation(NetworkSession* session, SimulationListener* listener,
     m_context.simulation = this;
     m_context.templateLoader = &loader;
     m_context.globalSettings = settings;
+    if (settings != nullptr)
+    {
+        CensusRun(CensusCategory::TemplateKind, TemplateType::GlobalSettings);
+    }
     m_context.world = this;
     m_context.sharedRumble = &m_rumble;
     m_physicsWorld = std::make_unique<b2World>(b2Vec2(0.0f, kWorldGravity));

@@ -32,8 +32,13 @@ void PooledRenderBuffer::Push(RenderBufferMessage* message)
 
 void PooledRenderBuffer::Execute(EngineModules& modules)
 {
+    const bool census = CensusActive();
     for (RenderBufferMessage* message : m_messages)
     {
+        if (census)
+        {
+            CensusRun(CensusCategory::RenderCommand, -1, typeid(*message).name());
+        }
         message->Execute(modules);
     }
 }

@@ -240,6 +240,10 @@ public:
     {
         Send<Set3DCueParameterMessage>(cue, parameter, value);
     }
+    void PushSet2DCueParameterMessage(ObjectId cue, uint32_t parameter, float value) override
+    {
+        Send<Set2DCueParameterMessage>(cue, parameter, value);
+    }
     void PushRemove2DCueMessage(ObjectId cue) override { Send<Remove2DCueMessage>(cue); }
 
     ObjectId PushSpawnCameraShakeMessage(ObjectId scene, const Vector3& position, float radius,

@@ -83,8 +83,15 @@ public:
     virtual void PushUpdate2DCueMessage(ObjectId cue, float strength) = 0;
     virtual void PushRemove3DCueMessage(ObjectId cue) = 0;
     virtual void PushRemove2DCueMessage(ObjectId cue) = 0;
-    // A named parameter (a case-insensitive name hash) of a running 3D cue.
+    // A named parameter (a case-insensitive name hash) of a running cue. The
+    // sound manager finds either form's cue by its id alone, 2D or 3D: the
+    // front end's music sets its parameters through the 3D form, the levels'
+    // cues through the 2D one.
     virtual void PushSet3DCueParameterMessage(ObjectId /*cue*/, uint32_t /*parameter*/,
+                                              float /*value*/)
+    {
+    }
+    virtual void PushSet2DCueParameterMessage(ObjectId /*cue*/, uint32_t /*parameter*/,
                                               float /*value*/)
     {
     }

@@ -39,6 +39,9 @@ bool SystemModules::CreateModules(StringPool* stringPool,
     m_sound = soundManager ? std::move(soundManager) : CreateSoundManager();
     m_engine.soundManager = m_sound.get();
     m_renderModules = std::make_unique<RenderModules>(&m_engine);
+    // The puppets' and sprites' sound nodes play through the same manager as
+    // the sound-cue commands.
+    m_renderModules->animation.soundManager = m_sound.get();
     m_renderThread = std::make_unique<RenderThread>(m_renderModules.get());
     m_renderModules->renderThread = m_renderThread.get();
     m_engine.renderThread = m_renderThread.get();

@@ -4,6 +4,7 @@
 // of the player's entity; an id no slot holds answers the default.
 #include <algorithm>
 
+#include "core/Census.h"
 #include "game/enemies/StoreExtension.h"
 #include "game/levels/DestinationTemplate.h"
 #include "game/objects/ConsumableTemplate.h"
@@ -124,6 +125,7 @@ void InGameState::UseConsumable(uint16_t entityId, uint32_t consumableId, int32_
     const int32_t slot = CharacterSlotOf(entityId, false);
     if (slot >= 0 && consumableId != 0)
     {
+        CensusRun(CensusCategory::TemplateKind, TemplateType::Consumable);
         GetPlayerSlots().UseConsumable(static_cast<uint32_t>(slot), consumableId, count);
     }
 }

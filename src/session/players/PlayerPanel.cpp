@@ -286,6 +286,7 @@ void PlayerPanel::Update(PooledRenderBuffer& buffer)
     const bool blocked = m_disconnected->IsShowing() || m_notification->IsBlocking();
     if (PlayerUIPane* pane = GetPane(m_current))
     {
+        CensusRun(CensusCategory::Pane, m_current);
         pane->Update(blocked, blocked ? IdleInput() : m_input, buffer);
     }
     for (int32_t id = 1; id < PaneId::Count; ++id)

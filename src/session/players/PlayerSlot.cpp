@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/PlatformServices.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/Log.h"
@@ -328,6 +329,7 @@ void PlayerSlot::ApplyStats(StatMap& stats, const EquipmentTemplate* override,
         }
         if (item != nullptr)
         {
+            CensusRun(CensusCategory::TemplateKind, TemplateType::Equipment);
             stats.ApplyModifiers(item->stats);
         }
     }
@@ -340,6 +342,7 @@ void PlayerSlot::ApplyStats(StatMap& stats, const EquipmentTemplate* override,
                 loader->GetTemplate(TemplateType::Equipment, owned.Get(i)));
             if (item != nullptr && item->itemType == EquipmentItemType::Permanent)
             {
+                CensusRun(CensusCategory::TemplateKind, TemplateType::Equipment);
                 stats.ApplyModifiers(item->stats);
             }
         }

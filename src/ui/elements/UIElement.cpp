@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/Hash.h"
 #include "core/NameHash.h"
 #include "render/commands/RenderBuffer.h"
@@ -456,6 +457,7 @@ void UIElement::SyncRenderObjects(RenderBuffer& buffer, const StringPool& string
             SpawnRenderObjects(buffer);
             m_spawned = true;
         }
+        CensusRun(CensusCategory::UIElement, static_cast<int32_t>(GetType()));
         UpdateRenderObjects(buffer, strings, priorityCounter);
     }
     else if (m_spawned)

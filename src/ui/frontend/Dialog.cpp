@@ -112,6 +112,7 @@ void DialogManager::Update(PooledRenderBuffer& buffer, const RenderThreadEventLi
     {
         if (dialog->IsShown())
         {
+            CensusRun(CensusCategory::Dialog, id);
             dialog->Update(buffer, events);
         }
         if (CensusActive())

@@ -67,6 +67,10 @@ void StateManager::Update(const RenderThreadEventList& events, PooledRenderBuffe
 {
     if (State* current = GetCurrentState())
     {
+        if (m_censusCategory != CensusCategory::Count)
+        {
+            CensusRun(m_censusCategory, m_current);
+        }
         current->Update(events, buffer);
     }
 }

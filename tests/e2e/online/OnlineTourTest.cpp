@@ -69,8 +69,19 @@ std::string Script(int turns, bool host, int playSeconds, int afterSeconds)
     return script + "sync leave\n";
 }
 
-void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
+// With `census`, each machine also writes the census of what it made and
+// ran, for the check of the tours together (census-<census>-<machine>.tsv).
+void PlayShortForm(const Faults& faults, bool oneLeavesEarly, const char* census = nullptr)
 {
+    auto options = [&](uint32_t seed, const char* machine)
+    {
+        std::vector<std::string> own = FaultOptions(faults, seed);
+        if (census != nullptr)
+        {
+            own.insert(own.end(), {"--census", std::string(census) + "-" + machine});
+        }
+        return own;
+    };
     fjtest::ChildProcess lobby(fjtest::LobbyToolPath(), {"127.0.0.1", "0"});
     std::string line;
     ASSERT_TRUE(lobby.ReadUntil("fjlobby: listening on ", line, 60s));
@@ -82,14 +93,14 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
     // Past the silence after the leaver's last datagram.
     const int after = oneLeavesEarly ? 25 : 0;
     Machine host("Astrid", Script(0, true, play, after), service, 76561197960268001ull,
-                 FaultOptions(faults, 11));
+                 options(11, "host"));
     ASSERT_TRUE(WaitFor({&host}, [&] { return host.At("select") || host.ended; })) << host.Told();
     ASSERT_TRUE(host.At("select")) << host.Told();
 
     Machine first("Bjorn", Script(1, false, play, after), service, 76561197960268002ull,
-                  FaultOptions(faults, 12));
+                  options(12, "first"));
     Machine second("Cecilie", Script(2, false, play, 0), service, 76561197960268003ull,
-                   FaultOptions(faults, 13));
+                   options(13, "second"));
     const Machines all = {&host, &first, &second};
     // Every machine agrees with the others all the way.
     AgreementFeed agreement(all);
@@ -192,7 +203,7 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly)
 
 TEST(OnlineTourTest, AHostAndTwoClientsMeetPlayAndOneLeavesWhileTheOthersPlayOn)
 {
-    PlayShortForm(Faults{}, true);
+    PlayShortForm(Faults{}, true, "online-home");
 }
 
 // A quarter of the datagrams lost, a quarter of the rest doubled, up to

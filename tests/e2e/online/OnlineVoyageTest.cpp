@@ -144,21 +144,25 @@ protected:
     // two clients, with `options` (packet faults) each and the way each
     // leaves.
     void Start(const std::vector<std::string>& options, Leaving secondLeaves,
-               Leaving othersLeave = Leaving::AtHome)
+               Leaving othersLeave = Leaving::AtHome, bool census = false)
     {
         // Each machine draws its packet faults from a seed of its own.
         // A fight takes minutes of game time: a wait ends a machine's run
         // only once it has clearly stalled.
-        // Each machine also writes the census of what it made, for the check
-        // of the voyage tours together (census-online-<name>.tsv).
+        // With `census`, each machine also writes the census of what it made
+        // and ran, for the check of the tours together
+        // (census-online-<name>.tsv).
         static const char* const kNames[] = {"host", "first", "second"};
         StartThree(
             [&](int slot) { return VoyageScript(slot, slot == 2 ? secondLeaves : othersLeave); },
             [&](int slot)
             {
                 std::vector<std::string> own = options;
-                own.insert(own.end(), {"--seed", std::to_string(21 + slot), "--timeout", "300",
-                                       "--census", std::string("online-") + kNames[slot]});
+                own.insert(own.end(), {"--seed", std::to_string(21 + slot), "--timeout", "300"});
+                if (census)
+                {
+                    own.insert(own.end(), {"--census", std::string("online-") + kNames[slot]});
+                }
                 return own;
             });
     }
@@ -336,7 +340,7 @@ protected:
 
 TEST_F(OnlineVoyageTest, AHostAndTwoClientsSailToTheShoreBeatTheCrabAndComeHome)
 {
-    ASSERT_NO_FATAL_FAILURE(Start({}, Leaving::AtHome));
+    ASSERT_NO_FATAL_FAILURE(Start({}, Leaving::AtHome, Leaving::AtHome, true));
     ASSERT_NO_FATAL_FAILURE(SailToTheRaid());
     ASSERT_NO_FATAL_FAILURE(BeatTheCrabAndSailHome(all, 3));
     LeaveAndEnd();

@@ -1,18 +1,19 @@
-// The census of the voyage tours taken together: every kind the game
-// registers is made somewhere in them, or is left out below for a written
-// reason. The tours write their tables beside their output
-// (census-<tour>.tsv); this check reads them after the tours have run.
+// The census of the voyage tours and the gallery's taken together: every
+// kind the game registers runs somewhere in them, or is left out for a
+// written reason (CensusExclusions.h). The tours write their tables beside
+// their output (census-<tour>.tsv, the online tours one a machine); this
+// check reads them after the tours have run (CTest runs it after them), and
+// refuses a table that is missing or older than the programs and data that
+// write it, so that it never passes on what an earlier build played.
 //
 // Kinds the sample voyage does not reach yet are listed in
-// CensusNotYetMade.txt beside this file, one "Category/name" a line: the
-// check fails on a kind unmade and unlisted, and on a listed kind that the
-// tours now make, so the list only ever shrinks as the voyage grows.
+// CensusNotYetRun.txt beside this file, one "Category/name" a line: the
+// check fails on a kind unrun and unlisted, and on a listed kind that the
+// tours now run, so the list only ever shrinks as the voyage grows.
 #include <algorithm>
-#include <fstream>
+#include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,88 +24,162 @@
 namespace
 {
 
-// The tours whose tables the check reads: the local voyage tours, which must
-// have run, and, read when they are there, each machine of the online ones
-// (the last of them to run) and the gallery's tour, which every run plays
-// (its pads' players are the ones that take hold of a knocked-down foe).
-const char* const kLocalTours[] = {"raid", "voyage", "later", "trials", "ruin"};
-const char* const kOtherTours[] = {"online-host",      "online-first",      "online-second",
-                                   "online-ruin-host", "online-ruin-first", "online-ruin-second",
-                                   "gallery"};
+namespace fs = std::filesystem;
 
-TEST(VoyageCensusTest, EveryKindTheGameRegistersIsMadeInTheTours)
+// The tables the check reads, every one of which must be there: the local
+// voyage tours, the gallery's (which every run plays) and each machine of
+// the online tours that take a census: the short one at home, which every
+// run plays, and the voyage to the crab on a clean link. (The three-machine
+// ruin writes its machines' tables too, but nothing hangs on that long tour:
+// what it runs, the shorter ones run as well.)
+const char* const kTables[] = {
+    "raid",
+    "voyage",
+    "later",
+    "trials",
+    "ruin",
+    "gallery",
+    "online-home-host",
+    "online-home-first",
+    "online-home-second",
+    "online-host",
+    "online-first",
+    "online-second",
+};
+
+// What writes the tables, beside them in the working folder: a table older
+// than any of them was written by an earlier build.
+const std::vector<std::string> kWriters = {"fj_e2e_voyage_tests", "fj_e2e_gallery_tests", "fjplay",
+                                           "data.torve"};
+
+// Kinds the tours reach only as a fight goes, neither demanded nor reported:
+// the grapples of the first pad's player need a knocked-down grunt beside
+// them, and its slam one that survives the strike before it.
+const std::vector<e2e::CensusExclusion> kByChance = {
+    {CensusCategory::EntityState, "Grapple", "a grapple needs a knocked-down grunt at hand"},
+    {CensusCategory::EntityState, "GrappleAttack", "a grapple needs a knocked-down grunt at hand"},
+    {CensusCategory::EntityState, "GrappleSlam",
+     "the slam needs a held grunt that lives through the strike before it"},
+};
+
+// Every entity state class of the game, 46 of them: the census registers a
+// state as an entity adds it, so one that no tour's entity ever adds would
+// go unregistered and unmissed.
+const char* const kEntityStates[] = {
+    "Idle",
+    "Fall",
+    "Land",
+    "Move",
+    "Combo",
+    "ChangeLane",
+    "Hit",
+    "HitBlock",
+    "Death",
+    "RagdollState",
+    "Wake",
+    "Teleport",
+    "KnockDown",
+    "KnockDownGetUp",
+    "Grab",
+    "Stunned",
+    "Stagger",
+    "Frozen",
+    "Mount",
+    "SleepState",
+    "RevivingPlayer",
+    "Flee",
+    "Held",
+    "Grapple",
+    "GrappleAttack",
+    "GrappleSlam",
+    "GodProgress",
+    "GodActivate",
+    "GodActive",
+    "TreasureChestOpen",
+    "TreasureChestWait",
+    "TreasureChestFall",
+    "TreasureChestLand",
+    "LootGoblinTeleport",
+    "ReactivePropActiveIdle",
+    "ReactivePropActivate",
+    "ReactivePropDeactivate",
+    "BatFly",
+    "BatAttack",
+    "SwitchDestinationActivate",
+    "SwitchDestinationWait",
+    "SwitchDestinationLocked",
+    "SwitchDestinationUnlocking",
+    "PickedUp",
+    "Ready",
+    "Ghost",
+};
+
+TEST(VoyageCensusTest, EveryKindTheGameRegistersRunsInTheTours)
 {
+    const fs::path folder = fs::current_path();
+    const fs::file_time_type built = e2e::NewestWriteTime(folder, kWriters);
     e2e::CensusTable all;
-    std::vector<std::pair<std::string, bool>> tours;
-    for (const char* tour : kLocalTours)
+    for (const char* tour : kTables)
     {
-        tours.emplace_back(tour, true);
+        ASSERT_EQ(
+            e2e::ReadCensusTable(folder / ("census-" + std::string(tour) + ".tsv"), built, all),
+            "");
     }
-    for (const char* tour : kOtherTours)
+    std::printf("the tours together: %s", all.Format().c_str());
+    std::string unregistered;
+    for (const char* state : kEntityStates)
     {
-        tours.emplace_back(tour, false);
-    }
-    for (const auto& [tour, needed] : tours)
-    {
-        const std::string path = "census-" + tour + ".tsv";
-        std::ifstream file(path, std::ios::binary);
-        if (!file && !needed)
+        const e2e::CensusExclusion named{CensusCategory::EntityState, state, ""};
+        const std::vector<e2e::CensusRow> rows = all.Rows();
+        if (std::none_of(rows.begin(), rows.end(),
+                         [&](const e2e::CensusRow& row)
+                         { return e2e::Names(named, row) && row.registered; }))
         {
-            continue;
-        }
-        ASSERT_TRUE(file) << path << " is missing: run the voyage tours first";
-        std::stringstream text;
-        text << file.rdbuf();
-        std::string error;
-        ASSERT_TRUE(all.Parse(text.str(), error)) << path << ": " << error;
-    }
-    std::printf("voyage tours together: %s", all.Format().c_str());
-    std::ifstream listed(FJ_CENSUS_NOT_YET_MADE);
-    ASSERT_TRUE(listed) << FJ_CENSUS_NOT_YET_MADE;
-    std::set<std::string> notYet;
-    for (std::string line; std::getline(listed, line);)
-    {
-        if (!line.empty() && line[0] != '#')
-        {
-            notYet.insert(line);
+            unregistered += std::string("\n  ") + state;
         }
     }
+    EXPECT_EQ(unregistered, "") << "entity states that no tour's entity registers";
+    // A kind made or run behind the factories' and managers' backs would
+    // escape the check: a sound event the banks lack, a state no machine
+    // registered.
+    for (const e2e::CensusRow& row : all.Rows())
+    {
+        EXPECT_TRUE(row.registered) << row.Key() << " was made or run but is registered nowhere";
+    }
+    std::set<std::string> notYet = e2e::ReadKindList(FJ_CENSUS_NOT_YET_RUN);
     std::string unlisted;
     const std::vector<e2e::CensusExclusion> excluded = e2e::CensusExcluded();
-    for (const std::string& kind : e2e::UnmadeKinds(all, excluded))
+    std::vector<e2e::CensusExclusion> notDemanded = excluded;
+    notDemanded.insert(notDemanded.end(), kByChance.begin(), kByChance.end());
+    for (const std::string& kind : e2e::UnrunKinds(all, notDemanded))
     {
         if (notYet.erase(kind) == 0)
         {
             unlisted += "\n  " + kind;
         }
     }
-    EXPECT_EQ(unlisted, "") << "kinds registered and never made in the voyage tours";
-    std::string madeNow;
+    EXPECT_EQ(unlisted, "") << "kinds registered and never run in the tours";
+    std::string runNow;
     for (const std::string& kind : notYet)
     {
-        madeNow += "\n  " + kind;
+        runNow += "\n  " + kind;
     }
-    EXPECT_EQ(madeNow, "") << "listed as not yet made, but the tours made them: strike them off "
-                              "CensusNotYetMade.txt";
-    // An exclusion that the tours make after all is no longer honest.
+    EXPECT_EQ(runNow, "") << "listed as not yet run, but the tours ran them: strike them off "
+                             "CensusNotYetRun.txt";
+    const std::vector<e2e::CensusRow> rows = all.Rows();
     for (const e2e::CensusExclusion& out : excluded)
     {
-        for (const e2e::CensusRow& row : all.Rows())
+        // An exclusion that the tours run after all is no longer honest.
+        for (const e2e::CensusRow& row : rows)
         {
-            EXPECT_FALSE(row.category == out.category && row.name == out.name && row.made > 0)
-                << row.Key() << " is excluded (" << out.reason << ") but was made";
+            EXPECT_FALSE(e2e::Names(out, row) && row.run > 0)
+                << row.Key() << " is excluded (" << out.reason << ") but was run";
         }
-    }
-    // A misspelt exclusion would excuse nothing and go unnoticed: each names
-    // a kind the game registers.
-    for (const e2e::CensusExclusion& out : excluded)
-    {
-        const std::vector<e2e::CensusRow> rows = all.Rows();
+        // A misspelt exclusion would excuse nothing and go unnoticed: each
+        // names a kind the game registers.
         EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
-                                [&](const e2e::CensusRow& row) {
-                                    return row.category == out.category && row.name == out.name &&
-                                           row.registered;
-                                }))
+                                [&](const e2e::CensusRow& row)
+                                { return e2e::Names(out, row) && row.registered; }))
             << CensusCategoryName(out.category) << "/" << out.name
             << " is excluded but the game registers no such kind";
     }

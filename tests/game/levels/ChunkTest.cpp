@@ -19,6 +19,7 @@
 #include "game/levels/MovingChunkBehaviour.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityEvent.h"
+#include "game/objects/HashedNames.h"
 #include "game/simulation/LaneGeometry.h"
 #include "game/simulation/Simulation.h"
 #include "support/LevelTestKit.h"
@@ -231,6 +232,38 @@ TEST_F(ChunkTest, ADrivingChunkMarksItsFloorDrivingOnlyWhenItsTemplateLetsIt)
         ASSERT_TRUE(chunk.IsDriving());
         EXPECT_EQ(surface(chunk), chunk.GetTemplate().drivingFloor ? 1 : 0);
     }
+}
+
+// A moving chunk's sound follows it, and its "speed" parameter, the chunk's
+// speed over its maximum, is set through the 2D form of the parameter
+// command, which the sound manager finds the 3D cue by all the same.
+TEST_F(ChunkTest, AMovingChunksSoundFollowsItWithItsSpeedSetThroughTheTwoDParameterCommand)
+{
+    ChunkFileRecord raft = Raft(3);
+    raft.soundCue = "event:/raft/creak";
+    raft.soundCueOffset = Vector3(1.0f, 0.0f, 0.5f);
+    raft.maxSpeed = 2.0f;
+    Load(raft, false);
+    LevelSimulation sim(kit, voyage);
+    sim.Step(30);
+    const std::vector<fjtest::RecordedCommand> spawned = sim.buffer.Named("Spawn3DCueMessage");
+    ASSERT_EQ(spawned.size(), 1u);
+    const ObjectId cue = spawned.front().id;
+    const std::vector<fjtest::RecordedCommand> speeds =
+        sim.buffer.Named("Set2DCueParameterMessage");
+    ASSERT_GE(speeds.size(), 29u);
+    for (const fjtest::RecordedCommand& speed : speeds)
+    {
+        EXPECT_EQ(speed.id, cue);
+        EXPECT_EQ(speed.resource, kSoundParamSpeed);
+        EXPECT_GE(speed.values[0], 0.0f);
+        EXPECT_LE(speed.values[0], 1.0f);
+    }
+    const Chunk& moving = *sim.Level().GetChunk(0);
+    EXPECT_GT(moving.GetSpeed(), 0.0f);
+    EXPECT_FLOAT_EQ(speeds.back().values[0], moving.GetSpeed() / 2.0f);
+    EXPECT_EQ(sim.buffer.Count("Set3DCueParameterMessage"), 0);
+    EXPECT_EQ(sim.buffer.Count("Update3DCueMessage"), static_cast<int>(speeds.size()));
 }
 
 TEST_F(ChunkTest, ArrivalsFireOnceAndLateJoinersDoNotReplayThem)

@@ -59,7 +59,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> PuppetFiles()
     const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     if (InitFileSystemAt((folder / "data.torve").string().c_str()))
     {
-        for (const char* extension : {".PUPPET", ".PNG", ".FONT", ".VFX"})
+        for (const char* extension : {".PUPPET", ".PNG", ".FONT", ".VISFX"})
         {
             std::vector<uint32_t> ids;
             GetFileSystem()->ListFiles(extension, ids, false);

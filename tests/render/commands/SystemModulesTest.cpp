@@ -133,6 +133,16 @@ TEST_F(SystemModulesTest, TheButtonGlyphMapIsTheOneTheCommandsSet)
     EXPECT_EQ(lookup->GetButtonGlyph('Q'), 0xFFEFu);
 }
 
+// The sound nodes of the puppets and sprites that the scenes and the UI make
+// play through the manager the sound-cue commands play through: without it
+// they would play nothing at all.
+TEST_F(SystemModulesTest, PuppetsAndSpritesPlayTheirSoundNodesThroughTheEnginesSoundManager)
+{
+    SoundManager* sound = modules->GetEngineModules().soundManager;
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(modules->GetRenderModules().animation.soundManager, sound);
+}
+
 TEST_F(SystemModulesTest, SubmittedBuffersDieUnexecutedWithTheModules)
 {
     const int inUse = RenderMessagePool().InUse();
