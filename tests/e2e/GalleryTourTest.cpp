@@ -55,6 +55,9 @@ constexpr const char* kNotInItsEnd =
     "the gallery's end closes the voyage with its results at once: the voyage's start and its "
     "credits come only on the voyage's own route";
 constexpr const char* kOnlyInTheTrials = "it stands only in the trials' hall, not in the gallery";
+constexpr const char* kOnlyInTheTutorial =
+    "the controls' prompts stand only in the tutorial's meadow, which the tour through the "
+    "tutorial plays and the gallery does not";
 constexpr const char* kOnlyAFallingCrew =
     "the gallery's crew falls, is helped up or is frozen only by chance, as the fight goes";
 constexpr const char* kNoFullSuperMeter =
@@ -133,6 +136,12 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::ExtensionTemplate, "ValkStoneExtensionTemplate", kOnlyInTheTrials},
     {CensusCategory::EntityTemplate, "DATA:ENTITIES/OBJECTS/VALKSTONE.ENTITY", kOnlyInTheTrials},
     {CensusCategory::EntityTemplate, "DATA:ENTITIES/OBJECTS/COFFER.ENTITY", kOnlyInTheTrials},
+    {CensusCategory::EntityTemplate, "DATA:ENTITIES/LEVELFLOW/TUTORIALWALK.ENTITY",
+     kOnlyInTheTutorial},
+    {CensusCategory::EntityTemplate, "DATA:ENTITIES/LEVELFLOW/TUTORIALSTRIKE.ENTITY",
+     kOnlyInTheTutorial},
+    {CensusCategory::EntityTemplate, "DATA:ENTITIES/LEVELFLOW/TUTORIALBLOCK.ENTITY",
+     kOnlyInTheTutorial},
     {CensusCategory::EntityTemplate, "DATA:ENTITIES/ITEMS/DRAUGHTCRATE.ENTITY", kOnlyInTheTrials},
     {CensusCategory::EntityTemplate, "DATA:ENTITIES/PLAYERS/RUNDAK01_BOW.ENTITY",
      "the gallery's crew are the shield, the axe and the hammer: the bow is the voyage tours' "
