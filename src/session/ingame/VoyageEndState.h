@@ -27,6 +27,7 @@
 
 #include "render/ObjectId.h"
 #include "session/states/PuppetSceneView.h"
+#include "session/states/ResultBounds.h"
 #include "session/states/StateManagerNet.h"
 
 class EntityTemplate;
@@ -42,9 +43,9 @@ public:
     static constexpr int32_t kSlots = 3;
     // Statistics 1-5 of the current-session row travel.
     static constexpr int32_t kResultValues = 5;
-    static constexpr int32_t kKillsStatistic = 1;
-    static constexpr int32_t kCoinsStatistic = 2;
-    static constexpr int32_t kTreasuresStatistic = 3;
+    static constexpr int32_t kKillsStatistic = ResultBounds::kKillsStatistic;
+    static constexpr int32_t kCoinsStatistic = ResultBounds::kCoinsStatistic;
+    static constexpr int32_t kTreasuresStatistic = ResultBounds::kTreasuresStatistic;
     static constexpr float kResultsWait = 8.0f;
     static constexpr float kConfirmWait = 10.0f;
     static constexpr float kPileSeconds = 1.2f;

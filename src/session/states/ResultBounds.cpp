@@ -62,9 +62,9 @@ int32_t ResultBounds::Bound(uint32_t slot, int32_t statistic, int32_t treasureVa
     }
     switch (statistic)
     {
-    case 1:
+    case kKillsStatistic:
         return Clamped(m_kills[slot] + m_fallsElsewhere);
-    case 2:
+    case kCoinsStatistic:
     {
         int64_t combos = 0;
         if (m_comboReward > 0 && m_hitsPerReward > 0)
@@ -76,7 +76,7 @@ int32_t ResultBounds::Bound(uint32_t slot, int32_t statistic, int32_t treasureVa
         }
         return Clamped(m_coins[slot] + combos);
     }
-    case 3:
+    case kTreasuresStatistic:
         return Clamped(treasureValue);
     default:
         return -1;

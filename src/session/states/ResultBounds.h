@@ -37,10 +37,16 @@ public:
     // combo (none when it is 0 or less).
     void SetComboRule(int32_t reward, int32_t hitsPerReward);
 
-    // The most the slot's player can have of results statistic 1 (kills),
-    // 2 (coins collected) or 3 (treasures collected, given the value of the
-    // voyage's collected treasures); -1 for any other statistic or slot,
-    // which are not bounded.
+    // The results statistics that are bounded, by their number in the
+    // results table.
+    static constexpr int32_t kKillsStatistic = 1;
+    static constexpr int32_t kCoinsStatistic = 2;
+    static constexpr int32_t kTreasuresStatistic = 3;
+
+    // The most the slot's player can have of results statistic kills, coins
+    // collected or treasures collected (given the value of the voyage's
+    // collected treasures); -1 for any other statistic or slot, which are not
+    // bounded.
     int32_t Bound(uint32_t slot, int32_t statistic, int32_t treasureValue) const;
 
 private:
