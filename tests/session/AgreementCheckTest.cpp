@@ -156,6 +156,64 @@ TEST(AgreementCheckTest, AMachineThatStallsIsJudgedByItsOwnSteps)
     EXPECT_EQ(check.FailedMachine(), 1);
 }
 
+// The news of a change leaves its machine only with that machine's next
+// step: a source that stalls just after its change (a loaded machine) has
+// its peer judged only by the steps the peer took once the source stepped
+// on, however many it took meanwhile, and however fast the source then
+// catches up.
+TEST(AgreementCheckTest, APeerIsJudgedFromTheStepAfterTheSourcesChangeOn)
+{
+    struct Case
+    {
+        const char* what;
+        // Bjorn's own steps, once Astrid steps on, before he follows; -1:
+        // never.
+        int64_t follows;
+        bool fails;
+    };
+    for (const Case& c : {Case{"follows at once", 1, false},
+                          Case{"follows within the tolerance", kTolerance / 2, false},
+                          Case{"never follows", -1, true}})
+    {
+        SCOPED_TRACE(c.what);
+        AgreementCheck check({"Astrid", "Bjorn"}, kTolerance);
+        const auto at = [&](size_t m, int64_t step, const char* value)
+        {
+            check.Set(m, step, "destination", value);
+            return check.Evaluate();
+        };
+        ASSERT_TRUE(at(0, 1, "ruin"));
+        ASSERT_TRUE(at(1, 1, "ruin"));
+        // Astrid sails home and stalls at once; Bjorn plays on for ten times
+        // the tolerance, while nothing could have left Astrid.
+        ASSERT_TRUE(at(0, 2, "home"));
+        for (int64_t step = 2; step <= 10 * kTolerance; ++step)
+        {
+            ASSERT_TRUE(at(1, step, "ruin")) << step;
+        }
+        // Astrid steps on, catching up three steps to each of Bjorn's.
+        bool agreed = true;
+        int64_t judged = -1;
+        int64_t astrid = 2;
+        for (int64_t i = 1; agreed && i <= 3 * kTolerance; ++i)
+        {
+            for (int k = 0; agreed && k < 3; ++k)
+            {
+                agreed = at(0, ++astrid, "home");
+            }
+            agreed = agreed &&
+                     at(1, 10 * kTolerance + i, c.follows >= 0 && i >= c.follows ? "home" : "ruin");
+            judged = agreed ? judged : i;
+        }
+        EXPECT_EQ(agreed, !c.fails) << check.Failure();
+        if (c.fails)
+        {
+            EXPECT_EQ(judged, kTolerance - 1);
+            EXPECT_EQ(check.FailedMachine(), 1);
+        }
+    }
+}
+
 // A machine that leaves the session takes its facts with it.
 TEST(AgreementCheckTest, AMachineThatLeavesIsComparedNoMore)
 {
