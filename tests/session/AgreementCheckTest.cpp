@@ -44,6 +44,19 @@ struct LockStep
     }
 };
 
+// Two machines whose one fact, the destination, the test sets step by step.
+struct TwoMachines
+{
+    AgreementCheck check{{"Astrid", "Bjorn"}, kTolerance};
+
+    // Machine `m` holds `value` at its step `step`; true while they agree.
+    bool At(size_t m, int64_t step, const char* value)
+    {
+        check.Set(m, step, "destination", value);
+        return check.Evaluate();
+    }
+};
+
 TEST(AgreementCheckTest, LagIsNoDisagreementButAValueNobodyElseTakesIsOnceItOutlastsTheTolerance)
 {
     struct Case
@@ -122,38 +135,33 @@ TEST(AgreementCheckTest, TheFailureNamesTheOddMachineTheFactBothValuesAndTheStep
 // own steps, and a stalled copy is judged only once it has stepped on.
 TEST(AgreementCheckTest, AMachineThatStallsIsJudgedByItsOwnSteps)
 {
-    AgreementCheck check({"Astrid", "Bjorn"}, kTolerance);
-    const auto at = [&](size_t m, int64_t step, const char* value)
-    {
-        check.Set(m, step, "destination", value);
-        return check.Evaluate();
-    };
-    ASSERT_TRUE(at(0, 1, "shore"));
-    ASSERT_TRUE(at(1, 1, "shore"));
+    TwoMachines two;
+    ASSERT_TRUE(two.At(0, 1, "shore"));
+    ASSERT_TRUE(two.At(1, 1, "shore"));
     // The host sails on and plays a hundred steps while Bjorn stalls.
     for (int64_t step = 2; step <= 100; ++step)
     {
-        ASSERT_TRUE(at(0, step, "ruin")) << step;
+        ASSERT_TRUE(two.At(0, step, "ruin")) << step;
     }
     // Bjorn steps again and hears of it within the tolerance.
     for (int64_t step = 2; step < 2 + kTolerance - 1; ++step)
     {
-        ASSERT_TRUE(at(1, step, "shore")) << step;
+        ASSERT_TRUE(two.At(1, step, "shore")) << step;
     }
-    EXPECT_TRUE(at(1, 2 + kTolerance, "ruin"));
-    EXPECT_EQ(check.OpenDisagreements(), 0u);
+    EXPECT_TRUE(two.At(1, 2 + kTolerance, "ruin"));
+    EXPECT_EQ(two.check.OpenDisagreements(), 0u);
     // Had it not, it would have counted once it had stepped the tolerance.
     for (int64_t step = 101; step < 200; ++step)
     {
-        ASSERT_TRUE(at(0, step, "home")) << step;
+        ASSERT_TRUE(two.At(0, step, "home")) << step;
     }
     bool agreed = true;
     for (int64_t step = 2 + kTolerance; agreed && step < 2 + 3 * kTolerance; ++step)
     {
-        agreed = at(1, step, "ruin");
+        agreed = two.At(1, step, "ruin");
     }
     EXPECT_FALSE(agreed);
-    EXPECT_EQ(check.FailedMachine(), 1);
+    EXPECT_EQ(two.check.FailedMachine(), 1);
 }
 
 // The news of a change leaves its machine only with that machine's next
@@ -176,20 +184,15 @@ TEST(AgreementCheckTest, APeerIsJudgedFromTheStepAfterTheSourcesChangeOn)
                           Case{"never follows", -1, true}})
     {
         SCOPED_TRACE(c.what);
-        AgreementCheck check({"Astrid", "Bjorn"}, kTolerance);
-        const auto at = [&](size_t m, int64_t step, const char* value)
-        {
-            check.Set(m, step, "destination", value);
-            return check.Evaluate();
-        };
-        ASSERT_TRUE(at(0, 1, "ruin"));
-        ASSERT_TRUE(at(1, 1, "ruin"));
+        TwoMachines two;
+        ASSERT_TRUE(two.At(0, 1, "ruin"));
+        ASSERT_TRUE(two.At(1, 1, "ruin"));
         // Astrid sails home and stalls at once; Bjorn plays on for ten times
         // the tolerance, while nothing could have left Astrid.
-        ASSERT_TRUE(at(0, 2, "home"));
+        ASSERT_TRUE(two.At(0, 2, "home"));
         for (int64_t step = 2; step <= 10 * kTolerance; ++step)
         {
-            ASSERT_TRUE(at(1, step, "ruin")) << step;
+            ASSERT_TRUE(two.At(1, step, "ruin")) << step;
         }
         // Astrid steps on, catching up three steps to each of Bjorn's.
         bool agreed = true;
@@ -199,17 +202,17 @@ TEST(AgreementCheckTest, APeerIsJudgedFromTheStepAfterTheSourcesChangeOn)
         {
             for (int k = 0; agreed && k < 3; ++k)
             {
-                agreed = at(0, ++astrid, "home");
+                agreed = two.At(0, ++astrid, "home");
             }
-            agreed = agreed &&
-                     at(1, 10 * kTolerance + i, c.follows >= 0 && i >= c.follows ? "home" : "ruin");
+            agreed = agreed && two.At(1, 10 * kTolerance + i,
+                                      c.follows >= 0 && i >= c.follows ? "home" : "ruin");
             judged = agreed ? judged : i;
         }
-        EXPECT_EQ(agreed, !c.fails) << check.Failure();
+        EXPECT_EQ(agreed, !c.fails) << two.check.Failure();
         if (c.fails)
         {
             EXPECT_EQ(judged, kTolerance - 1);
-            EXPECT_EQ(check.FailedMachine(), 1);
+            EXPECT_EQ(two.check.FailedMachine(), 1);
         }
     }
 }

@@ -204,6 +204,18 @@ protected:
         }
         return true;
     }
+    // Every machine is in the session's sub-state.
+    bool AllIn(int32_t subState)
+    {
+        for (auto& m : machines)
+        {
+            if (m->online->GetCurrentSubStateId() != subState)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
     void EndVoyage()
     {
         host().InStep([&] { host().online->ChangeSubState(SessionSubState::VoyageEnd); });
@@ -373,19 +385,7 @@ TEST_F(VoyageEndTest, ResultsReachEveryMachineThenConfirmsAndAnUnpluggedPadTakeE
         machines[i]->Step({VoyageEndPress(ControllerButton::FaceDown)});
         machines[i]->Step({VoyageEndRelease(ControllerButton::FaceDown)});
     }
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            for (auto& m : machines)
-            {
-                if (m->online->GetCurrentSubStateId() != SessionSubState::InGame)
-                {
-                    return false;
-                }
-            }
-            return true;
-        },
-        2 * kSecond));
+    ASSERT_TRUE(RunUntil([&] { return AllIn(SessionSubState::InGame); }, 2 * kSecond));
     EXPECT_EQ(host().online->GetVoyage().GetDestinationId(),
               sessiontest::PathId(VoyageEndState::kHome));
     // The voyage was reset: its treasures are gone everywhere.
@@ -457,19 +457,7 @@ TEST_F(VoyageEndTest, AClientWhoseCreditsEndBeforeTheHostsIsShownWithItsResults)
 {
     Prepare({10, 20, 30}, {1, 2, 3});
     host().InStep([&] { host().online->ChangeSubState(SessionSubState::Credits); });
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            for (auto& m : machines)
-            {
-                if (m->online->GetCurrentSubStateId() != SessionSubState::Credits)
-                {
-                    return false;
-                }
-            }
-            return true;
-        },
-        kSecond));
+    ASSERT_TRUE(RunUntil([&] { return AllIn(SessionSubState::Credits); }, kSecond));
     // C's credits end first, then B's, a second apart; the host still rolls
     // them for two more seconds before its player holds confirm.
     for (size_t early : {2u, 1u})
