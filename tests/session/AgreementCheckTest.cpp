@@ -217,6 +217,53 @@ TEST(AgreementCheckTest, APeerIsJudgedFromTheStepAfterTheSourcesChangeOn)
     }
 }
 
+// The news may come from a third machine: both clients copy the host's
+// count, and one client's copy is no news the other could have had while the
+// host, which sends it, stalled. A pair is judged once every machine in the
+// session has stepped the tolerance since they began to differ.
+TEST(AgreementCheckTest, TwoCopiesAreJudgedOnlyOnceTheirSourceSteppedToo)
+{
+    for (const bool follows : {true, false})
+    {
+        SCOPED_TRACE(follows ? "Bjorn follows once the host steps on" : "Bjorn never follows");
+        AgreementCheck check({"Astrid", "Bjorn", "Cecilie"}, kTolerance);
+        const auto at = [&](size_t m, int64_t step, const char* value)
+        {
+            check.Set(m, step, "slot 0 coins", value);
+            return check.Evaluate();
+        };
+        for (size_t m = 0; m < 3; ++m)
+        {
+            ASSERT_TRUE(at(m, 1, "2"));
+        }
+        // The host counts a coin and stalls; Cecilie has the news, Bjorn,
+        // whose copy of it was lost, plays on with her for ten times the
+        // tolerance.
+        ASSERT_TRUE(at(0, 2, "3"));
+        ASSERT_TRUE(at(2, 2, "3"));
+        for (int64_t step = 2; step <= 10 * kTolerance; ++step)
+        {
+            ASSERT_TRUE(at(1, step, "2")) << step;
+            ASSERT_TRUE(at(2, step + 1, "3")) << step;
+        }
+        // The host steps on with them.
+        bool agreed = true;
+        int64_t judged = -1;
+        for (int64_t i = 1; agreed && i <= 3 * kTolerance; ++i)
+        {
+            agreed = at(0, 2 + i, "3") && at(2, 10 * kTolerance + 1 + i, "3") &&
+                     at(1, 10 * kTolerance + i, follows && i >= kTolerance / 2 ? "3" : "2");
+            judged = agreed ? judged : i;
+        }
+        EXPECT_EQ(agreed, follows) << check.Failure();
+        if (!follows)
+        {
+            EXPECT_EQ(judged, kTolerance);
+            EXPECT_EQ(check.FailedMachine(), 1);
+        }
+    }
+}
+
 // A machine that leaves the session takes its facts with it.
 TEST(AgreementCheckTest, AMachineThatLeavesIsComparedNoMore)
 {

@@ -102,6 +102,13 @@ const std::string* AgreementCheck::Current(const Machine& machine, const std::st
     return &it->second.back().value;
 }
 
+bool AgreementCheck::InSession(const Machine& machine)
+{
+    return std::any_of(machine.facts.begin(), machine.facts.end(),
+                       [](const auto& fact)
+                       { return !fact.second.empty() && !fact.second.back().value.empty(); });
+}
+
 uint64_t AgreementCheck::LatestOrder(const Machine& machine, const std::string& fact) const
 {
     const auto it = machine.facts.find(fact);
@@ -124,6 +131,16 @@ bool AgreementCheck::Outlasted(size_t first, size_t second, Open& open) const
     if (a.step - open.firstStep < m_tolerance || b.step - open.secondStep < m_tolerance)
     {
         return false;
+    }
+    // The news may come from a third machine (the host's count that both
+    // clients copy): every machine in the session must have stepped the
+    // tolerance too.
+    for (size_t m = 0; m < m_machines.size() && m < open.steps.size(); ++m)
+    {
+        if (InSession(m_machines[m]) && m_machines[m].step - open.steps[m] < m_tolerance)
+        {
+            return false;
+        }
     }
     if (open.source < 0)
     {
@@ -203,8 +220,14 @@ bool AgreementCheck::Evaluate()
                 const uint64_t ourOrder = LatestOrder(first, fact);
                 const uint64_t theirOrder = LatestOrder(second, fact);
                 const int32_t source = ourOrder > theirOrder ? 0 : (theirOrder > ourOrder ? 1 : -1);
+                std::vector<int64_t> steps;
+                for (const Machine& machine : m_machines)
+                {
+                    steps.push_back(machine.step);
+                }
                 const auto [it, opened] =
-                    m_open.emplace(OpenKey{a, b, fact}, Open{first.step, second.step, source, -1});
+                    m_open.emplace(OpenKey{a, b, fact},
+                                   Open{first.step, second.step, source, -1, std::move(steps)});
                 Open& open = it->second;
                 if (opened || Failed() || !Outlasted(a, b, open) ||
                     HeldLately(second, fact, *ours) || HeldLately(first, fact, *theirs))

@@ -20,7 +20,9 @@
 // last) only with its next step: the other machine's steps count from then
 // on, so that a source that stalled just after its change (a loaded machine
 // descheduled, a frame that saves) does not have the steps its peer took
-// meanwhile held against that peer.
+// meanwhile held against that peer. And as the news may come from a third
+// machine (both clients copy the host's count), every machine in the session
+// must have stepped the tolerance since the difference began.
 //
 // The first disagreement is kept and named: the machine whose value the
 // others do not share, the fact, both values and the steps it began and was
@@ -97,6 +99,8 @@ private:
         // count from there (-1 until the source has stepped).
         int32_t source = -1;
         int64_t receiverSince = -1;
+        // Every machine's step when it began.
+        std::vector<int64_t> steps;
     };
     struct OpenKey
     {
@@ -107,6 +111,9 @@ private:
     };
 
     const std::string* Current(const Machine& machine, const std::string& fact) const;
+    // Whether the machine names any fact (a machine outside the session, or
+    // one that left, names none and holds back no judgement).
+    static bool InSession(const Machine& machine);
     // The order of the machine's latest change of the fact; 0 for none.
     uint64_t LatestOrder(const Machine& machine, const std::string& fact) const;
     // Whether both machines of an open difference stepped the tolerance
