@@ -374,6 +374,20 @@ void SeedTheCrewsGear(PlatformServices& services)
     }
 }
 
+// The second pad's player whirls its axe over and over, pressing B each
+// time a whirl has ended (a whirl lasts just over a second): the stamina it
+// costs drains faster than it comes back, until the player lacks the breath
+// for another.
+std::string TheAxeWhirledUntilBreathless()
+{
+    std::string lines;
+    for (int32_t whirl = 0; whirl < 11; ++whirl)
+    {
+        lines += "pad 2 press B\nwait 1.2\n";
+    }
+    return lines + "wait 0.3\n";
+}
+
 // A pad's player leaves the crew through the pause menu.
 std::string PadLeaves(int32_t pad)
 {
@@ -418,29 +432,8 @@ pad 1 down LeftX 1.0
 pad 1 press B
 pad 1 up LeftX
 wait 1.5
-pad 2 press B
-wait 1.2
-pad 2 press B
-wait 1.2
-pad 2 press B
-wait 1.2
-pad 2 press B
-wait 1.2
-pad 2 press B
-wait 1.2
-pad 2 press B
-wait 1.2
-pad 2 press B
-wait 1.2
-pad 2 press B
-wait 1.2
-pad 2 press B
-wait 1.2
-pad 2 press B
-wait 1.2
-pad 2 press B
-wait 1.2
-wait 0.3
+)" + TheAxeWhirledUntilBreathless() +
+                                   R"(
 pad 1 hold Y 1.3
 wait 1
 steer spear until sync at-spear

@@ -119,40 +119,23 @@ press Escape
 wait 0.5
 )";
 
-const std::string kMenuTourAtHome = R"(
-steer trophies until sync at-trophies
-wait 0.3
-press K
-wait 1
-sample trophies
-press Escape
-wait 1
-steer smithy until sync at-smithy
-wait 0.3
-press K
-wait 1
-press E
-wait 0.5
-press E
-wait 1
-sample smithy
-press Escape
-wait 1
-steer brewer until sync at-brewer
-wait 0.3
-press K
-wait 1
-sample brewer
-press Escape
-wait 1
-steer statue until sync at-statue
-wait 0.3
-press K
-wait 1
-sample statue
-press Escape
-wait 1
-)";
+namespace
+{
+
+// The keyboard's player walks to home's `stall`, uses it (K), plays `inside`
+// in its pane and steps out of it again (Escape).
+std::string AtTheStall(const std::string& stall, const std::string& inside)
+{
+    return "steer " + stall + " until sync at-" + stall + "\nwait 0.3\npress K\nwait 1\n" + inside +
+           "press Escape\nwait 1\n";
+}
+
+} // namespace
+
+const std::string kMenuTourAtHome =
+    "\n" + AtTheStall("trophies", "sample trophies\n") +
+    AtTheStall("smithy", "press E\nwait 0.5\npress E\nwait 1\nsample smithy\n") +
+    AtTheStall("brewer", "sample brewer\n") + AtTheStall("statue", "sample statue\n");
 
 // The menu tour's own errands at home, after the home's piece (which leaves
 // the keyboard's player at the statue): the statue sells an upgrade for the
@@ -160,49 +143,12 @@ wait 1
 // no coins for; the smith equips the fighter's own first item again, then,
 // on the helmets' tab, refuses the dearest; and on the trophy wall the
 // selection moves onto a won trophy, to the bard's strum. Sample: upgraded.
-const std::string kMenuTourErrands = R"(
-steer statue until sync at-statue
-wait 0.3
-press K
-wait 1
-press Enter
-wait 0.5
-sample upgraded
-press Escape
-wait 1
-steer brewer until sync at-brewer
-wait 0.3
-press K
-wait 1
-press Enter
-wait 0.5
-press Escape
-wait 1
-steer smithy until sync at-smithy
-wait 0.3
-press K
-wait 1
-press Enter
-wait 0.5
-press E
-wait 0.5
-press E
-wait 0.5
-press Down 3
-press Right 3
-press Enter
-wait 0.5
-press Escape
-wait 1
-steer trophies until sync at-trophies
-wait 0.3
-press K
-wait 1
-press Right
-wait 0.5
-press Escape
-wait 1
-)";
+const std::string kMenuTourErrands =
+    AtTheStall("statue", "press Enter\nwait 0.5\nsample upgraded\n") +
+    AtTheStall("brewer", "press Enter\nwait 0.5\n") +
+    AtTheStall("smithy", "press Enter\nwait 0.5\npress E\nwait 0.5\npress E\nwait 0.5\n"
+                         "press Down 3\npress Right 3\npress Enter\nwait 0.5\n") +
+    AtTheStall("trophies", "press Right\nwait 0.5\n");
 
 namespace
 {
