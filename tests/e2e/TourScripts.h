@@ -180,17 +180,24 @@ wait state MainMenu
 )";
 
 // The host of an online session, in a level, opens the pause menu's host
-// options (its crew, slot by slot), closes them and resumes.
-inline const std::string kHostLooksAtTheCrew = R"(
+// options (its crew, slot by slot).
+inline const std::string kHostOpensTheHostOptions = R"(
 press Escape until screen InGameMenuOptions
 press Down until focus ButtonHostOptions
 press Enter
 wait screen OnlineMenu
 wait 1
+)";
+
+// The host closes the host options and the pause menu, and resumes.
+inline const std::string kHostClosesTheHostOptions = R"(
 press Escape
 wait 0.5
 press Escape
 wait 0.5
 )";
+
+// The host looks at its crew in the host options, and resumes.
+inline const std::string kHostLooksAtTheCrew = kHostOpensTheHostOptions + kHostClosesTheHostOptions;
 
 } // namespace e2e

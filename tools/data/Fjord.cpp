@@ -264,10 +264,12 @@ formats::EntityRecord Fish()
     grab.impact = Sweep(0.5f, 0.05f, Blow{kDamageBlunt, 0.1f, 2.0f}, 0.8f);
     grab.promptMode = 1;
     grab.impactDestroys = false;
-    return HostObject({{Ext::Visuals, Visuals(kFishPuppet, 0.5f, true)},
-                       {Ext::Physics, FjordBody(0.3f, 0.3f, kGroupNone, 1.0f)},
-                       {kGrabObject, formats::BuildGrabObjectRecord(grab)}},
-                      40);
+    // Shared, as an offering is: the god that takes it removes it on every
+    // machine.
+    return SharedObject({{Ext::Visuals, Visuals(kFishPuppet, 0.5f, true)},
+                         {Ext::Physics, FjordBody(0.3f, 0.3f, kGroupNone, 1.0f)},
+                         {kGrabObject, formats::BuildGrabObjectRecord(grab)}},
+                        40);
 }
 
 // The god's gift: what the god pays out reaches no one warrior, so it is a
