@@ -530,4 +530,76 @@ TEST_F(SampleOnlineTest, AWarriorKnockedDownByTheHostsBruteComesBackToItsPlayer)
     }
 }
 
+// A client leaves mid-fight; the host and the other client fight on, blows
+// landing on the crab's limbs (each knocked down for a while) and on its
+// body, from the host and from the staying client's axe. The kit's agreement
+// check compares the crab's phase and health band on both, frame by frame,
+// to the crab's fall.
+TEST_F(SampleOnlineTest, AfterAClientLeavesMidFightTheOtherTwoSeeTheCrabsHealthAlike)
+{
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    const Vector3 at[kMachines] = {Vector3(27.0f, 0.0f, 0.0f), Vector3(30.4f, 2.0f, 0.0f),
+                                   Vector3(26.0f, 4.0f, 0.0f)};
+    ASSERT_TRUE(SpawnWarriors(at));
+    const uint16_t crabId = Spawn(0, sample::CrabBossPath(), Vector3(34.0f, 3.0f, 0.0f));
+    ASSERT_TRUE(SeenEverywhere(crabId));
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            const CrabBossExtension* crab = Crab(On(0, crabId));
+            return crab != nullptr && crab->IsActive();
+        },
+        10 * kStepsPerSecond));
+    Frame(kStepsPerSecond);
+    machines[2].simulation->End(Scene(), machines[2].buffer);
+    machines[2].forwarder.simulation = nullptr;
+    machines[2].simulation.reset();
+    machines[2].session.reset();
+    agreement->Forget(2);
+
+    std::set<int32_t> bands[2];
+    for (int32_t i = 0; i < 120 * kStepsPerSecond && On(0, crabId) != nullptr; ++i)
+    {
+        Entity* host = On(0, crabId);
+        if (!host->IsDead() && i % 90 == 0)
+        {
+            // Body and limbs in turn: an edge on a limb knocks it down.
+            DamageList damage;
+            DamageEntry entry;
+            entry.type = kDamageEdge;
+            entry.amount = 0.3f;
+            damage.entries.push_back(entry);
+            const int32_t turn = (i / 90) % 5;
+            const int32_t tag = turn == 0 ? 1 : Crab(host)->GetLimb(turn - 1).GetBodyId();
+            host->QueueEvent(MakeEntityEvent<EntityEventHit>(uint16_t(0), uint8_t(0), damage, tag));
+        }
+        if (Entity* axe = On(1, warriors[1]))
+        {
+            if (i % 40 == 0)
+            {
+                Hold(*axe, kButtonStrike);
+            }
+            else if (i % 40 == 1)
+            {
+                Release(*axe, kButtonStrike);
+            }
+        }
+        Frame();
+        for (int32_t m = 0; m < 2; ++m)
+        {
+            if (const CrabBossExtension* crab = Crab(On(m, crabId)))
+            {
+                bands[m].insert(fjtest::HealthBand(crab->GetHealthFraction()));
+            }
+        }
+    }
+    EXPECT_EQ(On(0, crabId), nullptr) << "the crab never fell";
+    Frame(kStepsPerSecond);
+    EXPECT_EQ(On(1, crabId), nullptr);
+    // Every band from full to empty went by on both.
+    EXPECT_EQ(bands[0].size(), 10u);
+    EXPECT_EQ(bands[1], bands[0]);
+}
+
 } // namespace
