@@ -9,6 +9,13 @@
 namespace e2e
 {
 
+constexpr const char* kNoScoreCounting =
+    "no screen counts a score with it: the voyage's end counts its coins and kills with the "
+    "voyage-over counters";
+constexpr const char* kNoLevelUpSound =
+    "a warrior's level rises only with an upgrade bought at the statue, which sounds the "
+    "upgrade's pip, and nothing else announces it";
+
 // Kinds no data or play can make the game run, each with why.
 inline const std::vector<CensusExclusion> kCensusNeverRun = {
     {CensusCategory::UIElement, "TouchPushButton",
@@ -67,6 +74,23 @@ inline const std::vector<CensusExclusion> kCensusNeverRun = {
      "a stats button's values travel with its spawn, and nothing changes them afterwards"},
     {CensusCategory::RenderCommand, "SetVisFXFlagsMessage",
      "a command of the protocol without a send operation"},
+    // Sound events of the game's list of names, which the banks hold, that
+    // no screen or action of the game plays.
+    {CensusCategory::SoundEvent, "event:/ui/results/ui_scorecounter_lp", kNoScoreCounting},
+    {CensusCategory::SoundEvent, "event:/ui/results/ui_score_count_end", kNoScoreCounting},
+    {CensusCategory::SoundEvent, "event:/ui/results/ui_score_item_finish", kNoScoreCounting},
+    {CensusCategory::SoundEvent, "event:/ui/results/ui_expcounter_lp", kNoScoreCounting},
+    {CensusCategory::SoundEvent, "event:/ui/results/ui_endgame_itemsplode", kNoScoreCounting},
+    {CensusCategory::SoundEvent, "event:/ui/ui_main_invalid",
+     "no menu refuses with it: the stores and the statue refuse with the store's own sound, "
+     "and a menu's unusable choice is simply not offered"},
+    {CensusCategory::SoundEvent, "event:/ui/upgrades/ui_upgrades_pip_remove",
+     "an upgrade once bought is never taken back, so no pip is ever removed"},
+    {CensusCategory::SoundEvent, "event:/players/shared/pl_shared_sfx_levelup_m", kNoLevelUpSound},
+    {CensusCategory::SoundEvent, "event:/players/shared/pl_shared_sfx_levelup_st", kNoLevelUpSound},
+    {CensusCategory::SoundEvent, "event:/gods/god_gen_gold_add",
+     "no god adds gold: a god answers an offering with a treasure for the crew, which plays "
+     "the treasure's own sounds"},
 };
 
 // Commands of the render protocol that complete it but that no game code

@@ -25,11 +25,14 @@
 #include "PlayDriver.h"
 #include "TourMoves.h"
 #include "TourScripts.h"
+#include "app/PlatformServices.h"
 #include "app/shell/App.h"
+#include "core/ConsoleFileSystem.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/Simulation.h"
+#include "session/players/CharacterProgress.h"
 
 namespace
 {
@@ -143,6 +146,9 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::EntityTemplate, "DATA:ENTITIES/LEVELFLOW/TUTORIALBLOCK.ENTITY",
      kOnlyInTheTutorial},
     {CensusCategory::EntityTemplate, "DATA:ENTITIES/ITEMS/DRAUGHTCRATE.ENTITY", kOnlyInTheTrials},
+    {CensusCategory::EntityTemplate, "DATA:ENTITIES/OBJECTS/CHEST.ENTITY",
+     "the gallery's chest is the one with an iron cap in it as well as coins; the plain chest "
+     "stands on the shore's landing"},
     {CensusCategory::EntityTemplate, "DATA:ENTITIES/PLAYERS/RUNDAK01_BOW.ENTITY",
      "the gallery's crew are the shield, the axe and the hammer: the bow is the voyage tours' "
      "pick"},
@@ -180,6 +186,9 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
 };
 
 const std::vector<e2e::CensusExclusion> kByChanceInTheGallery = {
+    {CensusCategory::AIState, "AIMeleeSupport",
+     "a foe stands back to wait its turn only while another holds the place at the warrior both "
+     "go for, which the hall's foes come to only as the fight goes"},
     {CensusCategory::EntityState, "Stagger",
      "a lighter fighter bounces off a heavier one's guard only when its blow meets that guard, "
      "as the fight goes"},
@@ -340,23 +349,65 @@ TEST(GalleryCensusTest, KindsMissedAndKindsListedWronglyAreNamed)
                                         "Dialog/NoSuchDialog: the game registers no such kind"}));
 }
 
+// The gear of the crew's three fighters, stored in the profile as the game
+// stores progress: each owns the drinking horn, so that it sets out with a
+// flask to drink from once hurt, and wears the hard road's helm, under which
+// a blow now and then turns critical (ten in a hundred). Their weapons stay
+// the plain ones, so that the hall's foes fall no sooner and still crowd
+// about a warrior, waiting their turn.
+void SeedTheCrewsGear(PlatformServices& services)
+{
+    const uint32_t horn = FilenameIdOf("DATA:Equipment\\Trinkets\\Flask_Horn.equipment");
+    const uint32_t helm = FilenameIdOf("DATA:Equipment\\Helmets\\Helm_HardRoad.equipment");
+    for (int32_t character : {CharacterClass::Shield, CharacterClass::Axe, CharacterClass::Hammer})
+    {
+        CharacterProgress gear(character);
+        for (const uint32_t item : {horn, helm})
+        {
+            gear.AddOwned(item);
+            gear.MarkSeen(item);
+        }
+        gear.Equip(1, helm);
+        std::vector<uint8_t> bytes;
+        gear.SaveToBuffer(bytes);
+        services.SetBlob(services.GetActiveUser(), ProgressKeyOf(character), bytes);
+    }
+}
+
+// The second pad's player whirls its axe over and over, pressing B each
+// time a whirl has ended (a whirl lasts just over a second): the stamina it
+// costs drains faster than it comes back, until the player lacks the breath
+// for another.
+std::string TheAxeWhirledUntilBreathless()
+{
+    std::string lines;
+    for (int32_t whirl = 0; whirl < 11; ++whirl)
+    {
+        lines += "pad 2 press B\nwait 1.2\n";
+    }
+    return lines + "wait 0.3\n";
+}
+
 // A pad's player leaves the crew through the pause menu.
 std::string PadLeaves(int32_t pad)
 {
     return e2e::PadLeavesThroughThePauseMenu(pad);
 }
 
-// Three fighters as the tutorial's tour picks them, then the gallery
-// instead of home. The keyboard's player hops once where it lands (K; no
+// Three fighters as the tutorial's tour picks them (the first pad's player
+// takes its fighter back and confirms it again), then the gallery instead
+// of home. The keyboard's player hops once where it lands (K; no
 // crewmate's blow knocks a warrior off their feet, so a hop is what surely
 // raises the dust of a soft landing) and runs the errands while the pads'
 // players keep near it: it throws the spear (grab with O held, J throws),
 // carries the fish to the shrine and lays it down there, opens the smith's
-// store, opens the chest (K), climbs on the ram (K) and rides it a little,
+// store, opens the chest (K) and confirms the iron cap it awards (Enter),
+// climbs on the ram (K) and rides it a little,
 // and fells the archer who waits beyond it. Before the errands, where the
 // crew lands, the pads' players show their moves: the first jumps and slams
 // down from the air, hurls a blow sideways and charges a blow until it
-// glows; the second whirls its axe. Then all three fight their way
+// glows; the second whirls its axe again and again, until it lacks the
+// breath for another. Then all three fight their way
 // through the hall and the arena, the pads' players with their grapples and
 // guards besides; the first pad's player drinks from the flask once hurt.
 // The fight goes on until the arena's time runs out and the voyage ends; all
@@ -364,6 +415,10 @@ std::string PadLeaves(int32_t pad)
 // leave through the pause menu, then the keyboard's, who leaves through the
 // main menu's exit.
 const std::string kGalleryScript = "\nwait state MainMenu\n" + e2e::kThreeChooseTheirFighters + R"(
+pad 1 press B
+wait 0.5
+pad 1 press A
+wait 0.5
 start DATA:Destinations\Gallery.destination
 wait state InGame
 wait 3
@@ -377,8 +432,8 @@ pad 1 down LeftX 1.0
 pad 1 press B
 pad 1 up LeftX
 wait 1.5
-pad 2 press B
-wait 1.5
+)" + TheAxeWhirledUntilBreathless() +
+                                   R"(
 pad 1 hold Y 1.3
 wait 1
 steer spear until sync at-spear
@@ -402,7 +457,9 @@ press Escape
 wait 1
 steer chest until sync at-chest
 press K
-wait 1
+wait 2
+press Enter
+wait 0.5
 steer ram until sync at-ram
 press K
 wait 0.5
@@ -446,6 +503,7 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
     // The hall's foes and the arena's half minute take some two minutes.
     driver.timeoutSeconds = 240.0;
     driver.census = true;
+    e2e::SeedProgressAtTheMainMenu(driver, SeedTheCrewsGear);
     // The errands the keyboard's player has stood at, each found by its
     // template's file name, and how many frames it has gone for each.
     std::set<std::string> reached;

@@ -17,6 +17,7 @@
 #include "app/saves/KeyValueStore.h"
 #include "app/shell/App.h"
 #include "app/shell/Fjellbrand.h"
+#include "core/ConsoleFileSystem.h"
 #include "session/players/CharacterProgress.h"
 #include "session/players/PlayerPanel.h"
 #include "ui/frontend/FrontEnd.h"
@@ -118,40 +119,36 @@ press Escape
 wait 0.5
 )";
 
-const std::string kMenuTourAtHome = R"(
-steer trophies until sync at-trophies
-wait 0.3
-press K
-wait 1
-sample trophies
-press Escape
-wait 1
-steer smithy until sync at-smithy
-wait 0.3
-press K
-wait 1
-press E
-wait 0.5
-press E
-wait 1
-sample smithy
-press Escape
-wait 1
-steer brewer until sync at-brewer
-wait 0.3
-press K
-wait 1
-sample brewer
-press Escape
-wait 1
-steer statue until sync at-statue
-wait 0.3
-press K
-wait 1
-sample statue
-press Escape
-wait 1
-)";
+namespace
+{
+
+// The keyboard's player walks to home's `stall`, uses it (K), plays `inside`
+// in its pane and steps out of it again (Escape).
+std::string AtTheStall(const std::string& stall, const std::string& inside)
+{
+    return "steer " + stall + " until sync at-" + stall + "\nwait 0.3\npress K\nwait 1\n" + inside +
+           "press Escape\nwait 1\n";
+}
+
+} // namespace
+
+const std::string kMenuTourAtHome =
+    "\n" + AtTheStall("trophies", "sample trophies\n") +
+    AtTheStall("smithy", "press E\nwait 0.5\npress E\nwait 1\nsample smithy\n") +
+    AtTheStall("brewer", "sample brewer\n") + AtTheStall("statue", "sample statue\n");
+
+// The menu tour's own errands at home, after the home's piece (which leaves
+// the keyboard's player at the statue): the statue sells an upgrade for the
+// treasure the profile holds; the brewer refuses a draught the profile has
+// no coins for; the smith equips the fighter's own first item again, then,
+// on the helmets' tab, refuses the dearest; and on the trophy wall the
+// selection moves onto a won trophy, to the bard's strum. Sample: upgraded.
+const std::string kMenuTourErrands =
+    AtTheStall("statue", "press Enter\nwait 0.5\nsample upgraded\n") +
+    AtTheStall("brewer", "press Enter\nwait 0.5\n") +
+    AtTheStall("smithy", "press Enter\nwait 0.5\npress E\nwait 0.5\npress E\nwait 0.5\n"
+                         "press Down 3\npress Right 3\npress Enter\nwait 0.5\n") +
+    AtTheStall("trophies", "press Right\nwait 0.5\n");
 
 namespace
 {
@@ -219,6 +216,10 @@ const char* const kMeantToMake[] = {
 };
 
 constexpr int32_t kKeyboard = 8;
+// The trinket that lets a warrior carry flasks.
+constexpr const char* kDrinkingHorn = "DATA:Equipment\\Trinkets\\Flask_Horn.equipment";
+// Past the target of every trophy: the trophy counts as won.
+constexpr int32_t kWonTrophy = 1 << 24;
 // The progress bits of the tutorial played (the shore open) and the shore
 // cleared (the fjord open).
 constexpr uint32_t kShoreAndFjordOpen = 0x3u;
@@ -291,27 +292,12 @@ wait 3
 sample fjord
 )";
 
-PlayReport RunMenuTour(PlayDriver& driver)
+void SeedProgressAtTheMainMenu(PlayDriver& driver,
+                               const std::function<void(PlatformServices& services)>& seed)
 {
-    const std::string script = kMenuTourFrontEnd + R"(
-press Enter
-wait state CharacterSelect
-wait 1
-press Enter until state InGame
-wait 3
-)" + kMenuTourInLevel + kMenuTourAtHome +
-                               kBySeaGateToTheFjord + PadLeavesThroughThePauseMenu(1) +
-                               kKeyboardQuitsFromThePauseMenu +
-                               R"(
-press Down until focus ButtonExitToDesktop
-press Enter
-)";
-    // A profile whose first fighter has played the tutorial and cleared the
-    // shore: its session starts at home, with the sea gate to the fjord open. Stored as the game
-    // stores progress, once the profile has loaded and before a session reads it.
     bool seeded = false;
     const auto watching = driver.onFrame;
-    driver.onFrame = [&seeded, &watching](App& game, const PlayReport& seen)
+    driver.onFrame = [seeded, watching, seed](App& game, const PlayReport& seen) mutable
     {
         if (watching)
         {
@@ -325,12 +311,66 @@ press Enter
         {
             return;
         }
-        CharacterProgress played(0);
-        played.AddUnlocks(kShoreAndFjordOpen, 0u, 1);
-        std::vector<uint8_t> bytes;
-        played.SaveToBuffer(bytes);
-        services->SetBlob(services->GetActiveUser(), ProgressKeyOf(0), bytes);
+        seed(*services);
         seeded = true;
+    };
+}
+
+PlayReport RunMenuTour(PlayDriver& driver)
+{
+    const std::string script = kMenuTourFrontEnd + R"(
+press Enter
+wait state CharacterSelect
+wait 1
+press Enter until state InGame
+wait 3
+)" + kMenuTourInLevel + kMenuTourAtHome +
+                               kMenuTourErrands + kBySeaGateToTheFjord +
+                               PadLeavesThroughThePauseMenu(1) + kKeyboardQuitsFromThePauseMenu +
+                               R"(
+press Down until focus ButtonExitToDesktop
+press Enter
+)";
+    // A profile whose first fighter has played the tutorial and cleared the
+    // shore: its session starts at home, with the sea gate to the fjord open.
+    const auto watching = driver.onFrame;
+    SeedProgressAtTheMainMenu(driver,
+                              [](PlatformServices& services)
+                              {
+                                  CharacterProgress played(0);
+                                  played.AddUnlocks(kShoreAndFjordOpen, 0u, 1);
+                                  // Enough treasure for the statue's first upgrade, and the
+                                  // drinking horn to equip again.
+                                  played.SetTreasures(GetUpgradeCost(1));
+                                  const uint32_t horn = FilenameIdOf(kDrinkingHorn);
+                                  played.AddOwned(horn);
+                                  played.MarkSeen(horn);
+                                  std::vector<uint8_t> bytes;
+                                  played.SaveToBuffer(bytes);
+                                  services.SetBlob(services.GetActiveUser(), ProgressKeyOf(0),
+                                                   bytes);
+                              });
+    // Every trophy but the first won by the keyboard's player, held so on
+    // every frame: the game sets a trophy's progress anew from the crew's
+    // deeds as they change (an upgrade bought, for one).
+    const auto seeding = driver.onFrame;
+    driver.onFrame = [seeding](App& game, const PlayReport& seen)
+    {
+        seeding(game, seen);
+        PlatformServices* services = game.GetPlatformServices();
+        for (int32_t index = 1; services != nullptr && index < services->GetAchievementCount();
+             ++index)
+        {
+            int32_t id = 0;
+            int32_t unused = 0;
+            uint32_t socket = 0;
+            uint32_t icon = 0;
+            services->GetAchievementInfo(index, id, unused, unused, unused, socket, icon);
+            if (services->GetAchievementPercent(kKeyboard, id) < 100.0f)
+            {
+                services->SetAchievementProgress(kKeyboard, id, kWonTrophy);
+            }
+        }
     };
     std::string lastTarget;
     bool there = false;

@@ -16,11 +16,13 @@
 // The scripts are pieces the tours put together (TourScripts.h); the
 // voyage plays the menu's piece before it sets sail and the home's piece
 // when the crew is home.
+#include <functional>
 #include <string>
 
 #include "PlayDriver.h"
 
 class App;
+class PlatformServices;
 
 namespace e2e
 {
@@ -51,10 +53,21 @@ extern const std::string kMenuTourAtHome;
 bool SteerToHome(App& game, const std::string& target, const PlayerSample& player, SteerAim& aim,
                  bool& there);
 
+// Installs on `driver` a frame hook that calls `seed` once, on the first
+// frame at the main menu after the profile has loaded and before a session
+// reads it, to store progress as the game stores it; an `onFrame` already
+// installed is called first on every frame.
+void SeedProgressAtTheMainMenu(PlayDriver& driver,
+                               const std::function<void(PlatformServices& services)>& seed);
+
 // The whole menu tour as one run on the recording device with a census:
 // the front end's piece, a local session on a profile that has played the
 // tutorial and cleared the shore (so it starts at home, where the sea gate
-// stands open), the level's piece and the home's piece; then the crew sails
+// stands open, with the treasure for one upgrade and every trophy but the
+// first won), the level's piece, the home's piece and the tour's own errands
+// at home (an upgrade bought, a draught and a helmet refused for want of
+// money, the fighter's own first item equipped again, a won trophy looked
+// at; sample: upgraded); then the crew sails
 // through the sea gate to the fjord, where pad 1 leaves and the keyboard's
 // player quits and leaves through the main menu's exit.
 // The frame statistics are shown (-showfps). Installs its own steer and

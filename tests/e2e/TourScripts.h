@@ -124,7 +124,8 @@ end
 // starts the voyage (kTheVoyageStartSkippedToHome); from home they walk to
 // the landing and the map (kTheCrewSailsFromHomeToTheMap). Samples: start,
 // field, fight (each round), voyage-start, home-start, map. Pictures (marked): the
-// title, the character select once all three have chosen, the grunts'
+// title, the character select once all three have chosen, the tutorial as
+// the crew stands where it comes in (its first prompt showing), the grunts'
 // arrival (a fight the whole voyage's fight on the shore replaces) and the
 // map.
 inline const std::string kThreePlayersThroughTheTutorialMarked = R"(
@@ -136,6 +137,7 @@ wait state MainMenu
 @capture character-select
 press Enter until state InGame
 wait 3
+@capture tutorial
 sample start
 pad 1 down LeftX 1.0
 pad 2 down LeftX 1.0
@@ -178,17 +180,24 @@ wait state MainMenu
 )";
 
 // The host of an online session, in a level, opens the pause menu's host
-// options (its crew, slot by slot), closes them and resumes.
-inline const std::string kHostLooksAtTheCrew = R"(
+// options (its crew, slot by slot).
+inline const std::string kHostOpensTheHostOptions = R"(
 press Escape until screen InGameMenuOptions
 press Down until focus ButtonHostOptions
 press Enter
 wait screen OnlineMenu
 wait 1
+)";
+
+// The host closes the host options and the pause menu, and resumes.
+inline const std::string kHostClosesTheHostOptions = R"(
 press Escape
 wait 0.5
 press Escape
 wait 0.5
 )";
+
+// The host looks at its crew in the host options, and resumes.
+inline const std::string kHostLooksAtTheCrew = kHostOpensTheHostOptions + kHostClosesTheHostOptions;
 
 } // namespace e2e

@@ -354,10 +354,16 @@ TEST_F(SampleFjordTest, TheGodAnswersAPrayerOfAFishLaidBeforeItWithATreasure)
     world.Step(kSampleFjordStepsPerSecond);
     EXPECT_EQ(StateOf(*shrine), ObjectStateId::GodProgress);
     // A fish out of its reach is no offering.
-    ASSERT_NE(world.Spawn(sample::kFishPath, {23.0f, 2.0f, 0.5f}), nullptr);
+    Entity* aside = world.Spawn(sample::kFishPath, {23.0f, 2.0f, 0.5f});
+    ASSERT_NE(aside, nullptr);
+    const uint16_t asideId = aside->GetId();
     world.Step(kSampleFjordStepsPerSecond);
     EXPECT_EQ(StateOf(*shrine), ObjectStateId::GodProgress);
-    ASSERT_NE(world.Spawn(sample::kFishPath, {20.2f, 2.0f, 0.5f}), nullptr);
+    // Laid in its reach, the fish is taken in the step it lands in: gone
+    // from the level, while the one aside still lies there.
+    EXPECT_EQ(world.Spawn(sample::kFishPath, {20.2f, 2.0f, 0.5f}), nullptr)
+        << "the offering still lies there";
+    EXPECT_NE(world->GetEntity(asideId), nullptr);
     bool woke = false;
     for (int32_t i = 0; i < 5 * kSampleFjordStepsPerSecond && !woke; ++i)
     {

@@ -9,8 +9,9 @@
 //                              treasure-o-matic and the statue along the
 //                              back; a spear to throw,
 //                              a fish to offer at the god's shrine, a ram
-//                              to ride, the loot on the floor, a chest, a
-//                              fire, the training dummy; further on the
+//                              to ride, the loot on the floor, a chest
+//                              with coins and an iron cap in it, a fire,
+//                              the training dummy; further on the
 //                              foes of every destination stand in wait (a
 //                              grunt leaps down among them as the crew
 //                              nears),
@@ -101,7 +102,7 @@ formats::ChunkFileRecord GalleryHall()
     placed.push_back({TreasurePath(), Vector3(10.0f, 4.0f, 0.5f)});
     placed.push_back({kFishPath, Vector3(12.0f, 0.0f, 0.3f)});
     placed.push_back({kShrinePath, Vector3(15.0f, 0.0f, 0.0f)});
-    placed.push_back({ChestPath(), Vector3(13.0f, 4.0f, 1.0f)});
+    placed.push_back({GearChestPath(), Vector3(13.0f, 4.0f, 1.0f)});
     // Beside the smith's stall, near enough to flare up for whoever stands
     // at it.
     placed.push_back({SignalFirePath(), Vector3(7.5f, 6.0f, 0.0f)});
@@ -213,6 +214,9 @@ std::vector<DestinationEntry> GalleryDestinations()
         {kGalleryHallChunk, kArenaChunk, kDockChunk}, kRuinBackground, kGalleryEndVoyage);
     gallery.nameText = kGalleryNameText;
     gallery.arrivalText = kGalleryArrivalText;
+    // The level's own theme plays from the landing until the arena's fight
+    // music takes over.
+    gallery.musicEvent = "event:/music/mus_level";
     return {{kGalleryDestination, gallery}};
 }
 

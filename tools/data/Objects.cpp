@@ -208,11 +208,11 @@ formats::EntityRecord TreasureItem()
 
 // ---- The chest -------------------------------------------------------------------
 
-formats::EntityRecord ObjectsChest()
+formats::EntityRecord ObjectsChest(std::vector<uint8_t> drop)
 {
     formats::TreasureChestRecord chest;
     chest.version = 7;
-    chest.dropGroup = formats::SpawnGroupRecord(formats::EntityNodeRecord(CoinPath(), 6));
+    chest.dropGroup = formats::SpawnGroupRecord(drop);
     chest.openDelay = 0.3f;
     chest.removeDelay = 1.5f;
     return HostObject({{Ext::Visuals, ObjectVisuals("DATA:Puppets\\Props\\Chest.puppet", 1.0f)},
@@ -474,6 +474,10 @@ const char* ChestPath()
 {
     return "DATA:Entities\\Objects\\Chest.entity";
 }
+const char* GearChestPath()
+{
+    return "DATA:Entities\\Objects\\GearChest.entity";
+}
 const char* CofferPath()
 {
     return "DATA:Entities\\Objects\\Coffer.entity";
@@ -534,7 +538,13 @@ std::vector<EntityEntry> ObjectEntities()
         {HaunchPath(), ObjectsHaunch()},
         {KeyPickupPath(), ObjectsKeyPickup()},
         {TreasurePath(), TreasureItem()},
-        {ChestPath(), ObjectsChest()},
+        {ChestPath(), ObjectsChest(formats::EntityNodeRecord(CoinPath(), 6))},
+        // The gallery's chest: the coins, and an iron cap for every warrior
+        // of the crew, shown as it is awarded.
+        {GearChestPath(),
+         ObjectsChest(formats::AllOfNodeRecord(
+             {formats::EntityNodeRecord(CoinPath(), 6),
+              formats::EquipmentNodeRecord("DATA:Equipment\\Helmets\\Helm_Iron.equipment")}))},
         {CofferPath(), Coffer()},
         {ValkStonePath(), ValkStone()},
         {DraughtCratePath(), DraughtCrate()},

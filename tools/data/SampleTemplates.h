@@ -160,6 +160,8 @@ const char* KeyPickupPath();
 // A treasure a warrior carries aboard.
 const char* TreasurePath();
 const char* ChestPath();
+// The chest with a piece of gear in it as well as coins.
+const char* GearChestPath();
 // The equipment store and the consumables store.
 const char* SmithPath();
 const char* BrewerPath();

@@ -108,4 +108,11 @@ std::vector<uint8_t> NothingNodeRecord()
     return out.Get();
 }
 
+std::vector<uint8_t> EquipmentNodeRecord(const std::string& equipmentPath)
+{
+    ByteBuilder out;
+    out.U8(0).U8(5).U8(0).String(equipmentPath);
+    return out.Get();
+}
+
 } // namespace formats

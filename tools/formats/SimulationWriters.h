@@ -123,5 +123,7 @@ std::vector<uint8_t> SpawnGroupRecord(const std::vector<uint8_t>& root, uint8_t 
 std::vector<uint8_t> AllOfNodeRecord(const std::vector<std::vector<uint8_t>>& children);
 std::vector<uint8_t> EntityNodeRecord(const std::string& entityPath, int32_t count);
 std::vector<uint8_t> NothingNodeRecord();
+// A piece of equipment given to every warrior of the crew, with its award.
+std::vector<uint8_t> EquipmentNodeRecord(const std::string& equipmentPath);
 
 } // namespace formats
