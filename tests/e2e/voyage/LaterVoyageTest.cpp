@@ -50,12 +50,20 @@ int32_t LaneAt(float depth)
     return std::clamp(static_cast<int32_t>(std::lround(depth / 2.0f)), 0, 3);
 }
 
+// How far off a player counts what the yeti asks of them, beside the other
+// foes: its open head and a slam about to come down on them come before
+// anything else, a hand lying on the ice is as near as it stands, and
+// waiting aside for a hand to come down comes after any foe at all.
+constexpr float kYetiFirst = 0.0f;
+constexpr float kYetiIdle = 1.0e6f;
+
 // Where a player goes to hurt the yeti, as one who has watched it a while
 // would: its head while it lies open; else a hand that has come down and
 // lies on the ice (a hand takes blows only while it is out); else, while a
 // hand is up and about to come down, away from the spot it aims at (its
 // slam strikes a few metres about it); else off to the side, out of reach
-// of its shout, until a hand comes down.
+// of its shout, until a hand comes down. `distance` is how far off the
+// player counts it (see kYetiFirst and kYetiIdle).
 bool AimAtTheYeti(Entity& entity, const e2e::PlayerSample& player, e2e::SteerAim& aim,
                   float& distance)
 {
@@ -72,7 +80,7 @@ bool AimAtTheYeti(Entity& entity, const e2e::PlayerSample& player, e2e::SteerAim
         const Vector3& head = yeti->GetHeadPosition();
         aim.x = head.x;
         aim.lane = LaneAt(head.y);
-        distance = std::fabs(head.x - player.x);
+        distance = kYetiFirst;
         return true;
     }
     float best = std::numeric_limits<float>::max();
@@ -110,18 +118,22 @@ bool AimAtTheYeti(Entity& entity, const e2e::PlayerSample& player, e2e::SteerAim
         // Out of the slam's way, on the side of it the player is on.
         const float target = falling->GetAttack().target.x;
         aim.x = player.x < target ? target - 4.5f : target + 4.5f;
+        // Clear of it already, a player fights what else is about.
+        distance = std::fabs(player.x - target) < 4.0f ? kYetiFirst : kYetiIdle;
     }
     else
     {
         aim.x = yeti->GetHeadPosition().x - 7.0f;
+        distance = kYetiIdle;
     }
-    distance = std::fabs(aim.x - player.x);
     return true;
 }
 
 // What a player watching the screen goes for in the fjord: the nearest
 // living foe (fighters, a goat that stands near, the yeti by the parts that
-// take blows). With nothing to fight they walk on to the right.
+// take blows), the yeti's open head and its slams first; the grunts it
+// calls are fought while it waits, not left to beat on the crew. With
+// nothing to fight they walk on to the right.
 bool AimAtTheNearestLaterFoe(App& game, const e2e::PlayerSample& player, e2e::SteerAim& aim)
 {
     Simulation* level = e2e::LevelOf(game);
@@ -299,6 +311,12 @@ struct LaterWatch
                             " lane " + std::to_string(player->GetLane());
                 }
             }
+            int32_t grunts = 0;
+            for (Entity* entity : level->GetEntityManager().GetEntities())
+            {
+                grunts += IsEnemyFighter(*entity) && !entity->IsDead() ? 1 : 0;
+            }
+            line += " foes " + std::to_string(grunts);
             for (Entity* entity : level->GetEntityManager().GetEntities())
             {
                 auto* yeti = dynamic_cast<YetiBossExtension*>(
