@@ -24,7 +24,8 @@ function(fj_add_library name folder)
   fj_precompile_library_headers(${name})
 endfunction()
 
-# fj_add_test_suite(<label> <folder> [NAME <name>] [RECURSE] LIBS ... [PCH ...]):
+# fj_add_test_suite(<label> <folder> [NAME <name>] [RECURSE] LIBS ... [PCH ...]
+#                   [COST <seconds a shard>]):
 # one GoogleTest executable per test folder (fj_<name>_tests, name defaulting
 # to the label), with RECURSE taking in its sub-folders too, and PCH naming
 # headers most of its units include (see fj_precompile_test_headers).
@@ -38,9 +39,11 @@ endfunction()
 set(FJ_TEST_SHARDS 4 CACHE STRING "CTest shards per GoogleTest executable")
 option(FJ_TEST_PER_CASE "Register every GoogleTest case as its own CTest test" OFF)
 
-# fj_add_gtest(<exe> <label>...): registers a GoogleTest executable as above.
+# fj_add_gtest(<exe> <label>... [COST <seconds>]): registers a GoogleTest
+# executable as above; COST is what each shard takes (fj_test_cost).
 function(fj_add_gtest exe)
-  set(labels ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "" ${ARGN})
+  set(labels ${ARG_UNPARSED_ARGUMENTS})
   string(REGEX REPLACE "^fj_(.*)_tests$" "\\1" name ${exe})
   if(FJ_TEST_PER_CASE)
     gtest_discover_tests(${exe}
@@ -56,7 +59,21 @@ function(fj_add_gtest exe)
     set_tests_properties(${name}.shard${index} PROPERTIES
       LABELS "${labels}"
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${FJ_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+    if(ARG_COST)
+      fj_test_cost(${ARG_COST} ${name}.shard${index})
+    endif()
   endforeach()
+endfunction()
+
+# fj_test_cost(<seconds> <test>...): about what each test takes on CI's two
+# cores, so that CTest starts the longest first. A new build folder (CI's
+# clone) has no times of its own yet, and CTest would otherwise start the
+# tests in the order they were added, leaving a tour of minutes to start late
+# and run on alone while the other core idles. Once a run has timed them,
+# CTest goes by its own times instead. Only the tests of a minute or so need
+# one.
+function(fj_test_cost seconds)
+  set_tests_properties(${ARGN} PROPERTIES COST ${seconds})
 endfunction()
 
 # fj_precompile_test_headers(<exe> [header ...]): a test executable's units
@@ -175,8 +192,21 @@ function(fj_precompile_library_headers library)
   fj_share_pch(${library} fj_library_pch ${FJ_STD_PCH_HEADERS})
 endfunction()
 
+# fj_compile_optimised(<file>...): the named files of the calling folder
+# compile optimised in every flavour, the sanitizer one too, where they keep
+# every sanitizer check. For the few files that every played frame runs many
+# times over (the quad batches that take every puppet part and glyph, the
+# colour grading worked out each frame, the mixer): unoptimised, each call of
+# a standard container's accessor or an iterator step in their loops is a
+# call of its own, and they were a quarter or more of every tour's time in
+# the sanitizer build. Such a file compiles alone, outside the batches and
+# without the precompiled header (which is made unoptimised).
+function(fj_compile_optimised)
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O2 SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 function(fj_add_test_suite label folder)
-  cmake_parse_arguments(ARG "RECURSE" "NAME" "LIBS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "NAME;COST" "LIBS;PCH" ${ARGN})
   if(NOT ARG_NAME)
     set(ARG_NAME ${label})
   endif()
@@ -185,7 +215,11 @@ function(fj_add_test_suite label folder)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} fj_test_support GTest::gtest GTest::gtest_main)
   fj_precompile_test_headers(${exe} ${ARG_PCH})
-  fj_add_gtest(${exe} ${label})
+  if(ARG_COST)
+    fj_add_gtest(${exe} ${label} COST ${ARG_COST})
+  else()
+    fj_add_gtest(${exe} ${label})
+  endif()
 endfunction()
 
 # fj_link_test_kit(<exe> <kit>...): the executable links the shared test kits

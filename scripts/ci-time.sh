@@ -67,6 +67,15 @@ cd "$work/src"
 
 report=()
 total=0
+# What the other cores did meanwhile: a shared machine's load slows the
+# measured cores too (shared caches, memory), so the figures say what it was.
+# Busy and total ticks per core, from the kernel's counters.
+cpu_ticks() {
+  awk '/^cpu[0-9]/ { busy = $2 + $3 + $4 + $7 + $8; print substr($1, 4), busy, busy + $5 + $6 }' \
+    /proc/stat
+}
+ticks_before=$(cpu_ticks)
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 # phase <name> <command...>: runs the command pinned to the cores and keeps
 # one line of wall and CPU seconds (bash's own timer counts the children).
 phase() {
@@ -117,6 +126,15 @@ phase fuzz ctest --parallel "$jobs" --timeout 300 -L fuzz
 keep_build_logs
 
 echo "ci-time: cores $cores ($jobs jobs), $( ((cold)) && echo 'empty compiler cache' || echo 'shared compiler cache')"
+# The other cores' busy share over the whole run, and the load average
+# (over every core) as the run began and ended.
+awk -v measured=",$cores," -v before="$load_before" -v after="$(cut -d' ' -f1-3 /proc/loadavg)" '
+  NR == FNR { busy[$1] = $2; total[$1] = $3; next }
+  index(measured, "," $1 ",") == 0 && ($1 in busy) {
+    b += $2 - busy[$1]; t += $3 - total[$1]; n++ }
+  END { if (t > 0) printf "other cores: %d, %.0f %% busy; load average %s at the start, %s at the end\n",
+                          n, 100 * b / t, before, after }' \
+  <(printf '%s\n' "$ticks_before") <(cpu_ticks)
 printf '%s\n' "${report[@]}"
 awk -v t="$total" 'BEGIN { printf "total    %7.1f s wall (%.1f min)\n", t, t / 60 }'
 # What the cache served: every unit that missed is named, since in a second

@@ -6,16 +6,17 @@
 #
 #   scripts/pictures.sh [test|release] [tour]
 #
-# The tours: "short" takes the title, the character select, the tutorial's
-# fight, the tutorial's voyage end with what each player gathered, the map
-# and the longboat; "shore" the shore's fight and the crab;
-# "ragdoll" the shore's fight again as a felled raider falls apart in the
-# air; "fjord" the fjord's strand and the yeti; "ruin" the ruin's gate;
-# "sentinel" the ruin's sentinel fighting the crew; "store" the smith's store
-# at home. Without a tour all of them run, one after the other. Each tour
-# draws only the half second before each capture (the ragdoll's and the
-# sentinel's, the frames while what they wait for may come), so it runs about
-# as fast as the game plays rather than dozens of times slower. The tours are
+# The tours: "short" takes the title, the character select, the tutorial as
+# the crew comes in, the tutorial's fight, the tutorial's voyage end with
+# what each player gathered, the map and the longboat; "shore" the shore's
+# fight and the crab; "ragdoll" the shore's fight again as a felled raider
+# falls apart in the air; "fjord" the fjord's strand and the yeti; "ruin" the
+# ruin's gate; "sentinel" the ruin's sentinel fighting the crew; "store" the
+# smith's store at home. Without a tour all of them run, one after the other.
+# Each tour draws only the half second before each capture (the tutorial
+# fight's, the ragdoll's and the sentinel's, the frames while what they wait
+# for may come: a blow landing, a fall, a crystal), so it runs about as fast
+# as the game plays rather than dozens of times slower. The tours are
 # built in the release flavour by default; "test" uses the sanitizer build
 # under build/test instead.
 set -euo pipefail
@@ -31,10 +32,11 @@ case "${2:-}" in
     tours="$short:PicturesTest.TheShoresFightAndTheCrab:PicturesTest.AFelledRaiderInMidFall"
     tours+=":PicturesTest.TheFjordAndTheYeti:PicturesTest.TheRuinsGate"
     tours+=":PicturesTest.TheSentinelFightsTheCrew:PicturesTest.TheSmithsStore"
-    names='title character-select fight map longboat voyage-end shore crab ragdoll fjord yeti'
+    names='title character-select tutorial fight map longboat voyage-end shore crab ragdoll'
+    names+=' fjord yeti'
     names+=' ruin sentinel store'
     ;;
-  short) tours=$short names='title character-select fight map longboat voyage-end' ;;
+  short) tours=$short names='title character-select tutorial fight map longboat voyage-end' ;;
   shore) tours='PicturesTest.TheShoresFightAndTheCrab' names='shore crab' ;;
   ragdoll) tours='PicturesTest.AFelledRaiderInMidFall' names='ragdoll' ;;
   fjord) tours='PicturesTest.TheFjordAndTheYeti' names='fjord yeti' ;;

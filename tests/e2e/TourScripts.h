@@ -124,7 +124,8 @@ end
 // starts the voyage (kTheVoyageStartSkippedToHome); from home they walk to
 // the landing and the map (kTheCrewSailsFromHomeToTheMap). Samples: start,
 // field, fight (each round), voyage-start, home-start, map. Pictures (marked): the
-// title, the character select once all three have chosen, the grunts'
+// title, the character select once all three have chosen, the tutorial as
+// the crew stands where it comes in (its first prompt showing), the grunts'
 // arrival (a fight the whole voyage's fight on the shore replaces) and the
 // map.
 inline const std::string kThreePlayersThroughTheTutorialMarked = R"(
@@ -136,6 +137,7 @@ wait state MainMenu
 @capture character-select
 press Enter until state InGame
 wait 3
+@capture tutorial
 sample start
 pad 1 down LeftX 1.0
 pad 2 down LeftX 1.0

@@ -233,6 +233,14 @@ std::string OutsideTheView(const ScreenBox& box, float aspect,
     return out;
 }
 
+std::string CutByTheView(const ScreenBox& box, float aspect)
+{
+    const float width = kUIHeight * aspect;
+    const bool offTheScreen =
+        box.right <= 0.0f || box.left >= width || box.bottom <= 0.0f || box.top >= kUIHeight;
+    return offTheScreen ? std::string() : OutsideTheView(box, aspect);
+}
+
 const std::vector<CoveredBox>& HudInAFight(float aspect)
 {
     // Laid out once per shape of screen.

@@ -57,6 +57,11 @@ struct CoveredBox
 std::string OutsideTheView(const ScreenBox& box, float aspect,
                            const std::vector<CoveredBox>& covered = {});
 
+// Empty when the box shows whole, inside the safe zone of a screen of that
+// aspect, or not at all, wholly off the screen; else where the view's edge
+// cuts it.
+std::string CutByTheView(const ScreenBox& box, float aspect);
+
 // What the HUD draws over in a fight, on a screen of that aspect: each of
 // the three players' panels as the level shows it (portrait, name, bars,
 // counts and flask; a combo's count comes and goes over the crew) and the

@@ -589,6 +589,95 @@ TEST_F(SampleLevelsTest, TheLongboatSailsInWholeInThePictureAndMoorsAgainstTheLa
     }
 }
 
+// The fjord's strand as the crew lands on it and once it has walked on
+// towards the goats, where its picture is taken, on a wide and a square
+// screen: each of the strand's things (the goats, the spear, the fish, the
+// shrine and the ram) shows whole or not at all, never cut by the view's
+// edge.
+TEST_F(SampleLevelsTest, TheFjordsStrandShowsEachOfItsThingsWholeOrNotAtAll)
+{
+    // What each thing shows about where it stands: a little either side of
+    // it along the level and across its lane, and up to its top.
+    struct Thing
+    {
+        const char* path;
+        const char* name;
+        float halfWidth;
+        float height;
+    };
+    const Thing things[] = {{sample::kGoatPath, "a goat", 0.9f, 1.6f},
+                            {sample::kSpearPath, "the spear", 1.2f, 0.4f},
+                            {sample::kFishPath, "the fish", 0.6f, 0.5f},
+                            {sample::kShrinePath, "the shrine", 1.5f, 3.0f},
+                            {sample::kRamPath, "the ram", 1.2f, 1.8f}};
+    for (float aspect : {16.0f / 9.0f, 4.0f / 3.0f})
+    {
+        SCOPED_TRACE("aspect " + std::to_string(aspect));
+        Level level(sample::kFjordDestination, aspect);
+        ASSERT_NE(level.Built(), nullptr);
+        level.SpawnWarriors({"DATA:Entities\\Players\\Rundak01_Axe.Entity",
+                             "DATA:Entities\\Players\\Rundak01_Hammer.Entity",
+                             "DATA:Entities\\Players\\Rundak01_Shield.Entity"});
+        ASSERT_FALSE(HasFatalFailure());
+        std::vector<std::string> seen;
+        float goatX = 1e9f;
+        const auto cut = [&](const std::string& when)
+        {
+            std::string out;
+            std::vector<Entity*> found;
+            level.simulation->FindEntitiesInRange(-1000.0f, 1000.0f, found);
+            for (const Entity* entity : found)
+            {
+                for (const Thing& thing : things)
+                {
+                    if (entity == nullptr ||
+                        entity->GetTemplate() != SampleData::EntityTemplateOf(thing.path))
+                    {
+                        continue;
+                    }
+                    seen.push_back(thing.name);
+                    const Vector3& at = entity->GetPosition();
+                    if (thing.path == sample::kGoatPath)
+                    {
+                        goatX = std::min(goatX, at.x);
+                    }
+                    const std::string edge = CutByTheView(
+                        ProjectBox(*level.simulation, at - Vector3(thing.halfWidth, 0.5f, 0.3f),
+                                   at + Vector3(thing.halfWidth, 0.5f, thing.height)),
+                        aspect);
+                    if (!edge.empty())
+                    {
+                        out += when + ", " + thing.name + " at x " +
+                               std::to_string(static_cast<int>(at.x)) + ":" + edge + "\n";
+                    }
+                }
+            }
+            return out;
+        };
+        for (int32_t step = 0; step < 3 * kSampleLevelsStepsPerSecond; ++step)
+        {
+            level.Step();
+        }
+        std::string out = cut("on landing");
+        // On towards the nearer goat for two seconds and a half, as the
+        // picture's crew goes for it.
+        for (int32_t step = 0; step < 5 * kSampleLevelsStepsPerSecond / 2; ++step)
+        {
+            for (ScriptedWarrior& script : level.scripts)
+            {
+                script.WalkTo(goatX - 2.0f);
+            }
+            level.Step();
+        }
+        out += cut("walked on");
+        EXPECT_EQ(out, "");
+        for (const char* name : {"a goat", "the spear", "the fish"})
+        {
+            EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
+        }
+    }
+}
+
 TEST_F(SampleLevelsTest, TheShoresRaidAndCrabFallAndItsEndFires)
 {
     Level level(sample::kShoreDestination);

@@ -9,6 +9,7 @@
 #include "tools/data/SampleTemplates.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <set>
@@ -42,6 +43,7 @@
 #include "session/players/OverworldMapState.h"
 #include "support/LogCapture.h"
 #include "tools/PuppetBuilder.h"
+#include "tools/TextureGenerator.h"
 #include "tools/data/SampleData.h"
 #include "tools/data/TemplateMakers.h"
 #include "tools/data/VoyageData.h"
@@ -664,6 +666,69 @@ TEST_F(SampleTemplatesTest, AStallsNameThePromptAndTheNewItemsMarkKeepClearOfEac
         ASSERT_NE(wares, parts.end());
         EXPECT_LT(RestHeight(stall->second, *wares) + 0.5f * wares->height, promptFoot);
     }
+}
+
+// Each class's warrior stands on a ring of its own: a band of a strong
+// colour, no two classes' alike, edged dark so that it reads on snow, sand
+// and flagstones in any light, and clear inside, where the warrior's feet
+// show; drawn square, it lies round on the floor. The game draws it
+// untinted, so the picture's colours are what the player sees.
+TEST_F(SampleTemplatesTest, EachClassStandsOnARingOfItsOwnColour)
+{
+    std::vector<std::array<int32_t, 3>> bands;
+    for (const sample::FighterEntry& fighter : sample::Fighters())
+    {
+        SCOPED_TRACE(fighter.entity.path);
+        const EntityTemplate* loaded = SampleData::EntityTemplateOf(fighter.entity.path);
+        ASSERT_NE(loaded, nullptr);
+        const auto* player = static_cast<const PlayableCharacterExtensionTemplate*>(
+            loaded->GetExtensionTemplate(ExtensionType::PlayableCharacter));
+        ASSERT_NE(player, nullptr);
+        EXPECT_FLOAT_EQ(player->MarkerHeight(), player->markerSize) << "not drawn square";
+        const std::vector<sample::TextureEntry> textures = sample::Textures();
+        const auto texture =
+            std::find_if(textures.begin(), textures.end(),
+                         [&](const sample::TextureEntry& entry)
+                         { return SampleData::IdOf(entry.path) == player->markerSprite; });
+        ASSERT_NE(texture, textures.end()) << "its marker is no picture of the data";
+        const tools::RgbaImage ring = tools::PaintTexture(*texture);
+        ASSERT_GT(ring.width, 16u);
+        // From the middle out along the row through it.
+        const uint32_t y = ring.height / 2;
+        EXPECT_EQ(ring.At(ring.width / 2, y)[3], 0) << "not clear inside";
+        const auto lightness = [](const uint8_t* c) { return (c[0] + c[1] + c[2]) / 3; };
+        const auto strength = [](const uint8_t* c) {
+            return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
+        };
+        const uint8_t* band = nullptr;
+        const uint8_t* inner = nullptr;
+        const uint8_t* outer = nullptr;
+        for (uint32_t x = ring.width / 2; x < ring.width; ++x)
+        {
+            const uint8_t* c = ring.At(x, y);
+            if (c[3] < 250)
+            {
+                continue;
+            }
+            inner = inner != nullptr ? inner : c;
+            outer = c;
+            band = band == nullptr || strength(c) > strength(band) ? c : band;
+        }
+        ASSERT_NE(band, nullptr) << "no ring";
+        EXPECT_GE(strength(band), 150) << "the band's colour is weak";
+        EXPECT_LT(lightness(inner), 60) << "not edged dark inside";
+        EXPECT_LT(lightness(outer), 60) << "not edged dark outside";
+        const std::array<int32_t, 3> colour = {band[0], band[1], band[2]};
+        for (const std::array<int32_t, 3>& other : bands)
+        {
+            EXPECT_GE(std::abs(colour[0] - other[0]) + std::abs(colour[1] - other[1]) +
+                          std::abs(colour[2] - other[2]),
+                      100)
+                << "two classes' rings alike";
+        }
+        bands.push_back(colour);
+    }
+    EXPECT_EQ(bands.size(), 4u);
 }
 
 // Every item the stores sell shows a picture of what it is: no plain shape

@@ -44,6 +44,19 @@ struct LockStep
     }
 };
 
+// Two machines whose one fact, the destination, the test sets step by step.
+struct TwoMachines
+{
+    AgreementCheck check{{"Astrid", "Bjorn"}, kTolerance};
+
+    // Machine `m` holds `value` at its step `step`; true while they agree.
+    bool At(size_t m, int64_t step, const char* value)
+    {
+        check.Set(m, step, "destination", value);
+        return check.Evaluate();
+    }
+};
+
 TEST(AgreementCheckTest, LagIsNoDisagreementButAValueNobodyElseTakesIsOnceItOutlastsTheTolerance)
 {
     struct Case
@@ -122,38 +135,133 @@ TEST(AgreementCheckTest, TheFailureNamesTheOddMachineTheFactBothValuesAndTheStep
 // own steps, and a stalled copy is judged only once it has stepped on.
 TEST(AgreementCheckTest, AMachineThatStallsIsJudgedByItsOwnSteps)
 {
-    AgreementCheck check({"Astrid", "Bjorn"}, kTolerance);
-    const auto at = [&](size_t m, int64_t step, const char* value)
-    {
-        check.Set(m, step, "destination", value);
-        return check.Evaluate();
-    };
-    ASSERT_TRUE(at(0, 1, "shore"));
-    ASSERT_TRUE(at(1, 1, "shore"));
+    TwoMachines two;
+    ASSERT_TRUE(two.At(0, 1, "shore"));
+    ASSERT_TRUE(two.At(1, 1, "shore"));
     // The host sails on and plays a hundred steps while Bjorn stalls.
     for (int64_t step = 2; step <= 100; ++step)
     {
-        ASSERT_TRUE(at(0, step, "ruin")) << step;
+        ASSERT_TRUE(two.At(0, step, "ruin")) << step;
     }
     // Bjorn steps again and hears of it within the tolerance.
     for (int64_t step = 2; step < 2 + kTolerance - 1; ++step)
     {
-        ASSERT_TRUE(at(1, step, "shore")) << step;
+        ASSERT_TRUE(two.At(1, step, "shore")) << step;
     }
-    EXPECT_TRUE(at(1, 2 + kTolerance, "ruin"));
-    EXPECT_EQ(check.OpenDisagreements(), 0u);
+    EXPECT_TRUE(two.At(1, 2 + kTolerance, "ruin"));
+    EXPECT_EQ(two.check.OpenDisagreements(), 0u);
     // Had it not, it would have counted once it had stepped the tolerance.
     for (int64_t step = 101; step < 200; ++step)
     {
-        ASSERT_TRUE(at(0, step, "home")) << step;
+        ASSERT_TRUE(two.At(0, step, "home")) << step;
     }
     bool agreed = true;
     for (int64_t step = 2 + kTolerance; agreed && step < 2 + 3 * kTolerance; ++step)
     {
-        agreed = at(1, step, "ruin");
+        agreed = two.At(1, step, "ruin");
     }
     EXPECT_FALSE(agreed);
-    EXPECT_EQ(check.FailedMachine(), 1);
+    EXPECT_EQ(two.check.FailedMachine(), 1);
+}
+
+// The news of a change leaves its machine only with that machine's next
+// step: a source that stalls just after its change (a loaded machine) has
+// its peer judged only by the steps the peer took once the source stepped
+// on, however many it took meanwhile, and however fast the source then
+// catches up.
+TEST(AgreementCheckTest, APeerIsJudgedFromTheStepAfterTheSourcesChangeOn)
+{
+    struct Case
+    {
+        const char* what;
+        // Bjorn's own steps, once Astrid steps on, before he follows; -1:
+        // never.
+        int64_t follows;
+        bool fails;
+    };
+    for (const Case& c : {Case{"follows at once", 1, false},
+                          Case{"follows within the tolerance", kTolerance / 2, false},
+                          Case{"never follows", -1, true}})
+    {
+        SCOPED_TRACE(c.what);
+        TwoMachines two;
+        ASSERT_TRUE(two.At(0, 1, "ruin"));
+        ASSERT_TRUE(two.At(1, 1, "ruin"));
+        // Astrid sails home and stalls at once; Bjorn plays on for ten times
+        // the tolerance, while nothing could have left Astrid.
+        ASSERT_TRUE(two.At(0, 2, "home"));
+        for (int64_t step = 2; step <= 10 * kTolerance; ++step)
+        {
+            ASSERT_TRUE(two.At(1, step, "ruin")) << step;
+        }
+        // Astrid steps on, catching up three steps to each of Bjorn's.
+        bool agreed = true;
+        int64_t judged = -1;
+        int64_t astrid = 2;
+        for (int64_t i = 1; agreed && i <= 3 * kTolerance; ++i)
+        {
+            for (int k = 0; agreed && k < 3; ++k)
+            {
+                agreed = two.At(0, ++astrid, "home");
+            }
+            agreed = agreed && two.At(1, 10 * kTolerance + i,
+                                      c.follows >= 0 && i >= c.follows ? "home" : "ruin");
+            judged = agreed ? judged : i;
+        }
+        EXPECT_EQ(agreed, !c.fails) << two.check.Failure();
+        if (c.fails)
+        {
+            EXPECT_EQ(judged, kTolerance - 1);
+            EXPECT_EQ(two.check.FailedMachine(), 1);
+        }
+    }
+}
+
+// The news may come from a third machine: both clients copy the host's
+// count, and one client's copy is no news the other could have had while the
+// host, which sends it, stalled. A pair is judged once every machine in the
+// session has stepped the tolerance since they began to differ.
+TEST(AgreementCheckTest, TwoCopiesAreJudgedOnlyOnceTheirSourceSteppedToo)
+{
+    for (const bool follows : {true, false})
+    {
+        SCOPED_TRACE(follows ? "Bjorn follows once the host steps on" : "Bjorn never follows");
+        AgreementCheck check({"Astrid", "Bjorn", "Cecilie"}, kTolerance);
+        const auto at = [&](size_t m, int64_t step, const char* value)
+        {
+            check.Set(m, step, "slot 0 coins", value);
+            return check.Evaluate();
+        };
+        for (size_t m = 0; m < 3; ++m)
+        {
+            ASSERT_TRUE(at(m, 1, "2"));
+        }
+        // The host counts a coin and stalls; Cecilie has the news, Bjorn,
+        // whose copy of it was lost, plays on with her for ten times the
+        // tolerance.
+        ASSERT_TRUE(at(0, 2, "3"));
+        ASSERT_TRUE(at(2, 2, "3"));
+        for (int64_t step = 2; step <= 10 * kTolerance; ++step)
+        {
+            ASSERT_TRUE(at(1, step, "2")) << step;
+            ASSERT_TRUE(at(2, step + 1, "3")) << step;
+        }
+        // The host steps on with them.
+        bool agreed = true;
+        int64_t judged = -1;
+        for (int64_t i = 1; agreed && i <= 3 * kTolerance; ++i)
+        {
+            agreed = at(0, 2 + i, "3") && at(2, 10 * kTolerance + 1 + i, "3") &&
+                     at(1, 10 * kTolerance + i, follows && i >= kTolerance / 2 ? "3" : "2");
+            judged = agreed ? judged : i;
+        }
+        EXPECT_EQ(agreed, follows) << check.Failure();
+        if (!follows)
+        {
+            EXPECT_EQ(judged, kTolerance);
+            EXPECT_EQ(check.FailedMachine(), 1);
+        }
+    }
 }
 
 // A machine that leaves the session takes its facts with it.

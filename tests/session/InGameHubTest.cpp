@@ -11,8 +11,11 @@
 
 #include "InGameLevelKit.h"
 #include "app/loc/StringPool.h"
+#include "game/characters/HealthExtension.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/ReviveExtension.h"
+#include "game/objects/DamageList.h"
+#include "game/objects/EntityEvent.h"
 #include "game/simulation/EntityManager.h"
 #include "platform/online/Hub.h"
 #include "platform/online/PacketFaults.h"
@@ -982,6 +985,102 @@ TEST_F(InGameHubTest, AKillCreditCountsOnlyForAFallTheMachineSawOncePerFall)
     // None of it reached a results bound but the real kills.
     EXPECT_EQ(players[0]->machine->online->GetResultBounds().Bound(1, 1, 0), 1);
     EXPECT_EQ(players[0]->machine->online->GetResultBounds().Bound(2, 1, 0), 0);
+}
+
+// A foe that is stunned instead of dying (the brute) is felled by the blow
+// that stuns it, and dies when the stun ends. That blow is its one kill: the
+// blows it takes while stunned, from any warrior, kill nothing more, and the
+// credit the host sends for a client's stunning blow is counted on that
+// client at once, without a refusal logged anywhere, however long the stun.
+TEST_F(InGameHubTest, AFoeStunnedInsteadOfKilledIsOneKillOfTheBlowThatStunnedIt)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    Player& host = *players[0];
+    const auto* brute = dynamic_cast<const EntityTemplate*>(
+        host.loader->GetTemplate(TemplateType::Entity, IdOf(tools::sample::BrutePath())));
+    ASSERT_NE(brute, nullptr);
+    // A stun longer than a credit waits for its fall (the template's own
+    // default), on every machine.
+    for (const auto& player : players)
+    {
+        const auto* own = dynamic_cast<const EntityTemplate*>(
+            player->loader->GetTemplate(TemplateType::Entity, IdOf(tools::sample::BrutePath())));
+        ASSERT_NE(own, nullptr);
+        const auto* health = dynamic_cast<const HealthExtensionTemplate*>(
+            own->GetExtensionTemplate(ExtensionType::Health));
+        ASSERT_NE(health, nullptr);
+        ASSERT_TRUE(health->stunInsteadOfDeath);
+        const_cast<HealthExtensionTemplate*>(health)->stunTime =
+            2.0f * static_cast<float>(KillLedger::kWaitSteps) / 60.0f;
+    }
+    // Slot `slot`'s warrior strikes the host's foe `foe` a lethal blow, as
+    // the host's copies see it.
+    DamageList lethal;
+    DamageEntry blow;
+    blow.type = DamageType::kFirst;
+    blow.amount = 999.0f;
+    lethal.entries.push_back(blow);
+    const auto strike = [&](uint16_t foe, uint32_t slot)
+    {
+        host.machine->InStep(
+            [&]
+            {
+                Entity* target = host.Sim().GetEntity(foe);
+                ASSERT_NE(target, nullptr);
+                target->QueueEvent(MakeEntityEvent<EntityEventHit>(
+                    host.machine->slots().GetEntityId(slot), 1, lethal, 0));
+            });
+        StepAll(10);
+    };
+    struct Case
+    {
+        const char* what;
+        uint32_t stunner;
+        std::vector<uint32_t> whileStunned;
+    };
+    const Case cases[] = {
+        {"B stuns it; every warrior strikes it while stunned", 1, {1, 0, 2, 1}},
+        {"the host's player stuns it; B and C strike it while stunned", 0, {1, 2, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fjtest::LogCapture log;
+        const std::array<int32_t, 3> before = EveryonesKills();
+        const int64_t boundBefore = host.machine->online->GetResultBounds().Bound(c.stunner, 1, 0);
+        uint16_t id = 0;
+        host.machine->InStep(
+            [&]
+            {
+                host.Sim().SpawnEntity(
+                    id, brute, players[1]->PlayerEntity(1)->GetPosition() + Vector3(1.5f, 0, 0));
+            });
+        ASSERT_NE(id, 0);
+        ASSERT_TRUE(RunUntil(
+            [&]
+            {
+                return std::all_of(players.begin(), players.end(),
+                                   [&](const auto& player) { return player->Sim().GetEntity(id); });
+            },
+            300));
+        strike(id, c.stunner);
+        ASSERT_NE(On(0, id), nullptr);
+        ASSERT_EQ(On(0, id)->GetCurrentState()->GetId(), CharacterStateId::Stunned);
+        ASSERT_FALSE(On(0, id)->IsDead());
+        for (const uint32_t slot : c.whileStunned)
+        {
+            strike(id, slot);
+        }
+        // The stun ends in its death; past it and every credit's wait.
+        ASSERT_TRUE(RunUntil([&] { return On(0, id) == nullptr || On(0, id)->IsDead(); }, 900));
+        StepAll(static_cast<int>(KillLedger::kWaitSteps) + 60);
+        std::array<int32_t, 3> expected = before;
+        ++expected[c.stunner];
+        EXPECT_EQ(EveryonesKills(), expected);
+        EXPECT_EQ(host.machine->online->GetResultBounds().Bound(c.stunner, 1, 0), boundBefore + 1);
+        EXPECT_EQ(log.Text().find("Disagreement"), std::string::npos) << log.Text();
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "net/P2PConnectionManagerSteam.h"
 #include "platform/online/Hub.h"
 #include "platform/online/User.h"
+#include "session/ingame/CreditsState.h"
 #include "session/ingame/VoyageEndState.h"
 #include "session/players/PlayerSlot.h"
 #include "ui/elements/Panel.h"
@@ -203,6 +204,18 @@ protected:
         }
         return true;
     }
+    // Every machine is in the session's sub-state.
+    bool AllIn(int32_t subState)
+    {
+        for (auto& m : machines)
+        {
+            if (m->online->GetCurrentSubStateId() != subState)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
     void EndVoyage()
     {
         host().InStep([&] { host().online->ChangeSubState(SessionSubState::VoyageEnd); });
@@ -372,19 +385,7 @@ TEST_F(VoyageEndTest, ResultsReachEveryMachineThenConfirmsAndAnUnpluggedPadTakeE
         machines[i]->Step({VoyageEndPress(ControllerButton::FaceDown)});
         machines[i]->Step({VoyageEndRelease(ControllerButton::FaceDown)});
     }
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            for (auto& m : machines)
-            {
-                if (m->online->GetCurrentSubStateId() != SessionSubState::InGame)
-                {
-                    return false;
-                }
-            }
-            return true;
-        },
-        2 * kSecond));
+    ASSERT_TRUE(RunUntil([&] { return AllIn(SessionSubState::InGame); }, 2 * kSecond));
     EXPECT_EQ(host().online->GetVoyage().GetDestinationId(),
               sessiontest::PathId(VoyageEndState::kHome));
     // The voyage was reset: its treasures are gone everywhere.
@@ -445,6 +446,46 @@ TEST_F(VoyageEndTest, ASilentMachineIsShownWithNothingAfterEightSecondsAndTheHos
         StepOnly({0, 1}, 1);
     }
     EXPECT_EQ(machines[1]->online->GetCurrentSubStateId(), SessionSubState::InGame);
+}
+
+// Every machine runs the credits on its own clock, and a client whose clock
+// ran ahead of the host's (a host slowed by its load) reaches the results
+// first: it reports while the host still shows the credits. Its results
+// must still reach the table, long before the 8 s wait, and every machine
+// follows the host home.
+TEST_F(VoyageEndTest, AClientWhoseCreditsEndBeforeTheHostsIsShownWithItsResults)
+{
+    Prepare({10, 20, 30}, {1, 2, 3});
+    host().InStep([&] { host().online->ChangeSubState(SessionSubState::Credits); });
+    ASSERT_TRUE(RunUntil([&] { return AllIn(SessionSubState::Credits); }, kSecond));
+    // C's credits end first, then B's, a second apart; the host still rolls
+    // them for two more seconds before its player holds confirm.
+    for (size_t early : {2u, 1u})
+    {
+        Machine& m = *machines[early];
+        m.InStep([&] { m.online->ChangeSubState(SessionSubState::VoyageEnd); });
+        StepAll(kSecond);
+        ASSERT_EQ(host().online->GetCurrentSubStateId(), SessionSubState::Credits);
+        ASSERT_EQ(m.online->GetCurrentSubStateId(), SessionSubState::VoyageEnd);
+    }
+    StepAll(kSecond);
+    host().Step({VoyageEndPress(ControllerButton::FaceDown)});
+    ASSERT_TRUE(RunUntil(
+        [&] { return host().online->GetCurrentSubStateId() == SessionSubState::VoyageEnd; },
+        2 * kSecond));
+    host().Step({VoyageEndRelease(ControllerButton::FaceDown)});
+    ASSERT_TRUE(RunUntil([&] { return EveryMachineShowsTheResults(); }, 3 * kSecond));
+    for (size_t i = 0; i < machines.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const auto& panels = EndOf(*machines[i])->GetPlayerPanels();
+        EXPECT_EQ((std::array<int32_t, 3>{panels[0].coins, panels[1].coins, panels[2].coins}),
+                  (std::array<int32_t, 3>{10, 20, 30}));
+        EXPECT_EQ((std::array<int32_t, 3>{panels[0].kills, panels[1].kills, panels[2].kills}),
+                  (std::array<int32_t, 3>{1, 2, 3}));
+        EXPECT_EQ(machines[i]->online->GetVoyage().GetDestinationId(),
+                  sessiontest::PathId(CreditsState::kHome));
+    }
 }
 
 // C leaves the session mid-voyage; A and B end it together. Neither shows a

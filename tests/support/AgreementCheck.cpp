@@ -66,7 +66,7 @@ void AgreementCheck::Set(size_t machine, int64_t step, const std::string& fact,
     {
         return;
     }
-    changes.push_back(Change{held.step, value});
+    changes.push_back(Change{held.step, value, ++m_order});
     Prune(held, changes);
 }
 
@@ -100,6 +100,54 @@ const std::string* AgreementCheck::Current(const Machine& machine, const std::st
         return nullptr;
     }
     return &it->second.back().value;
+}
+
+bool AgreementCheck::InSession(const Machine& machine)
+{
+    return std::any_of(machine.facts.begin(), machine.facts.end(),
+                       [](const auto& fact)
+                       { return !fact.second.empty() && !fact.second.back().value.empty(); });
+}
+
+uint64_t AgreementCheck::LatestOrder(const Machine& machine, const std::string& fact) const
+{
+    const auto it = machine.facts.find(fact);
+    return it == machine.facts.end() || it->second.empty() ? 0 : it->second.back().order;
+}
+
+bool AgreementCheck::Outlasted(size_t first, size_t second, Open& open) const
+{
+    const Machine& a = m_machines[first];
+    const Machine& b = m_machines[second];
+    if (open.source >= 0 && open.receiverSince < 0)
+    {
+        const int64_t sourceStep = open.source == 0 ? a.step : b.step;
+        const int64_t sourceOpened = open.source == 0 ? open.firstStep : open.secondStep;
+        if (sourceStep > sourceOpened)
+        {
+            open.receiverSince = (open.source == 0 ? b.step : a.step) - 1;
+        }
+    }
+    if (a.step - open.firstStep < m_tolerance || b.step - open.secondStep < m_tolerance)
+    {
+        return false;
+    }
+    // The news may come from a third machine (the host's count that both
+    // clients copy): every machine in the session must have stepped the
+    // tolerance too.
+    for (size_t m = 0; m < m_machines.size() && m < open.steps.size(); ++m)
+    {
+        if (InSession(m_machines[m]) && m_machines[m].step - open.steps[m] < m_tolerance)
+        {
+            return false;
+        }
+    }
+    if (open.source < 0)
+    {
+        return true;
+    }
+    const int64_t receiverStep = open.source == 0 ? b.step : a.step;
+    return open.receiverSince >= 0 && receiverStep - open.receiverSince >= m_tolerance;
 }
 
 bool AgreementCheck::HeldLately(const Machine& machine, const std::string& fact,
@@ -169,11 +217,19 @@ bool AgreementCheck::Evaluate()
                 {
                     continue;
                 }
+                const uint64_t ourOrder = LatestOrder(first, fact);
+                const uint64_t theirOrder = LatestOrder(second, fact);
+                const int32_t source = ourOrder > theirOrder ? 0 : (theirOrder > ourOrder ? 1 : -1);
+                std::vector<int64_t> steps;
+                for (const Machine& machine : m_machines)
+                {
+                    steps.push_back(machine.step);
+                }
                 const auto [it, opened] =
-                    m_open.emplace(OpenKey{a, b, fact}, Open{first.step, second.step});
-                const Open& open = it->second;
-                if (opened || Failed() || first.step - open.firstStep < m_tolerance ||
-                    second.step - open.secondStep < m_tolerance ||
+                    m_open.emplace(OpenKey{a, b, fact},
+                                   Open{first.step, second.step, source, -1, std::move(steps)});
+                Open& open = it->second;
+                if (opened || Failed() || !Outlasted(a, b, open) ||
                     HeldLately(second, fact, *ours) || HeldLately(first, fact, *theirs))
                 {
                     continue;

@@ -15,7 +15,14 @@
 // agreeing; a value that nobody else ever took does not. Counting each
 // machine's own steps, not a shared clock, keeps a machine that stalled (a
 // loaded test machine, a level still loading) from being blamed for news it
-// had no step to take in.
+// had no step to take in. Likewise the news of a change can leave the
+// machine that made it (the source: of the two, the one whose value changed
+// last) only with its next step: the other machine's steps count from then
+// on, so that a source that stalled just after its change (a loaded machine
+// descheduled, a frame that saves) does not have the steps its peer took
+// meanwhile held against that peer. And as the news may come from a third
+// machine (both clients copy the host's count), every machine in the session
+// must have stepped the tolerance since the difference began.
 //
 // The first disagreement is kept and named: the machine whose value the
 // others do not share, the fact, both values and the steps it began and was
@@ -70,6 +77,9 @@ private:
     {
         int64_t step = 0;
         std::string value;
+        // When it was set, among every change of every machine: the later
+        // of two machines' changes made a difference between them.
+        uint64_t order = 0;
     };
     struct Machine
     {
@@ -83,6 +93,14 @@ private:
     {
         int64_t firstStep = 0;
         int64_t secondStep = 0;
+        // The machine of the pair whose change made the difference (0 the
+        // first, 1 the second, -1 neither alone), and the other machine's
+        // step before the source's first step after it: the other's steps
+        // count from there (-1 until the source has stepped).
+        int32_t source = -1;
+        int64_t receiverSince = -1;
+        // Every machine's step when it began.
+        std::vector<int64_t> steps;
     };
     struct OpenKey
     {
@@ -93,6 +111,15 @@ private:
     };
 
     const std::string* Current(const Machine& machine, const std::string& fact) const;
+    // Whether the machine names any fact (a machine outside the session, or
+    // one that left, names none and holds back no judgement).
+    static bool InSession(const Machine& machine);
+    // The order of the machine's latest change of the fact; 0 for none.
+    uint64_t LatestOrder(const Machine& machine, const std::string& fact) const;
+    // Whether both machines of an open difference stepped the tolerance
+    // since it began, the receiver since the source stepped on; notes when
+    // the source did.
+    bool Outlasted(size_t first, size_t second, Open& open) const;
     // Whether `machine` held `value` for the fact at any of its last
     // `m_tolerance` steps (the current one included).
     bool HeldLately(const Machine& machine, const std::string& fact,
@@ -103,6 +130,7 @@ private:
     std::vector<Machine> m_machines;
     int64_t m_tolerance;
     std::map<OpenKey, Open> m_open;
+    uint64_t m_order = 0;
     std::string m_failure;
     int32_t m_failedMachine = -1;
 };

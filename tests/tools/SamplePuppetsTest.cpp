@@ -30,7 +30,9 @@
 #include "app/loc/Localization.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
+#include "core/Matrix.h"
 #include "core/Thread.h"
+#include "core/Transform2D.h"
 #include "platform/gpu/RecordingBackend.h"
 #include "render/RenderInterface.h"
 #include "render/RenderPlatform.h"
@@ -315,6 +317,27 @@ protected:
 
     static PuppetData* Data(size_t i) { return GetPuppetData(s_puppets[i]); }
 
+    // The loaded puppet of the data's entry `path`; null, with a test
+    // failure, when there is none or it is not ready.
+    static PuppetResource* ReadyPuppet(const std::string& path)
+    {
+        const auto entry =
+            std::find_if(s_entries.begin(), s_entries.end(),
+                         [&](const sample::PuppetEntry& e) { return e.path == path; });
+        if (entry == s_entries.end())
+        {
+            ADD_FAILURE() << path << " is no puppet of the data";
+            return nullptr;
+        }
+        PuppetResource* resource = s_puppets[static_cast<size_t>(entry - s_entries.begin())];
+        if (!resource->IsInLoadState(ResourceLoadState::Ready))
+        {
+            ADD_FAILURE() << path << " is not ready";
+            return nullptr;
+        }
+        return resource;
+    }
+
     static bool s_open;
     static std::unique_ptr<fjtest::LogCapture> s_log;
     static std::unique_ptr<FixedPuppetPlatform> s_platform;
@@ -456,12 +479,8 @@ TEST_F(SamplePuppetsTest, AVoyageEndPileShowsWhatItCountsEvenAtNothing)
          {"DATA:Puppets\\UI\\CoinPile.puppet", "DATA:Puppets\\UI\\KillPile.puppet"})
     {
         SCOPED_TRACE(path);
-        const auto entry =
-            std::find_if(s_entries.begin(), s_entries.end(),
-                         [&](const sample::PuppetEntry& e) { return e.path == path; });
-        ASSERT_NE(entry, s_entries.end());
-        PuppetResource* resource = s_puppets[static_cast<size_t>(entry - s_entries.begin())];
-        ASSERT_TRUE(resource->IsInLoadState(ResourceLoadState::Ready));
+        PuppetResource* resource = ReadyPuppet(path);
+        ASSERT_NE(resource, nullptr);
         PuppetInstance pile(resource, modules, nullptr, nullptr);
         pile.SetAnimation(HashName("Idle"), 2, 0.0f, 0);
         const auto shown = [&](float time)
@@ -477,6 +496,57 @@ TEST_F(SamplePuppetsTest, AVoyageEndPileShowsWhatItCountsEvenAtNothing)
         };
         EXPECT_EQ(shown(0.0f), 1);
         EXPECT_EQ(shown(1.0f), 6);
+    }
+}
+
+// A foe's health bar and the background draining behind it fill from their
+// left end: posed at any share of the foe's health, the fill's left edge
+// stays where the full bar's is and only its right edge moves in. The game
+// never mirrors the bar with its foe's facing, so every bar drains from right
+// to left.
+TEST_F(SamplePuppetsTest, AFoesHealthBarFillsFromItsLeftEnd)
+{
+    ASSERT_TRUE(s_open);
+    AnimationModules modules;
+    for (const char* path : {"DATA:Puppets/UI/ENEMY_HEALTHBAR2.PUPPET",
+                             "DATA:Puppets/UI/ENEMY_HEALTHBARBACKGROUND.PUPPET"})
+    {
+        SCOPED_TRACE(path);
+        PuppetResource* resource = ReadyPuppet(path);
+        ASSERT_NE(resource, nullptr);
+        PuppetInstance bar(resource, modules, nullptr, nullptr);
+        bar.SetAnimation(HashName("Idle"), 2, 0.0f, 0);
+        // The fill's picture's left and right edges in the puppet's space
+        // with the bar at `time` (its share of health).
+        const auto fill = [&](float time)
+        {
+            bar.SetTime(time, 0);
+            bar.Update(0.0f, false);
+            for (const NodePoseInfo* state : bar.GetPose().GetStates())
+            {
+                const auto* image = dynamic_cast<const PuppetNodeImage*>(state->node);
+                if (image == nullptr || state->node->GetNameHash() != HashName("FillImage"))
+                {
+                    continue;
+                }
+                const Matrix m =
+                    Matrix44Multiply(image->GetQuadMatrix(), state->transform.ToMatrix());
+                const float a = m.m[12] + 0.5f * m.m[4];
+                const float b = a + m.m[0];
+                return std::make_pair(std::min(a, b), std::max(a, b));
+            }
+            ADD_FAILURE() << "no fill";
+            return std::make_pair(0.0f, 0.0f);
+        };
+        const auto [left, right] = fill(1.0f);
+        ASSERT_GT(right - left, 0.1f);
+        for (const float share : {0.25f, 0.5f, 0.75f})
+        {
+            SCOPED_TRACE(share);
+            const auto [from, to] = fill(share);
+            EXPECT_NEAR(from, left, 0.01f) << "its left end moved";
+            EXPECT_NEAR(to - from, share * (right - left), 0.01f);
+        }
     }
 }
 

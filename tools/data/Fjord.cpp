@@ -370,10 +370,13 @@ formats::ChunkFileRecord Strand()
 {
     const int32_t width = 18;
     Placed placed = Starts(PlayerStartPath(), 3.0f);
-    placed.push_back({kGoatPath, Vector3(12.0f, 4.0f, 0.0f)});
-    placed.push_back({kGoatPath, Vector3(13.5f, 6.0f, 0.0f)});
+    // The goats and the fish lie whole in the picture or out of it, never
+    // cut by its edge, on landing and once the crew has walked on a few
+    // steps towards the goats.
+    placed.push_back({kGoatPath, Vector3(14.5f, 4.0f, 0.0f)});
+    placed.push_back({kGoatPath, Vector3(16.0f, 6.0f, 0.0f)});
     placed.push_back({kSpearPath, Vector3(7.0f, 2.0f, 0.3f)});
-    placed.push_back({kFishPath, Vector3(17.0f, 0.0f, 0.3f)});
+    placed.push_back({kFishPath, Vector3(13.0f, 2.0f, 0.3f)});
     placed.push_back({kShrinePath, Vector3(21.0f, 0.0f, 0.0f)});
     placed.push_back({kRamPath, Vector3(28.0f, 2.0f, 0.0f)});
     formats::ChunkFileRecord strand = Stretch(

@@ -419,7 +419,16 @@ void HealthExtension::OnHit(const EntityEventHit& hit)
         {
             if (IsEnemy(entity))
             {
-                if (before > 0.0f && after <= 0.0f && attacker != nullptr && listener != nullptr)
+                // The blow that fells the foe is its kill, once. A foe that is
+                // stunned instead of dying is felled by the blow that stuns
+                // it (the stun ends in its death); the blows it takes while
+                // stunned, which find it at the stun's health, kill nothing
+                // more.
+                const bool stuns =
+                    m_template->stunInsteadOfDeath && !entity.IsInState(kStateRagdoll);
+                const bool felled = stuns ? before > kStunnedHealth && after < kStunnedHealth
+                                          : before > 0.0f && after <= 0.0f;
+                if (felled && attacker != nullptr && listener != nullptr)
                 {
                     uint16_t killer = attacker->GetId();
                     const auto* mount =

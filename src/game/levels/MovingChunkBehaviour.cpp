@@ -216,10 +216,23 @@ void MovingBehaviourPingPong::SetRange(float startX, float endX)
     m_brakingDistance = accelerationTime * accelerationTime * m_acceleration * 0.5f;
 }
 
-void MovingBehaviourPingPong::Move(float acceleration)
+void MovingBehaviourPingPong::Move(float acceleration, float crawl)
 {
-    m_velocity.x = ClampSymmetric(m_velocity.x + acceleration * kStep, m_template.maxSpeed);
-    m_position.x = ClampRange(m_position.x + m_velocity.x * kStep, m_startX, m_endX);
+    float speed = ClampSymmetric(m_velocity.x + acceleration * kStep, m_template.maxSpeed);
+    // Braking, the speed keeps at least the crawl towards the end it brakes
+    // for before the step moves it, as a chunk that moves right once does:
+    // raised only after the step, a speed braked below one step's braking
+    // backs the chunk off from that end for good, never to arrive.
+    if (crawl > 0.0f && !(speed > crawl))
+    {
+        speed = crawl;
+    }
+    else if (crawl < 0.0f && !(speed < crawl))
+    {
+        speed = crawl;
+    }
+    m_velocity.x = speed;
+    m_position.x = ClampRange(m_position.x + speed * kStep, m_startX, m_endX);
 }
 
 void MovingBehaviourPingPong::Update(SimulationContext&, Chunk&, bool&)
@@ -255,11 +268,7 @@ void MovingBehaviourPingPong::Update(SimulationContext&, Chunk&, bool&)
         default:
             if (m_endX > x)
             {
-                Move(-m_acceleration);
-                if (!(m_velocity.x > kMinCrawlSpeed))
-                {
-                    m_velocity.x = kMinCrawlSpeed;
-                }
+                Move(-m_acceleration, kMinCrawlSpeed);
             }
             else
             {
@@ -296,11 +305,7 @@ void MovingBehaviourPingPong::Update(SimulationContext&, Chunk&, bool&)
     default:
         if (x > m_startX)
         {
-            Move(m_acceleration);
-            if (!(m_velocity.x < -kMinCrawlSpeed))
-            {
-                m_velocity.x = -kMinCrawlSpeed;
-            }
+            Move(m_acceleration, -kMinCrawlSpeed);
         }
         else
         {

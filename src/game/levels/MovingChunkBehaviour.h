@@ -139,7 +139,9 @@ public:
     bool IsHeadingToEnd() const { return m_towardsEnd; }
 
 private:
-    void Move(float acceleration);
+    // One step at `acceleration`; a `crawl` other than 0 (braking: its sign
+    // the way to the end braked for) is the least speed that way.
+    void Move(float acceleration, float crawl = 0.0f);
 
     const ChunkTemplate& m_template;
     int32_t m_state = Accelerating;

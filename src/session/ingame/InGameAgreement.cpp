@@ -4,10 +4,12 @@
 // and the warriors its peers name that have vanished here. What does not
 // agree is logged at the level every log keeps, so that a player's log shows
 // it.
+#include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "core/Log.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/HealthExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/simulation/EntityManager.h"
@@ -33,6 +35,20 @@ void InGameState::CreditKill(uint8_t sender, uint32_t slot)
     }
 }
 
+bool InGameState::IsFelled(const Entity& foe)
+{
+    if (foe.IsDead())
+    {
+        return true;
+    }
+    // A foe that is stunned instead of dying dies when the stun ends: the
+    // blow that stunned it felled it.
+    const auto* health =
+        dynamic_cast<const HealthExtension*>(foe.GetExtension(ExtensionType::Health));
+    return health != nullptr && health->GetHealthTemplate().stunInsteadOfDeath &&
+           foe.IsInState(CharacterStateId::Stunned);
+}
+
 void InGameState::WatchFalls()
 {
     if (!m_simulation)
@@ -55,17 +71,24 @@ void InGameState::WatchFalls()
             bounds.CountStep(slot);
         }
     }
-    std::set<uint16_t> fallen;
+    // A foe falls once: when it is first seen felled, after which it stays
+    // felled until it is gone. Both lists keep their room from step to step.
+    m_felledNow.clear();
     for (const Entity* entity : m_simulation->GetEntityManager().GetEntities())
     {
         const EntityTemplate* entityTemplate = entity->GetTemplate();
-        if (entityTemplate == nullptr || entityTemplate->GetKind() != EntityKind::Enemy ||
-            !entity->IsDead())
+        if (entityTemplate == nullptr || entityTemplate->GetKind() != EntityKind::Enemy)
         {
             continue;
         }
-        fallen.insert(entity->GetId());
-        if (m_fallen.count(entity->GetId()) != 0)
+        const bool felledBefore =
+            std::binary_search(m_felled.begin(), m_felled.end(), entity->GetId());
+        if (!felledBefore && !IsFelled(*entity))
+        {
+            continue;
+        }
+        m_felledNow.push_back(entity->GetId());
+        if (felledBefore)
         {
             continue;
         }
@@ -85,7 +108,8 @@ void InGameState::WatchFalls()
             bounds.CountFallElsewhere();
         }
     }
-    m_fallen = std::move(fallen);
+    std::sort(m_felledNow.begin(), m_felledNow.end());
+    m_felled.swap(m_felledNow);
 
     std::array<int32_t, KillLedger::kSlots> refused{};
     const std::array<int32_t, KillLedger::kSlots> kills = m_kills.Match(step, refused);

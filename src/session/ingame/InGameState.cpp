@@ -233,7 +233,7 @@ void InGameState::OnEnter(PooledRenderBuffer& buffer)
     m_simulation.reset();
     ForgetAppliedEquipment();
     m_kills.Clear();
-    m_fallen.clear();
+    m_felled.clear();
     m_seenWarriors = {};
     if (const GlobalSettingsTemplate* settings = Settings(); settings != nullptr && IsHost())
     {

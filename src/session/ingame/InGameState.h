@@ -28,7 +28,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -221,6 +220,8 @@ private:
     // falling, the peers' credits paired with them, and on the host what
     // each player could have gathered.
     void WatchFalls();
+    // A foe dead, or stunned on its way to death.
+    static bool IsFelled(const Entity& foe);
     // Every step: a remote player's warrior that vanished here while alive
     // and that its peer still names is logged once it outlasts the wait.
     void WatchCrew();
@@ -298,9 +299,11 @@ private:
     };
     std::array<AppliedEquipment, PlayerSlots::kSlotCount> m_appliedEquipment;
     // The foes this level saw falling and the peers' kill credits; the ids
-    // of the foes that lay fallen at the last step.
+    // of the foes felled as of the last step, ascending, and the list the
+    // next step fills.
     KillLedger m_kills;
-    std::set<uint16_t> m_fallen;
+    std::vector<uint16_t> m_felled;
+    std::vector<uint16_t> m_felledNow;
     // Refused credits are logged at most once a second per peer.
     LogThrottle<PlayerSlots::kSlotCount> m_refusedCreditLog{60};
     // Per slot: the remote warrior last seen here, whether it was alive then,

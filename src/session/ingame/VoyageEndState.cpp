@@ -177,24 +177,33 @@ void VoyageEndState::OnEnter(PooledRenderBuffer& buffer)
     m_broadcast = false;
     m_blinkShown = false;
     m_returning = false;
-    if (NetworkSession* session = GetNetworkSession())
-    {
-        for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
-        {
-            if (!slots.IsLocal(slot) || !slots.HasCharacter(slot))
-            {
-                continue;
-            }
-            auto message = std::make_shared<ClientGameResults>(static_cast<int32_t>(slot));
-            for (int32_t statistic = 1; statistic <= kResultValues; ++statistic)
-            {
-                message->SetValue(statistic,
-                                  slots.GetStat(slot, statistic, CharacterProgress::kCurrentRow));
-            }
-            session->SendMessageToHost(message, 0);
-        }
-    }
+    SendOwnResults();
     SetPhase(0);
+}
+
+void VoyageEndState::SendOwnResults()
+{
+    m_sinceReport = 0.0f;
+    NetworkSession* session = GetNetworkSession();
+    if (session == nullptr)
+    {
+        return;
+    }
+    PlayerSlots& slots = m_owner->GetPlayerSlots();
+    for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
+    {
+        if (!slots.IsLocal(slot) || !slots.HasCharacter(slot))
+        {
+            continue;
+        }
+        auto message = std::make_shared<ClientGameResults>(static_cast<int32_t>(slot));
+        for (int32_t statistic = 1; statistic <= kResultValues; ++statistic)
+        {
+            message->SetValue(statistic,
+                              slots.GetStat(slot, statistic, CharacterProgress::kCurrentRow));
+        }
+        session->SendMessageToHost(message, 0);
+    }
 }
 
 bool VoyageEndState::SenderOwnsSlot(const NetEvent& event, int32_t slot) const
@@ -637,7 +646,19 @@ void VoyageEndState::Update(const RenderThreadEventList&, PooledRenderBuffer& bu
     {
     case 0:
     {
-        if (!IsHost() || m_broadcast)
+        if (!IsHost())
+        {
+            // Each machine ends the credits on its own clock: a client that
+            // got here before the host did reported to a host that was not
+            // yet listening, so the report goes again until the table comes.
+            m_sinceReport += FrontEnd::kStepTime;
+            if (m_sinceReport >= kReportRepeat)
+            {
+                SendOwnResults();
+            }
+            break;
+        }
+        if (m_broadcast)
         {
             break;
         }

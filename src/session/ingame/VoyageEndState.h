@@ -8,7 +8,9 @@
 // takes the party home.
 //
 // Phases: 0 waiting for results (the host broadcasts once all arrived or
-// after 8 s), 1-2 panels, 3-7 treasures, 8 and 11 coins, 10 and 9 kills,
+// after 8 s; a client repeats its report every second meanwhile, as its
+// credits may have ended before the host's, whose credits drop a report
+// that comes too early), 1-2 panels, 3-7 treasures, 8 and 11 coins, 10 and 9 kills,
 // 12 confirm. A confirm press hurries the current phase; some phases pass the
 // press on to the next.
 //
@@ -48,6 +50,9 @@ public:
     static constexpr int32_t kTreasuresStatistic = ResultBounds::kTreasuresStatistic;
     static constexpr float kResultsWait = 8.0f;
     static constexpr float kConfirmWait = 10.0f;
+    // How often a client repeats its players' results while it waits for the
+    // host's table.
+    static constexpr float kReportRepeat = 1.0f;
     static constexpr float kPileSeconds = 1.2f;
     static constexpr float kPanelSpacing = 500.0f;
     static constexpr float kPanelDelay = 0.25f;
@@ -125,6 +130,8 @@ private:
     // treasures in the host's table differ from what it counted.
     void CompareOwnResults(const HostGameResults& results) const;
     void BroadcastResults();
+    // Sends each local player's results to the host.
+    void SendOwnResults();
     void RefreshNames();
     void NextTreasure();
     // Clones the treasure element onto the table for the next treasure.
@@ -168,4 +175,6 @@ private:
     bool m_blinkShown = false;
     // ReturnHome runs once per entry.
     bool m_returning = false;
+    // Seconds since this machine last sent its players' results.
+    float m_sinceReport = 0.0f;
 };

@@ -125,10 +125,12 @@ void AgreementFeed::Take(size_t index, const std::string& line)
 
 void AgreementFeed::End(size_t index)
 {
-    if (index < m_ended.size())
+    if (index < m_ended.size() && !m_ended[index])
     {
         m_ended[index] = true;
         Drain();
+        // What it told last no longer speaks for a machine in the session.
+        check.Forget(index);
     }
 }
 

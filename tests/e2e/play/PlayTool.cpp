@@ -106,7 +106,7 @@ constexpr const char* kHelp =
     "                                 the machines share, in microseconds (an empty\n"
     "                                 value: the fact is gone); without a fact, the\n"
     "                                 step was reached with none changed (every half\n"
-    "                                 second)\n"
+    "                                 second, and the step after a change)\n"
     "  failure <text>                 the script could not be played\n"
     "  trouble <log line>             a log line that reports a fault, or a\n"
     "                                 disagreement with a peer the game saw\n"
@@ -331,8 +331,11 @@ std::string Results(App& game)
 }
 
 // Tells the facts that changed since `told`, or the step alone when none
-// did for half a second; `told` becomes `now`.
-void TellFacts(const fjtest::Facts& now, int32_t step, fjtest::Facts& told, int32_t& toldStep)
+// did for half a second, or at the step after a change (the check counts a
+// peer's steps from the one that could carry the change's news); `told`
+// becomes `now`.
+void TellFacts(const fjtest::Facts& now, int32_t step, fjtest::Facts& told, int32_t& toldStep,
+               bool& changedLast)
 {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
@@ -356,7 +359,7 @@ void TellFacts(const fjtest::Facts& now, int32_t step, fjtest::Facts& told, int3
             changed = true;
         }
     }
-    if (changed || step - toldStep >= 30)
+    if (changed || changedLast || step - toldStep >= 30)
     {
         if (!changed)
         {
@@ -364,6 +367,7 @@ void TellFacts(const fjtest::Facts& now, int32_t step, fjtest::Facts& told, int3
         }
         toldStep = step;
     }
+    changedLast = changed;
     told = now;
 }
 
@@ -623,6 +627,7 @@ int main(int argc, char** argv)
     size_t samplesTold = 0;
     fjtest::Facts factsTold;
     int32_t factsStep = -1000;
+    bool factsChanged = false;
     using WallClock = std::chrono::steady_clock;
     WallClock::time_point firstFrame{};
     int32_t firstFrameNumber = -1;
@@ -706,7 +711,7 @@ int main(int argc, char** argv)
         {
             fjtest::SessionFacts(*session, facts);
         }
-        TellFacts(facts, report.frames, factsTold, factsStep);
+        TellFacts(facts, report.frames, factsTold, factsStep, factsChanged);
         if (!faultsSet && online::Hub::Get() != nullptr)
         {
             online::Hub::Get()->SetPacketFaults(faults);

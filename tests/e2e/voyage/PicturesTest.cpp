@@ -62,7 +62,9 @@ std::string ReadBytes(const fs::path& path)
 }
 
 // The tutorial with its pictures; the fight is pictured once the grunts
-// have come in and the crew has met them, rather than as they come.
+// have come in and the crew has met them, rather than as they come: the
+// crew goes for the grunts until a blow lands and its grunt flashes white
+// (the sync "struck": AFoeFlashes).
 std::string TheTutorialWithItsPictures()
 {
     std::string tutorial = e2e::kThreePlayersThroughTheTutorialMarked;
@@ -73,9 +75,35 @@ std::string TheTutorialWithItsPictures()
     {
         tutorial.replace(at, asTheyCome.size(),
                          "wait 2.5\npad 1 press X 2\npad 2 press X 2\npress J 2\n"
-                         "pad 1 press X 2\npad 2 press X 2\npress J 2\ncapture fight\n");
+                         "pad 1 press X 2\npad 2 press X 2\npress J 2\n"
+                         "steer foe until sync struck\ncapture fight\n");
     }
     return e2e::WithPictures(tutorial, true);
+}
+
+// Whether a living foe of the level shows the white flash of a blow.
+bool AFoeFlashes(App* game)
+{
+    Simulation* level = game != nullptr ? e2e::LevelOf(*game) : nullptr;
+    if (level == nullptr)
+    {
+        return false;
+    }
+    const std::vector<uint16_t> crew = level->GetPlayerEntityIds();
+    for (const Entity* entity : level->GetEntityManager().GetEntities())
+    {
+        if (entity->IsDead() || std::find(crew.begin(), crew.end(), entity->GetId()) != crew.end())
+        {
+            continue;
+        }
+        const Color& flash =
+            const_cast<Entity*>(entity)->GetEventPlayer().GetMixers().GetColorFade().GetFade();
+        if (flash.a > 0.3f && std::min({flash.r, flash.g, flash.b}) > 0.95f)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The tutorial up to its fight picture; the window is then closed.
@@ -102,6 +130,9 @@ e2e::PlayReport PlayWithPictures(const std::string& script, const std::string& f
     driver.captureFolder = folder;
     driver.drawnBeforeCapture = drawnBeforeCapture;
     driver.sync = std::move(sync);
+    driver.steer = [](App& game, const std::string& target, const e2e::PlayerSample& player,
+                      e2e::SteerAim& aim)
+    { return target == "foe" && e2e::AimAtTheNearestFoe(game, player, aim); };
     if (seen != nullptr)
     {
         driver.onFrame = [seen](App& game, const e2e::PlayReport&) { *seen = &game; };
@@ -197,11 +228,12 @@ bool TheResultsWait(App* game, CountedResults& counted)
 
 // The README's pictures of a short tour, saved in FJ_E2E_PICTURES (the test
 // is skipped without it; scripts/pictures.sh runs it): the title, the
-// character select, the tutorial's fight, its voyage's end, the map, and the
-// longboat the crew sails to the shore in. The voyage end pictured is the
-// tutorial's, once its rewards are counted: confirming it takes the crew home
-// to start a new voyage, so a voyage end after the shore would count only
-// what the crew gathered there, which on this tour is nothing.
+// character select, the tutorial as the crew comes in, its fight, its
+// voyage's end, the map, and the longboat the crew sails to the shore in.
+// The voyage end pictured is the tutorial's, once its rewards are counted:
+// confirming it takes the crew home to start a new voyage, so a voyage end
+// after the shore would count only what the crew gathered there, which on
+// this tour is nothing.
 TEST(PicturesTest, TheTitleTheCharacterSelectAFightAndTheVoyageEnd)
 {
     const char* folder = std::getenv("FJ_E2E_PICTURES");
@@ -226,7 +258,10 @@ close
     const e2e::PlayReport report = PlayWithPictures(
         script, folder, e2e::kDrawnBeforeCapture,
         [&](const std::string& name)
-        { return name == "results-wait" && TheResultsWait(game, counted); },
+        {
+            return name == "struck" ? AFoeFlashes(game)
+                                    : name == "results-wait" && TheResultsWait(game, counted);
+        },
         &game);
     EXPECT_EQ(report.failure, "") << report.Summary();
     // The pictured results are the crew's own, and they count coins.
@@ -234,8 +269,8 @@ close
     EXPECT_EQ(counted.shown, counted.gathered);
     EXPECT_GT(*std::max_element(counted.shown.begin(), counted.shown.end()), 0)
         << "the pictured results show no coins";
-    for (const char* name : {"title.png", "character-select.png", "fight.png", "map.png",
-                             "longboat.png", "voyage-end.png"})
+    for (const char* name : {"title.png", "character-select.png", "tutorial.png", "fight.png",
+                             "map.png", "longboat.png", "voyage-end.png"})
     {
         EXPECT_TRUE(fs::exists(fs::path(folder) / name)) << name;
     }

@@ -271,6 +271,9 @@ TEST_F(HealthExtensionTest, PoiseHoldsUntilEmptiedThenRefills)
     EXPECT_NEAR(tough.GetPools().Get(PoolId::Stamina, 0.0f), 2.0f, 1e-4f);
 }
 
+// The blow that stuns is the kill, credited once: the blows the stunned
+// entity takes, lethal as they are, credit nothing more; a blow that leaves
+// less than the stun's tenth without killing stuns and is the kill too.
 TEST_F(HealthExtensionTest, StunInsteadOfDeathHoldsAtATenthThenKills)
 {
     Entity& attacker = Standing(kHero, 18.0f, 2.0f);
@@ -281,11 +284,24 @@ TEST_F(HealthExtensionTest, StunInsteadOfDeathHoldsAtATenthThenKills)
     EXPECT_NEAR(stunner.GetPools().Get(PoolId::Health, 0.0f), 0.1f, 1e-5f);
     HitWith(stunner, attacker, Strike(9.0f), true);
     sim.Step();
+    HitWith(stunner, attacker, Strike(9.0f), true);
+    HitWith(stunner, attacker, Strike(9.0f), true);
+    sim.Step();
     EXPECT_EQ(StateOf(stunner), CharacterStateId::Stunned);
     EXPECT_NEAR(stunner.GetPools().Get(PoolId::Health, 0.0f), 0.1f, 1e-5f);
     // The stun time is 1 s in this fixture; then the entity dies.
     sim.Step(61);
     EXPECT_TRUE(stunner.IsDead());
+    EXPECT_EQ(sim.listener.kills, std::vector<uint16_t>{attacker.GetId()});
+
+    Entity& grazed = Standing(kStunner, 22.0f);
+    const float health = grazed.GetPools().Get(PoolId::Health, 0.0f);
+    HitWith(grazed, attacker, Strike(health - 0.05f), true);
+    sim.Step(2);
+    EXPECT_EQ(StateOf(grazed), CharacterStateId::Stunned);
+    HitWith(grazed, attacker, Strike(9.0f), true);
+    sim.Step(2);
+    EXPECT_EQ(sim.listener.kills, (std::vector<uint16_t>{attacker.GetId(), attacker.GetId()}));
 }
 
 TEST_F(HealthExtensionTest, TheStunnedStarsMirrorWhenTheEntityFacesRight)

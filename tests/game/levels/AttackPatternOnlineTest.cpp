@@ -15,6 +15,7 @@
 #include "net/NetworkSession.h"
 #include "platform/online/Hub.h"
 #include "platform/online/PacketFaults.h"
+#include "support/EntityFacts.h"
 #include "support/OnlineHubKit.h"
 #include "support/PatternTestKit.h"
 #include "support/RecordingRenderBuffer.h"
@@ -73,6 +74,16 @@ TEST_F(AttackPatternOnlineTest, AJoinedClientReplaysEachStartOnceUnderLossLagAnd
     faults.seed = 31;
     net.hub->SetPacketFaults(faults);
     ASSERT_TRUE(net.Join());
+    // Both machines hold the grunt alike, frame by frame. The running
+    // patterns are not compared: the client replays only the newest of a
+    // burst, by design.
+    net.facts = [&](size_t m, Facts& held)
+    {
+        if (net.machines[m].simulation)
+        {
+            EntityFacts(*net.machines[m].simulation, held);
+        }
+    };
     for (HubMachine& machine : net.machines)
     {
         machine.simulation = std::make_unique<Simulation>(machine.session.get(), &listener,

@@ -1,6 +1,7 @@
 #include "game/levels/MovingChunkBehaviour.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -223,6 +224,47 @@ TEST_F(MovingChunkBehaviourTest, PingPongShuttlesAndNeverWaits)
         }
     }
     EXPECT_GE(turns, 4);
+}
+
+// Braking, a shuttle crawls on to the end it brakes for, whatever the
+// rounding of where its range lies: it never backs off from it (which once
+// drifted a raft back to its start, where it stayed, still braking, for
+// good), and it keeps turning at both ends. A raft's speeds, over ranges of
+// one length at several places along a level.
+TEST_F(MovingChunkBehaviourTest, APingPongShuttleBrakingAlwaysReachesTheEndItBrakesFor)
+{
+    ChunkTemplate raft;
+    raft.maxSpeed = 2.5f;
+    raft.accelerationTime = 1.0f;
+    for (const float start : {-24.0f, -16.0f, -8.5f, 0.0f, 7.25f, 31.0f})
+    {
+        SCOPED_TRACE("from x " + std::to_string(start));
+        MovingBehaviourPingPong shuttle(raft, start);
+        shuttle.SetRange(start, start + 10.0f);
+        int32_t turns = 0;
+        bool towardsEnd = true;
+        std::string backedOff;
+        float last = start;
+        // A trip takes some five seconds: a minute holds a dozen turns.
+        for (int32_t i = 0; i < 60 * 60; ++i)
+        {
+            Step(shuttle);
+            const float x = shuttle.GetPosition().x;
+            if (shuttle.GetState() == MovingBehaviourPingPong::Braking && backedOff.empty() &&
+                (shuttle.IsHeadingToEnd() ? x < last : x > last))
+            {
+                backedOff = "at step " + std::to_string(i) + ", x " + std::to_string(x);
+            }
+            last = x;
+            if (towardsEnd != shuttle.IsHeadingToEnd())
+            {
+                towardsEnd = shuttle.IsHeadingToEnd();
+                ++turns;
+            }
+        }
+        EXPECT_EQ(backedOff, "") << "braking, it backed off from its end";
+        EXPECT_GE(turns, 10);
+    }
 }
 
 TEST_F(MovingChunkBehaviourTest, SinkingWaitsItsDelaySinksAndResurfaces)

@@ -19,6 +19,7 @@
 #include "net/NetworkSession.h"
 #include "platform/online/Hub.h"
 #include "platform/online/PacketFaults.h"
+#include "support/EntityFacts.h"
 #include "support/OnlineHubKit.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/SimulationTestKit.h"
@@ -106,6 +107,15 @@ protected:
     }
     void StartSimulations()
     {
+        // Every frame, every machine holds each entity it shares with
+        // another as held by the same peer, and alive or fallen alike.
+        net.facts = [this](size_t m, Facts& held)
+        {
+            if (net.machines[m].simulation)
+            {
+                EntityFacts(*net.machines[m].simulation, held);
+            }
+        };
         for (int32_t m = 0; m < machineCount; ++m)
         {
             HubMachine& machine = net.machines[m];
