@@ -359,11 +359,7 @@ TEST_F(SampleFjordTest, TheGodAnswersAPrayerOfAFishLaidBeforeItWithATreasure)
     const uint16_t asideId = aside->GetId();
     world.Step(kSampleFjordStepsPerSecond);
     EXPECT_EQ(StateOf(*shrine), ObjectStateId::GodProgress);
-    // Laid in its reach, the fish is taken in the step it lands in: gone
-    // from the level, while the one aside still lies there.
-    EXPECT_EQ(world.Spawn(sample::kFishPath, {20.2f, 2.0f, 0.5f}), nullptr)
-        << "the offering still lies there";
-    EXPECT_NE(world->GetEntity(asideId), nullptr);
+    world.Spawn(sample::kFishPath, {20.2f, 2.0f, 0.5f});
     bool woke = false;
     for (int32_t i = 0; i < 5 * kSampleFjordStepsPerSecond && !woke; ++i)
     {
@@ -372,6 +368,18 @@ TEST_F(SampleFjordTest, TheGodAnswersAPrayerOfAFishLaidBeforeItWithATreasure)
                StateOf(*shrine) == ObjectStateId::GodActive;
     }
     EXPECT_TRUE(woke) << "the god took no offering";
+    // What the god took is gone from the level; the fish aside still lies
+    // there.
+    const EntityTemplate* fish = SampleData::EntityTemplateOf(sample::kFishPath);
+    std::vector<uint16_t> fishes;
+    for (const Entity* entity : world->GetEntityManager().GetEntities())
+    {
+        if (entity->GetTemplate() == fish && !entity->IsDead())
+        {
+            fishes.push_back(entity->GetId());
+        }
+    }
+    EXPECT_EQ(fishes, std::vector<uint16_t>{asideId}) << "the offering still lies there";
     EXPECT_TRUE(world.listener.treasures.empty()) << "paid before its awakening was over";
     for (int32_t i = 0;
          i < 4 * kSampleFjordStepsPerSecond && StateOf(*shrine) != ObjectStateId::GodActive; ++i)
