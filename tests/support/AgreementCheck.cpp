@@ -217,17 +217,25 @@ bool AgreementCheck::Evaluate()
                 {
                     continue;
                 }
-                const uint64_t ourOrder = LatestOrder(first, fact);
-                const uint64_t theirOrder = LatestOrder(second, fact);
-                const int32_t source = ourOrder > theirOrder ? 0 : (theirOrder > ourOrder ? 1 : -1);
-                std::vector<int64_t> steps;
-                for (const Machine& machine : m_machines)
+                // A difference already open keeps what it noted when it began.
+                auto it = m_open.find(OpenKey{a, b, fact});
+                const bool opened = it == m_open.end();
+                if (opened)
                 {
-                    steps.push_back(machine.step);
+                    const uint64_t ourOrder = LatestOrder(first, fact);
+                    const uint64_t theirOrder = LatestOrder(second, fact);
+                    const int32_t source =
+                        ourOrder > theirOrder ? 0 : (theirOrder > ourOrder ? 1 : -1);
+                    std::vector<int64_t> steps;
+                    for (const Machine& machine : m_machines)
+                    {
+                        steps.push_back(machine.step);
+                    }
+                    it = m_open
+                             .emplace(OpenKey{a, b, fact},
+                                      Open{first.step, second.step, source, -1, std::move(steps)})
+                             .first;
                 }
-                const auto [it, opened] =
-                    m_open.emplace(OpenKey{a, b, fact},
-                                   Open{first.step, second.step, source, -1, std::move(steps)});
                 Open& open = it->second;
                 if (opened || Failed() || !Outlasted(a, b, open) ||
                     HeldLately(second, fact, *ours) || HeldLately(first, fact, *theirs))
