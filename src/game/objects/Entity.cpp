@@ -322,15 +322,18 @@ void Entity::SetOwner(uint8_t peer, uint16_t sequence)
 
 bool Entity::ClaimOwnership()
 {
-    if (m_template != nullptr && m_template->GetReplicationMode() == ReplicationMode::Shared)
+    // Only a hand-over moves the sequence. An entity already ours stays ours
+    // under the sequence every peer has from us: bumped at each blow or grab
+    // of ours, it would run ahead of what a peer that missed our blocks (a
+    // stalled machine, a lossy stretch) last saw, and a later honest claim
+    // from a third peer would leap past that peer's step bound there and be
+    // refused, leaving it with us as the holder for good.
+    if (m_template != nullptr && m_template->GetReplicationMode() == ReplicationMode::Shared &&
+        !IsLocallyOwned())
     {
-        const bool wasRemote = !IsLocallyOwned();
         m_owner = LocalClientId();
         ++m_ownershipSequence;
-        if (wasRemote)
-        {
-            m_stateMachine.RequestState(EntityStateId::kIdle, kOwnershipBlend);
-        }
+        m_stateMachine.RequestState(EntityStateId::kIdle, kOwnershipBlend);
     }
     return IsLocallyOwned();
 }
