@@ -323,11 +323,11 @@ void Entity::SetOwner(uint8_t peer, uint16_t sequence)
 bool Entity::ClaimOwnership()
 {
     // Only a hand-over moves the sequence. An entity already ours stays ours
-    // under the sequence every peer has from us: bumped at each blow or grab
-    // of ours, it would run ahead of what a peer that missed our blocks (a
-    // stalled machine, a lossy stretch) last saw, and a later honest claim
-    // from a third peer would leap past that peer's step bound there and be
-    // refused, leaving it with us as the holder for good.
+    // under the sequence every peer has from us. Bumped at each blow or grab
+    // of ours, it ran ahead of what a peer that missed our blocks (a lossy
+    // stretch) last saw: that peer's honest claim meanwhile lost here and on
+    // the others, while our next block leapt past its step bound there and
+    // was refused, so that it kept the entity for good as we did.
     if (m_template != nullptr && m_template->GetReplicationMode() == ReplicationMode::Shared &&
         !IsLocallyOwned())
     {
