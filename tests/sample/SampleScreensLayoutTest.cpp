@@ -18,6 +18,7 @@
 //     as its background, the upper one hides the lower wholly behind its
 //     own backing, or the pair is listed below as stacked on purpose.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -41,6 +42,7 @@
 #include "sample/SampleFraming.h"
 #include "sample/SampleWorld.h"
 #include "session/ingame/InGameSubStates.h"
+#include "session/ingame/VoyageEndState.h"
 #include "session/panes/CharacterSelectPanes.h"
 #include "session/players/CharacterProgress.h"
 #include "tools/TextureGenerator.h"
@@ -1071,6 +1073,77 @@ TEST_F(SampleScreensLayoutTest, ThePromptsBackingHidesThePlayersPanelUnderIt)
         }
     }
     EXPECT_EQ(faint, 0) << "texels show what lies under them, the faintest at alpha " << least;
+}
+
+// The voyage's end shows each player's coins and foes felled side by side:
+// each count says what it counts, in its own text ("4 coins") or in a word
+// of its own column that the other count does not share.
+TEST_F(SampleScreensLayoutTest, TheVoyageEndsCountsEachSayWhatTheyCount)
+{
+    const auto screen = std::find_if(s_screens.begin(), s_screens.end(),
+                                     [](const auto& s) { return s->GetName() == "VoyageEnd"; });
+    ASSERT_NE(screen, s_screens.end());
+    float depth = 0.0f;
+    (*screen)->Update(0.0f, 16.0f / 9.0f, 1.0f, depth);
+    const auto find = [](const auto& self, const UIElement& element,
+                         const char* name) -> const UIElement*
+    {
+        if (element.GetNameHash() == HashName(name))
+        {
+            return &element;
+        }
+        if (element.GetType() == UIElementType::Panel ||
+            element.GetType() == UIElementType::SafeZonePanel)
+        {
+            for (const auto& child : static_cast<const Panel&>(element).GetChildren())
+            {
+                if (const UIElement* found = self(self, *child, name))
+                {
+                    return found;
+                }
+            }
+        }
+        return nullptr;
+    };
+    const auto* rewards =
+        static_cast<const Panel*>(find(find, *(*screen)->GetRoot(), "PanelRewards"));
+    ASSERT_NE(rewards, nullptr);
+    ASSERT_EQ(rewards->GetType(), UIElementType::Panel);
+    const auto hasWord = [](const std::string& text)
+    { return std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(c) != 0; }); };
+    const auto across = [](const UIElement& a, const UIElement& b)
+    {
+        return a.GetLayoutX() < b.GetLayoutX() + b.GetLayoutWidth() &&
+               b.GetLayoutX() < a.GetLayoutX() + a.GetLayoutWidth();
+    };
+    const struct
+    {
+        const char* label;
+        int32_t text;
+        const char* other;
+    } counts[] = {{"LabelCoins", VoyageEndState::kTextCoins, "LabelKills"},
+                  {"LabelKills", VoyageEndState::kTextKills, "LabelCoins"}};
+    for (const auto& count : counts)
+    {
+        SCOPED_TRACE(count.label);
+        const UIElement* label = find(find, *rewards, count.label);
+        const UIElement* other = find(find, *rewards, count.other);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(other, nullptr);
+        const std::string shown = FormatNumbers(s_strings->GetString(count.text), 7);
+        if (hasWord(shown))
+        {
+            continue;
+        }
+        bool said = false;
+        for (const auto& child : rewards->GetChildren())
+        {
+            said |= child->GetType() == UIElementType::Label && child->IsVisible() &&
+                    hasWord(static_cast<const Label&>(*child).GetText()) &&
+                    across(*child, *label) && !across(*child, *other);
+        }
+        EXPECT_TRUE(said) << "\"" << shown << "\" shows bare, with no word over or beside it";
+    }
 }
 
 } // namespace

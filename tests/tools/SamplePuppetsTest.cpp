@@ -499,6 +499,58 @@ TEST_F(SamplePuppetsTest, AVoyageEndPileShowsWhatItCountsEvenAtNothing)
     }
 }
 
+// Home's wall of the zones shows a zone the crew has not yet won as a greyed
+// shield as large as a won one, not as a dark dot: with every zone locked,
+// five shields show, each drawn at least half as bright as a won one.
+TEST_F(SamplePuppetsTest, HomesWallShowsAZoneNotYetWonAsAGreyedShield)
+{
+    ASSERT_TRUE(s_open);
+    AnimationModules modules;
+    PuppetResource* resource = ReadyPuppet("DATA:Puppets\\Props\\DifficultyWall.puppet");
+    ASSERT_NE(resource, nullptr);
+    PuppetInstance wall(resource, modules, nullptr, nullptr);
+    // The drawn width of each visible shield of the given kind ("Dark" or
+    // "Lit"), with its tint's brightness, every zone in the given skin.
+    const auto shields = [&](const char* kind, const char* skin)
+    {
+        for (int zone = 1; zone <= 5; ++zone)
+        {
+            wall.SetSkin(HashName(("Zone" + std::to_string(zone)).c_str()), HashName(skin));
+        }
+        wall.SetAnimation(HashName("Idle"), 2, 0.0f, 0);
+        wall.Update(0.0f, false);
+        std::vector<std::pair<float, float>> out;
+        for (const NodePoseInfo* state : wall.GetPose().GetStates())
+        {
+            const auto* image = dynamic_cast<const PuppetNodeImage*>(state->node);
+            bool named = false;
+            for (int zone = 1; zone <= 5; ++zone)
+            {
+                named |= state->node->GetNameHash() ==
+                         HashName(("Zone" + std::to_string(zone) + kind).c_str());
+            }
+            if (image == nullptr || !named || !state->visible)
+            {
+                continue;
+            }
+            const Matrix m = Matrix44Multiply(image->GetQuadMatrix(), state->transform.ToMatrix());
+            const Color& c = state->color;
+            out.emplace_back(std::abs(m.m[0]), (c.r + c.g + c.b) / 3.0f * c.a);
+        }
+        return out;
+    };
+    const auto won = shields("Lit", "Unlocked");
+    ASSERT_EQ(won.size(), 5u);
+    const auto locked = shields("Dark", "Locked");
+    ASSERT_EQ(locked.size(), 5u);
+    for (size_t i = 0; i < locked.size(); ++i)
+    {
+        SCOPED_TRACE("zone " + std::to_string(i + 1));
+        EXPECT_GE(locked[i].first, 0.9f * won[i].first) << "drawn smaller than a won shield";
+        EXPECT_GE(locked[i].second, 0.5f * won[i].second) << "drawn dark";
+    }
+}
+
 // A foe's health bar and the background draining behind it fill from their
 // left end: posed at any share of the foe's health, the fill's left edge
 // stays where the full bar's is and only its right edge moves in. The game

@@ -285,25 +285,29 @@ PuppetEntry TrophyWall()
     return p;
 }
 
-// Home's wall of the five zones: a stone for each, dark until the crew has
-// won that zone, and the horn hung below that turns the voyage hard once
-// every zone is won. Blown, it glows red for the hard road.
+// Home's wall of the five zones: a shield for each on a rail across the
+// boards, greyed like weathered wood until the crew has won that zone and in
+// its colours once it has, and the horn hung below that turns the voyage
+// hard once every zone is won. Blown, it glows red for the hard road. A
+// shield not yet won is greyed, not darkened: near black, the five read as a
+// row of dots floating by the smith's stall.
 PuppetEntry DifficultyWall()
 {
     const char* shield = "DATA:Textures\\Puppets\\Weapons\\Shield.png";
     PuppetEntry p;
     p.path = "DATA:Puppets\\Props\\DifficultyWall.puppet";
     p.roles = kRoleDifficultyWall;
-    p.parts = {ImagePart("Boards", "", kPlanks, 0, 1.2f, 0, 2.4f, 1.4f)};
+    p.parts = {ImagePart("Boards", "", kPlanks, 0, 1.2f, 0, 2.4f, 1.4f),
+               Tinted(ImagePart("Rail", "", kPlanks, 0, 1.7f, 0, 0.62f, 4.6f), 0xFF8A6A48)};
     for (int zone = 1; zone <= 5; ++zone)
     {
         const std::string name = "Zone" + std::to_string(zone);
-        const float x = -1.2f + 0.4f * static_cast<float>(zone);
+        const float x = -1.8f + 0.6f * static_cast<float>(zone);
         p.parts.push_back(SkinPart(name + "Dim", "", name, "Locked"));
         p.parts.push_back(
-            Tinted(ImagePart(name + "Dark", name + "Dim", shield, x, 1.7f, 0, 0.35f), 0xFF404040));
+            Tinted(ImagePart(name + "Dark", name + "Dim", shield, x, 1.7f, 0, 0.5f), 0xFFA8A8B0));
         p.parts.push_back(SkinPart(name + "Won", "", name, "Unlocked"));
-        p.parts.push_back(ImagePart(name + "Lit", name + "Won", shield, x, 1.7f, 0, 0.35f));
+        p.parts.push_back(ImagePart(name + "Lit", name + "Won", shield, x, 1.7f, 0, 0.5f));
     }
     p.parts.push_back(SkinPart("HornHung", "", "Toggle", "Unlocked"));
     p.parts.push_back(BonePart("HornBone", "HornHung", 0, 0.8f, 0, 0.1f));

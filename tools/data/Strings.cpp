@@ -167,7 +167,7 @@ const StringEntry kScreens[] = {
     {9235, "E"},
     {9236, "Ready!"},
     {9237, "Coins"},
-    {9238, "Foes"},
+    {9238, "Foes felled"},
     {9239, "\\bA Choose"},
     {9240, "\\bs \\bS Look through the crew"},
     {9241, "\\bA Set sail"},
