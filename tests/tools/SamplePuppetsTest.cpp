@@ -501,7 +501,8 @@ TEST_F(SamplePuppetsTest, AVoyageEndPileShowsWhatItCountsEvenAtNothing)
 
 // Home's wall of the zones shows a zone the crew has not yet won as a greyed
 // shield as large as a won one, not as a dark dot: with every zone locked,
-// five shields show, each drawn at least half as bright as a won one.
+// five shields show, each drawn at least half as bright as a won one, and
+// in front of the boards and whatever else is hung behind it.
 TEST_F(SamplePuppetsTest, HomesWallShowsAZoneNotYetWonAsAGreyedShield)
 {
     ASSERT_TRUE(s_open);
@@ -509,8 +510,15 @@ TEST_F(SamplePuppetsTest, HomesWallShowsAZoneNotYetWonAsAGreyedShield)
     PuppetResource* resource = ReadyPuppet("DATA:Puppets\\Props\\DifficultyWall.puppet");
     ASSERT_NE(resource, nullptr);
     PuppetInstance wall(resource, modules, nullptr, nullptr);
-    // The drawn width of each visible shield of the given kind ("Dark" or
-    // "Lit"), with its tint's brightness, every zone in the given skin.
+    struct Shield
+    {
+        float width = 0.0f;
+        float brightness = 0.0f;
+        // Pictures drawn over the shield's middle.
+        int32_t covered = 0;
+    };
+    // Each visible shield of the given kind ("Dark" or "Lit"), every zone in
+    // the given skin.
     const auto shields = [&](const char* kind, const char* skin)
     {
         for (int zone = 1; zone <= 5; ++zone)
@@ -519,23 +527,53 @@ TEST_F(SamplePuppetsTest, HomesWallShowsAZoneNotYetWonAsAGreyedShield)
         }
         wall.SetAnimation(HashName("Idle"), 2, 0.0f, 0);
         wall.Update(0.0f, false);
-        std::vector<std::pair<float, float>> out;
-        for (const NodePoseInfo* state : wall.GetPose().GetStates())
+        struct Drawn
+        {
+            bool shield;
+            Matrix m;
+            Color colour;
+        };
+        std::vector<Drawn> drawn;
+        for (const NodePoseInfo* state : wall.GetPose().GetDrawList())
         {
             const auto* image = dynamic_cast<const PuppetNodeImage*>(state->node);
-            bool named = false;
-            for (int zone = 1; zone <= 5; ++zone)
-            {
-                named |= state->node->GetNameHash() ==
-                         HashName(("Zone" + std::to_string(zone) + kind).c_str());
-            }
-            if (image == nullptr || !named || !state->visible)
+            if (image == nullptr || !state->visible)
             {
                 continue;
             }
-            const Matrix m = Matrix44Multiply(image->GetQuadMatrix(), state->transform.ToMatrix());
-            const Color& c = state->color;
-            out.emplace_back(std::abs(m.m[0]), (c.r + c.g + c.b) / 3.0f * c.a);
+            bool shield = false;
+            for (int zone = 1; zone <= 5; ++zone)
+            {
+                shield |= state->node->GetNameHash() ==
+                          HashName(("Zone" + std::to_string(zone) + kind).c_str());
+            }
+            drawn.push_back({shield,
+                             Matrix44Multiply(image->GetQuadMatrix(), state->transform.ToMatrix()),
+                             state->color});
+        }
+        std::vector<Shield> out;
+        for (size_t i = 0; i < drawn.size(); ++i)
+        {
+            if (!drawn[i].shield)
+            {
+                continue;
+            }
+            const Matrix& m = drawn[i].m;
+            const Color& c = drawn[i].colour;
+            Shield shield{std::abs(m.m[0]), (c.r + c.g + c.b) / 3.0f * c.a, 0};
+            const float x = m.m[12] + 0.5f * m.m[0];
+            const float y = m.m[13] + 0.5f * m.m[5];
+            for (size_t j = i + 1; j < drawn.size(); ++j)
+            {
+                const Matrix& o = drawn[j].m;
+                shield.covered += std::min(o.m[12], o.m[12] + o.m[0]) < x &&
+                                          x < std::max(o.m[12], o.m[12] + o.m[0]) &&
+                                          std::min(o.m[13], o.m[13] + o.m[5]) < y &&
+                                          y < std::max(o.m[13], o.m[13] + o.m[5])
+                                      ? 1
+                                      : 0;
+            }
+            out.push_back(shield);
         }
         return out;
     };
@@ -546,8 +584,10 @@ TEST_F(SamplePuppetsTest, HomesWallShowsAZoneNotYetWonAsAGreyedShield)
     for (size_t i = 0; i < locked.size(); ++i)
     {
         SCOPED_TRACE("zone " + std::to_string(i + 1));
-        EXPECT_GE(locked[i].first, 0.9f * won[i].first) << "drawn smaller than a won shield";
-        EXPECT_GE(locked[i].second, 0.5f * won[i].second) << "drawn dark";
+        EXPECT_GE(locked[i].width, 0.9f * won[i].width) << "drawn smaller than a won shield";
+        EXPECT_GE(locked[i].brightness, 0.5f * won[i].brightness) << "drawn dark";
+        EXPECT_EQ(locked[i].covered, 0) << "drawn behind the wall";
+        EXPECT_EQ(won[i].covered, 0) << "drawn behind the wall";
     }
 }
 

@@ -318,7 +318,7 @@ PuppetEntry DifficultyWall()
     p.skins = {{"Zone1", {"Locked", "Unlocked"}, 0}, {"Zone2", {"Locked", "Unlocked"}, 0},
                {"Zone3", {"Locked", "Unlocked"}, 0}, {"Zone4", {"Locked", "Unlocked"}, 0},
                {"Zone5", {"Locked", "Unlocked"}, 0}, {"Toggle", {"Locked", "Unlocked"}, 0}};
-    p.drawOrder = {"HardGlow", "Boards"};
+    p.drawOrder = {"HardGlow", "Boards", "Rail"};
     p.animations = {
         {"Idle", 0, {Track("HardGlow", Channel::Visible, H, {K(0, 0)})}},
         {"Difficulty2",

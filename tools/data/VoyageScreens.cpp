@@ -90,7 +90,7 @@ ScreenEntry VoyageEnd()
                                  At(240, 50, 170, 170), 2),
                         // The kills' count is a bare number: the heading over
                         // its pile says what it counts, as "coins" does.
-                        LabelAt("LabelKillsHeading", 9238, At(230, 56, 190, 44), 1, 28.0f, 1, 1),
+                        LabelAt("LabelKillsHeading", 9238, At(230, 74, 190, 40), 1, 28.0f, 1, 1),
                         Bumps(LabelAt("LabelCoins", -1, At(20, 214, 190, 44), 1, 36.0f, 1, 1),
                               "SizeBump"),
                         Bumps(LabelAt("LabelKills", -1, At(230, 214, 190, 44), 1, 36.0f, 1, 1),
