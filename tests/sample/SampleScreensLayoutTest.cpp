@@ -38,6 +38,7 @@
 #include "game/characters/PlayableCharacterExtension.h"
 #include "game/enemies/GrabObjectExtension.h"
 #include "game/enemies/MountableObjectExtension.h"
+#include "resources/EngineModules.h"
 #include "resources/FontResource.h"
 #include "sample/SampleFraming.h"
 #include "sample/SampleWorld.h"
@@ -1143,6 +1144,53 @@ TEST_F(SampleScreensLayoutTest, TheVoyageEndsCountsEachSayWhatTheyCount)
                     across(*child, *label) && !across(*child, *other);
         }
         EXPECT_TRUE(said) << "\"" << shown << "\" shows bare, with no word over or beside it";
+    }
+}
+
+// The tutorial's prompts show in each player's notice with the buttons'
+// glyphs among their words: laid out in the notice's label, a glyph never
+// ends a line that another follows, which would leave its word alone on the
+// next line.
+TEST_F(SampleScreensLayoutTest, TheTutorialsPromptsKeepEachGlyphWithItsWord)
+{
+    constexpr uint32_t kIcon = 0xFFF0;
+    const auto screen = std::find_if(s_screens.begin(), s_screens.end(),
+                                     [](const auto& s) { return s->GetName() == "Online"; });
+    ASSERT_NE(screen, s_screens.end());
+    float depth = 0.0f;
+    (*screen)->Update(0.0f, 16.0f / 9.0f, 1.0f, depth);
+    const UIElement* found = (*screen)->GetRoot()->FindChild("LabelNotificationMessage");
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->GetType(), UIElementType::Label);
+    const auto& label = static_cast<const Label&>(*found);
+    // Every button escape laid out as an icon, as the game shows them.
+    struct Icons : ButtonGlyphLookup
+    {
+        uint32_t GetButtonGlyph(uint32_t) const override { return kIcon; }
+    } icons;
+    EngineModules modules;
+    modules.buttonAssignmentMap = &icons;
+    FontResource font(&modules, label.GetFont(), 0);
+    ASSERT_EQ(font.ReadFile(), ReadFileResult::ReadDone);
+    for (const int32_t id : sample::kTutorialPromptTexts)
+    {
+        const std::string text = s_strings->GetString(id);
+        SCOPED_TRACE(text);
+        font.LayoutText(text.c_str(), label.GetTextSize(), label.GetLayoutWidth(),
+                        label.GetLayoutHeight(), 1, 0, Color(1.0f, 1.0f, 1.0f, 1.0f));
+        const TextLayout& layout = FontResource::GetTextLayout();
+        for (int32_t l = 0; l + 1 < layout.lineCount; ++l)
+        {
+            const TextLine& line = layout.lines[l];
+            int32_t last = line.glyphCount - 1;
+            while (last >= 0 && IsTextSpace(line.glyphs[last].codePoint))
+            {
+                --last;
+            }
+            ASSERT_GE(last, 0);
+            EXPECT_NE(line.glyphs[last].codePoint, kIcon)
+                << "line " << l + 1 << " of " << layout.lineCount << " ends with a glyph";
+        }
     }
 }
 

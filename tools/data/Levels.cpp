@@ -537,9 +537,17 @@ std::vector<DestinationEntry> Destinations()
 std::vector<StringEntry> LevelStrings()
 {
     std::vector<StringEntry> out = {
-        {kTutorialPromptTexts[0], "Walk on to the dummy. \\bA jumps."},
-        {kTutorialPromptTexts[1], "Strike it with \\bX, strike hard with \\bY."},
-        {kTutorialPromptTexts[2], "Hold \\bt to block a blow. \\bs drinks a flask."},
+        // A button's glyph is bound to its word by a no-break space (U+00A0,
+        // "\xC2\xA0"), so that a prompt that wraps never leaves the glyph at
+        // a line's end and its word alone on the next.
+        {kTutorialPromptTexts[0], "Walk on to the dummy. \\bA\xC2\xA0"
+                                  "jumps."},
+        {kTutorialPromptTexts[1], "Strike it with\xC2\xA0"
+                                  "\\bX, strike hard with\xC2\xA0"
+                                  "\\bY."},
+        {kTutorialPromptTexts[2], "Hold\xC2\xA0"
+                                  "\\bt to block a blow. \\bs\xC2\xA0"
+                                  "drinks a flask."},
         {kShoreNameText, "The Crab Shore"},
         {kShoreArrivalText, "Something stirs under the sand."},
         {kShoreMapTitleText, "The Crab Shore"},
