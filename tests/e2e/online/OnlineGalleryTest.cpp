@@ -101,7 +101,8 @@ sync home
 )";
 
 // How the host kicks the second client: in the host options, the third
-// slot, the kick asked for (I) and confirmed.
+// slot (the clients join in turn, so that it is the second's), the kick
+// asked for (I) and confirmed.
 const std::string kHostKicksTheSecond = e2e::kHostOpensTheHostOptions + R"(
 press Right
 wait 0.3
@@ -170,7 +171,8 @@ protected:
                            "--seed",    std::to_string(41 + slot),
                            "--timeout", "600",
                            "--census",  std::string("online-gallery-") + kNames[slot]};
-                   });
+                   },
+                   true);
     }
 };
 
