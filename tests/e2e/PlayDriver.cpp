@@ -527,6 +527,12 @@ struct Run
                 st.rest = kFramesBetweenMoves;
             }
         }
+        else if (aim.guard && st.controller != 8)
+        {
+            controls.guard = true;
+            st.beat = 0;
+            st.still = 0;
+        }
         else if (st.bashing > 0)
         {
             --st.bashing;

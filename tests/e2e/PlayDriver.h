@@ -159,6 +159,11 @@ struct SteerAim
     // Within reach (and facing it) the player begins this move instead of
     // striking, and plays it to its end (pads only).
     TourMove move = TourMove::Strike;
+    // The player stands where they are with their guard raised (the left
+    // trigger held) for as long as the aim says so, instead of going or
+    // striking: a blow that does not break a guard does them no harm (pads
+    // only; the keyboard's player goes for the aim as ever).
+    bool guard = false;
 };
 
 class PlayDriver

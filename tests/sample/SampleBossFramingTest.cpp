@@ -8,7 +8,10 @@
 // fall, the boss's parts and every living warrior lie inside the safe zone
 // and clear of the HUD: the players' panels along the top and the boss's
 // bar at the bottom. While the camera swings over to a boss that comes, the
-// boss alone must show, and while it swings there or back, nothing.
+// boss alone must show, and while it swings there or back, nothing. And
+// the view's bottom falls on the level's ground or its water all along:
+// the camera stands far back over a boss's fight, and the water plane,
+// narrower than that view, must not show its ends or the void past it.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -35,6 +38,7 @@
 #include "sample/SampleFraming.h"
 #include "sample/SampleWorld.h"
 #include "support/TestClock.h"
+#include "tools/data/Models.h"
 #include "tools/data/SampleTemplates.h"
 #include "tools/data/VoyageData.h"
 
@@ -187,6 +191,7 @@ public:
         simulation = std::make_unique<Simulation>(nullptr, &listener, loader, voyage,
                                                   loader.GetGlobalSettings());
         simulation->Begin(ObjectId(1), buffer, aspect);
+        NoteBanks();
         const char* fighters[] = {"DATA:Entities\\Players\\Rundak01_Axe.Entity",
                                   "DATA:Entities\\Players\\Rundak01_Hammer.Entity",
                                   "DATA:Entities\\Players\\Rundak01_Shield.Entity"};
@@ -214,6 +219,7 @@ public:
     {
         buffer.Clear();
         simulation->Update(ObjectId(1), buffer, aspect);
+        NoteBanks();
         for (uint16_t id : crew)
         {
             if (Entity* warrior = simulation->GetEntity(id))
@@ -290,6 +296,43 @@ public:
         return out;
     }
 
+    // What the view's bottom must fall on: the lanes the crew walks, along
+    // the whole level, their faces a metre deep, and the banks of ground the
+    // level laid before them.
+    std::vector<std::pair<Vector3, Vector3>> Floors() const
+    {
+        std::vector<std::pair<Vector3, Vector3>> floors = {
+            {Vector3(left, -1.0f, -1.0f), Vector3(right, 7.0f, 0.0f)}};
+        floors.insert(floors.end(), banks.begin(), banks.end());
+        return floors;
+    }
+
+    // Notes the banks of ground the level spawned since the buffer was
+    // last cleared: each from the lanes before the crew's (lanes -2 and -1)
+    // out to its front, from its one end to the other, where its model
+    // stands.
+    void NoteBanks()
+    {
+        const std::pair<const char*, const sample::GroundBank*> kinds[] = {
+            {sample::kIceShelfModel, &sample::kFjordIceShelf},
+            {sample::kSandbankModel, &sample::kShoreSandbank}};
+        for (const fjtest::RecordedCommand& command : buffer.Commands())
+        {
+            for (const auto& [model, bank] : kinds)
+            {
+                if (command.name == "SpawnModelMessage" &&
+                    command.resource == SampleData::IdOf(model))
+                {
+                    const Vector3 at(command.transform.m[12], command.transform.m[13],
+                                     command.transform.m[14]);
+                    banks.push_back(
+                        {at + Vector3(bank->left, bank->front, bank->foot),
+                         at + Vector3(bank->right, LaneFloor::kLaneSpacing * 4.0f + 1.0f, 0.0f)});
+                }
+            }
+        }
+    }
+
     // Nothing of the level reads the real clock.
     fjtest::TestClock clock;
     float aspect;
@@ -304,6 +347,9 @@ public:
     float left = 0.0f;
     float right = 0.0f;
     float arena = 0.0f;
+    // The banks of ground the level laid before its lanes (as the shore's
+    // strand and the cave's sea ice reach out towards the camera).
+    std::vector<std::pair<Vector3, Vector3>> banks;
     // Whether the boss showed its bar in the last step: it fights.
     bool fighting = false;
     // Which warriors have come to where they stand to fight.
@@ -370,6 +416,9 @@ TEST_P(SampleBossFramingTest, TheBossAndTheCrewFightingItStayInViewAndClearOfThe
     int32_t samples = 0;
     std::string framing;
     int32_t faults = 0;
+    // Where the view's bottom showed past the floor and the water.
+    std::string bare;
+    int32_t bottomFaults = 0;
     // How far up, down and to each side what must show came.
     ScreenBox reach;
     for (int32_t step = 0; step < fight.seconds * kFramingStepsPerSecond && !fell; ++step)
@@ -405,6 +454,12 @@ TEST_P(SampleBossFramingTest, TheBossAndTheCrewFightingItStayInViewAndClearOfThe
         {
             ++samples;
             const std::string outside = level.Framing(*boss, reach);
+            const std::string bottom = BottomPastTheFloor(*level.simulation, level.Floors());
+            if (!bottom.empty() && ++bottomFaults <= 4)
+            {
+                bare +=
+                    "at " + std::to_string(step / kFramingStepsPerSecond) + " s:" + bottom + "\n";
+            }
             if (!outside.empty() && ++faults <= 4)
             {
                 framing +=
@@ -418,6 +473,8 @@ TEST_P(SampleBossFramingTest, TheBossAndTheCrewFightingItStayInViewAndClearOfThe
     EXPECT_GE(samples, 20);
     EXPECT_EQ(framing, "") << faults << " of " << samples
                            << " looks were wrong; what must show came to " << reach.Describe();
+    EXPECT_EQ(bare, "") << bottomFaults << " of " << samples
+                        << " looks showed the void or the water's end along the view's bottom";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBoss, SampleBossFramingTest,

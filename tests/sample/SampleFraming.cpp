@@ -16,7 +16,12 @@
 #include "game/enemies/SentinelBossExtension.h"
 #include "game/enemies/YetiBossExtension.h"
 #include "game/enemies/YetiBossHand.h"
+#include "game/levels/Background.h"
+#include "game/levels/BackgroundTemplate.h"
+#include "game/levels/Destination.h"
+#include "game/levels/FloorPlane.h"
 #include "game/objects/Entity.h"
+#include "game/simulation/GameCamera.h"
 #include "game/simulation/Simulation.h"
 #include "sample/SampleWorld.h"
 #include "session/players/PlayerPanel.h"
@@ -252,6 +257,107 @@ const std::vector<CoveredBox>& HudInAFight(float aspect)
         found = laidOut.emplace(key, LayOutTheHud(aspect)).first;
     }
     return found->second;
+}
+
+std::string BottomPastTheFloor(const Simulation& simulation,
+                               const std::vector<std::pair<Vector3, Vector3>>& floors)
+{
+    const auto* destination = dynamic_cast<const Destination*>(simulation.FindDestination());
+    const Background* background =
+        destination != nullptr ? destination->GetBuiltBackground() : nullptr;
+    const auto* plane = background != nullptr
+                            ? dynamic_cast<const FloorPlane*>(background->GetFloorPlane())
+                            : nullptr;
+    if (simulation.GetCamera() == nullptr)
+    {
+        return " no camera";
+    }
+    const Camera& camera = simulation.GetCamera()->GetRecord();
+    // The floor plane's grid where it lies now: laid from where the camera
+    // looks, its rows from its near edge back.
+    bool water = plane != nullptr;
+    Vector3 waterLow;
+    Vector3 waterHigh;
+    if (water)
+    {
+        const FloorPlane::Grid& grid = plane->GetGrid();
+        const BackgroundTemplate& kind = *background->GetTemplate();
+        const float height =
+            dynamic_cast<const WaterPlane*>(plane) != nullptr ? kind.waterHeight : kind.lavaHeight;
+        waterLow = Vector3(plane->ModelX(plane->HorizontalStep(camera.GetTarget().x)),
+                           FloorPlane::kNearEdge, height);
+        waterHigh = Vector3(waterLow.x + static_cast<float>(grid.columns - 1) * grid.spacing,
+                            FloorPlane::kNearEdge +
+                                static_cast<float>(plane->GetRowCount() - 1) * grid.spacing,
+                            height);
+    }
+    const Matrix unproject = MatrixInverse(camera.GetViewProjection());
+    const float width = kUIHeight * camera.GetViewportAspect();
+    const auto at = [&unproject](float x, float y, float depth)
+    {
+        const Vector4 p = TransformVector4(Vector4(x, y, depth, 1.0f), unproject);
+        return Vector3(p.x / p.w, p.y / p.w, p.z / p.w);
+    };
+    const auto within = [](float v, float low, float high) { return v >= low && v <= high; };
+    std::string out;
+    int32_t faults = 0;
+    // Along the bottom row of the view and a row a twentieth of the view
+    // above it, from one side to the other.
+    constexpr int32_t kSamples = 16;
+    for (float v : {kUIHeight, kUIHeight * 0.95f})
+    {
+        for (int32_t i = 0; i <= kSamples; ++i)
+        {
+            const float u = width * static_cast<float>(i) / kSamples;
+            const float ndcX = u / width * 2.0f - 1.0f;
+            const float ndcY = 1.0f - v / kUIHeight * 2.0f;
+            const Vector3 from = at(ndcX, ndcY, 0.1f);
+            const Vector3 ray = at(ndcX, ndcY, 0.9f) - from;
+            const auto ahead = [&](float t)
+            { return Dot3(from + ray * t - camera.GetPosition(), ray) > 0.0f; };
+            // Each floor's top and front face, and the floor plane's surface.
+            bool met = false;
+            for (const auto& [floorLow, floorHigh] : floors)
+            {
+                if (ray.z != 0.0f)
+                {
+                    const float t = (floorHigh.z - from.z) / ray.z;
+                    const Vector3 p = from + ray * t;
+                    met = met || (ahead(t) && within(p.x, floorLow.x, floorHigh.x) &&
+                                  within(p.y, floorLow.y, floorHigh.y));
+                }
+                if (ray.y != 0.0f)
+                {
+                    const float t = (floorLow.y - from.y) / ray.y;
+                    const Vector3 p = from + ray * t;
+                    met = met || (ahead(t) && within(p.x, floorLow.x, floorHigh.x) &&
+                                  within(p.z, floorLow.z, floorHigh.z));
+                }
+            }
+            if (water && ray.z != 0.0f)
+            {
+                const float t = (waterLow.z - from.z) / ray.z;
+                const Vector3 p = from + ray * t;
+                met = met || (ahead(t) && within(p.x, waterLow.x, waterHigh.x) &&
+                              within(p.y, waterLow.y, waterHigh.y));
+            }
+            if (!met && ++faults <= 3)
+            {
+                out += " (" + std::to_string(static_cast<int>(u)) + ", " +
+                       std::to_string(static_cast<int>(v)) + ")";
+            }
+        }
+    }
+    if (faults > 0)
+    {
+        out = " " + std::to_string(faults) + " looks along the view's bottom meet no floor" +
+              (water ? " nor the floor plane (laid from x " +
+                           std::to_string(static_cast<int>(waterLow.x)) + " to " +
+                           std::to_string(static_cast<int>(waterHigh.x)) + ")"
+                     : std::string()) +
+              ", as at" + out;
+    }
+    return out;
 }
 
 std::unique_ptr<UIScreen> LoadSampleScreen(const std::string& name, UIAnimationLibrary& library,

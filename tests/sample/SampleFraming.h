@@ -69,6 +69,16 @@ std::string CutByTheView(const ScreenBox& box, float aspect);
 // "GameMain" screens at a safe zone of 0.9 (the boss's bar sits highest).
 const std::vector<CoveredBox>& HudInAFight(float aspect);
 
+// Where the view's bottom, as the level camera shows it now, shows the void
+// or the end of the floor plane: looks along the view's bottom row (and a
+// row a little above it) that meet neither the level's floor, one of the
+// boxes of `floors` (low and high corners: a box's top and its face towards
+// the camera), nor
+// the floor plane's surface (the water's or the lava's grid, where the
+// plane laid it about the camera now). Empty when every look meets one.
+std::string BottomPastTheFloor(const Simulation& simulation,
+                               const std::vector<std::pair<Vector3, Vector3>>& floors);
+
 // A screen of the archive ("DATA:UI\Screens\<name>.screen") read by the
 // engine's reader; null, with a test failure, when it does not load.
 std::unique_ptr<UIScreen> LoadSampleScreen(const std::string& name, UIAnimationLibrary& library,

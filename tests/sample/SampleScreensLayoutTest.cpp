@@ -43,6 +43,7 @@
 #include "session/ingame/InGameSubStates.h"
 #include "session/panes/CharacterSelectPanes.h"
 #include "session/players/CharacterProgress.h"
+#include "tools/TextureGenerator.h"
 #include "tools/data/SampleData.h"
 #include "tools/data/SampleTemplates.h"
 #include "ui/elements/Panel.h"
@@ -50,6 +51,7 @@
 #include "ui/elements/UIAnimation.h"
 #include "ui/elements/UIScreen.h"
 #include "ui/widgets/Label.h"
+#include "ui/widgets/RenderablePanel.h"
 
 namespace
 {
@@ -1004,6 +1006,71 @@ TEST_F(SampleScreensLayoutTest, TheLevelsPromptsShowTheirWordsWholeInTheirBoxes)
         EXPECT_LE(widest, prompt.width);
         EXPECT_LE(height, prompt.height) << layout.lineCount << " lines";
     }
+}
+
+// The level's prompts (the tutorial's, the ruin's) show in each player's
+// panel, over its bars, counts and flask: the backing they show on hides
+// what lies under it, so that the prompt reads on any panel. Its picture is
+// opaque inside its rim, and it is drawn at full strength, as are the
+// panes it lies in.
+TEST_F(SampleScreensLayoutTest, ThePromptsBackingHidesThePlayersPanelUnderIt)
+{
+    const auto screen = std::find_if(s_screens.begin(), s_screens.end(),
+                                     [](const auto& s) { return s->GetName() == "Online"; });
+    ASSERT_NE(screen, s_screens.end());
+    const auto find = [](const auto& self, const UIElement& element,
+                         const char* name) -> const UIElement*
+    {
+        if (element.GetNameHash() == HashName(name))
+        {
+            return &element;
+        }
+        if (element.GetType() == UIElementType::Panel ||
+            element.GetType() == UIElementType::SafeZonePanel)
+        {
+            for (const auto& child : static_cast<const Panel&>(element).GetChildren())
+            {
+                if (const UIElement* found = self(self, *child, name))
+                {
+                    return found;
+                }
+            }
+        }
+        return nullptr;
+    };
+    const UIElement* prompt = find(find, *(*screen)->GetRoot(), "PanelPlayerNotification");
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_EQ(prompt->GetType(), UIElementType::Panel);
+    const UIElement* back = find(find, *prompt, "RenderablePanelBack");
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetType(), UIElementType::RenderablePanel);
+    for (const UIElement* e = back; e != nullptr; e = e->GetParent())
+    {
+        EXPECT_GE(e->GetColour().a, 0.99f) << NameOf(*e) << " draws the backing faint";
+    }
+    const uint32_t texture = static_cast<const RenderablePanel*>(back)->GetTexture();
+    const std::vector<sample::TextureEntry> textures = sample::Textures();
+    const auto entry =
+        std::find_if(textures.begin(), textures.end(),
+                     [&](const sample::TextureEntry& t) { return IdOf(t.path) == texture; });
+    ASSERT_NE(entry, textures.end()) << "the backing is no picture of the data";
+    SCOPED_TRACE(entry->path);
+    const tools::RgbaImage picture = tools::PaintTexture(*entry);
+    ASSERT_GT(picture.width, 16u);
+    ASSERT_GT(picture.height, 16u);
+    // Inside the rounded rim, where the prompt's words lie.
+    int32_t faint = 0;
+    int32_t least = 255;
+    for (uint32_t y = picture.height / 8; y < picture.height - picture.height / 8; ++y)
+    {
+        for (uint32_t x = picture.width / 8; x < picture.width - picture.width / 8; ++x)
+        {
+            const int32_t alpha = picture.At(x, y)[3];
+            least = std::min(least, alpha);
+            faint += alpha < 250 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(faint, 0) << "texels show what lies under them, the faintest at alpha " << least;
 }
 
 } // namespace

@@ -264,6 +264,57 @@ TEST(AgreementCheckTest, TwoCopiesAreJudgedOnlyOnceTheirSourceSteppedToo)
     }
 }
 
+// A boss's health band comes from the host alone. A client that stalls just
+// as the host's band falls (a loaded machine descheduled for the crab's four
+// seconds) is judged only by the steps it takes once it runs again, however
+// far the host and the other client stepped meanwhile; one that runs again
+// and keeps its old band past the tolerance is named.
+TEST(AgreementCheckTest, AClientThatStallsAsTheHostsBandFallsIsJudgedByItsOwnStepsOn)
+{
+    for (const bool follows : {true, false})
+    {
+        SCOPED_TRACE(follows ? "Bjorn follows once he runs again" : "Bjorn keeps his old band");
+        AgreementCheck check({"Astrid", "Bjorn", "Cecilie"}, kTolerance);
+        const std::string band = "level 3 boss 16400 health";
+        const auto at = [&](size_t m, int64_t step, const char* value)
+        {
+            check.Set(m, step, band, value);
+            return check.Evaluate();
+        };
+        for (size_t m = 0; m < 3; ++m)
+        {
+            ASSERT_TRUE(at(m, 1, "6"));
+        }
+        // The host's band falls; Cecilie has it a step later; Bjorn stalls
+        // at step 1 while both play on for the crab's four seconds.
+        for (int64_t step = 2; step <= 240; ++step)
+        {
+            ASSERT_TRUE(at(0, step, "5")) << step;
+            ASSERT_TRUE(at(2, step, step > 2 ? "5" : "6")) << step;
+        }
+        // Bjorn runs again, catching up three steps to each of theirs.
+        bool agreed = true;
+        int64_t judged = -1;
+        int64_t bjorn = 1;
+        for (int64_t i = 1; agreed && i <= 3 * kTolerance; ++i)
+        {
+            agreed = at(0, 240 + i, "5") && at(2, 240 + i, "5");
+            for (int k = 0; agreed && k < 3; ++k)
+            {
+                ++bjorn;
+                agreed = at(1, bjorn, follows && bjorn > 2 ? "5" : "6");
+                judged = agreed ? judged : bjorn;
+            }
+        }
+        EXPECT_EQ(agreed, follows) << check.Failure();
+        if (!follows)
+        {
+            EXPECT_EQ(judged, 1 + kTolerance);
+            EXPECT_EQ(check.FailedMachine(), 1);
+        }
+    }
+}
+
 // A machine that leaves the session takes its facts with it.
 TEST(AgreementCheckTest, AMachineThatLeavesIsComparedNoMore)
 {

@@ -17,6 +17,7 @@
 #include "game/objects/DamageList.h"
 #include "game/objects/EntityEvent.h"
 #include "game/simulation/EntityManager.h"
+#include "game/simulation/EntityReplication.h"
 #include "platform/online/Hub.h"
 #include "platform/online/PacketFaults.h"
 #include "platform/online/User.h"
@@ -1300,6 +1301,69 @@ TEST_F(InGameHubTest, AWarriorTheHostTookOutOfEverySendRangeStaysOneWarriorEvery
     {
         SCOPED_TRACE(m);
         EXPECT_EQ(On(m, taken)->GetOwner(), 1);
+    }
+}
+
+// The host holds B's warrior, knocked down, when every link falls silent (a
+// lossy stretch). B, whose player saw it up in the host's last block, takes
+// it back; on the host its blows keep landing on it meanwhile (a knock-down
+// by a host-owned attacker claims the warrior at each blow). Once the links
+// carry again, every machine must settle on one holder. The host's blows on
+// a warrior it already held are no hand-over and leave its sequence alone,
+// so B's claim outranks it everywhere. (Moved a step at each blow, the
+// host's sequence outran B's claim, which the host and C refused, while B
+// refused the host's blocks as a leap past its bound: B played its warrior
+// on its own for good while the host and C saw the host hold it.)
+TEST_F(InGameHubTest, BlowsOnAWarriorTheHostHoldsLeaveItsPlayersClaimStanding)
+{
+    std::array<uint16_t, 3> own{};
+    ASSERT_TRUE(EnterLevelAgreeing(own));
+    Machine& host = *players[0]->machine;
+    const uint16_t taken = own[1];
+    ASSERT_TRUE(HostKnocksDown(taken));
+    const uint16_t before = On(0, taken)->GetOwnershipSequence();
+    DamageList knockDown;
+    DamageEntry blow;
+    blow.type = DamageType::kFirst;
+    blow.amount = 0.0f;
+    knockDown.entries.push_back(blow);
+    knockDown.knocksDown = true;
+    online::PacketFaults silence;
+    silence.lossRate = 1.0f;
+    online::Hub::Get()->SetPacketFaults(silence);
+    agreement.failOnDisagreement = false;
+    players[1]->machine->InStep([&] { ASSERT_TRUE(On(1, taken)->ClaimOwnership()); });
+    for (int i = 0; i < EntityReplication::kMaxClaimStep + 8; ++i)
+    {
+        host.InStep(
+            [&] {
+                On(0, taken)->QueueEvent(MakeEntityEvent<EntityEventHit>(own[0], 1, knockDown, 0));
+            });
+        StepAll();
+        ASSERT_EQ(On(0, taken)->GetOwner(), 0) << "blow " << i;
+    }
+    EXPECT_EQ(On(0, taken)->GetOwnershipSequence(), before);
+    online::Hub::Get()->SetPacketFaults(online::PacketFaults());
+    // Within the resends every machine has B's claim, and holds to it.
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return On(0, taken)->GetOwner() == 1 && On(1, taken)->GetOwner() == 1 &&
+                   On(2, taken)->GetOwner() == 1;
+        },
+        60 * 3))
+        << "holders: host " << int{On(0, taken)->GetOwner()} << ", B "
+        << int{On(1, taken)->GetOwner()} << ", C " << int{On(2, taken)->GetOwner()};
+    // The silence outlasted what the check allows; from here on it judges
+    // afresh.
+    agreement.check = fjtest::AgreementCheck({"Astrid", "Bjorn", "Cecilie"});
+    agreement.failOnDisagreement = true;
+    ASSERT_TRUE(StepAgreeing(60 * 3, own, "after the silence"));
+    for (uint32_t m = 0; m < 3; ++m)
+    {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(On(m, taken)->GetOwner(), 1);
+        EXPECT_EQ(On(m, taken)->GetOwnershipSequence(), before + 1);
     }
 }
 

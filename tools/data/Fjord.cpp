@@ -32,6 +32,7 @@
 #include "formats/EnemyWriters.h"
 #include "formats/ObjectWriters.h"
 #include "tools/data/LevelMakers.h"
+#include "tools/data/Models.h"
 #include "tools/data/SceneryLater.h"
 #include "tools/data/VoyageData.h"
 
@@ -461,6 +462,10 @@ formats::ChunkFileRecord Cave()
     // of ice (a lane no warrior walks) runs there for it to stand on, where
     // the sea would show dark between the lanes and the snowfields.
     cave.FillLanes(4, 4, 0);
+    // Before the crew, the ice goes on out of reach over the lanes no
+    // warrior walks and then as a shelf of sea ice towards the camera.
+    cave.FillLanes(-2, -1, 0);
+    cave.scene = SceneOf(placed, {SceneModel(kIceShelfModel, Vector3())});
     cave.cameraZoom = kCaveCameraZoom;
     cave.cameraHeight = kCaveCameraHeight;
     return cave;

@@ -48,6 +48,7 @@
 
 #include "formats/LevelWriters.h"
 #include "formats/SceneElementWriter.h"
+#include "tools/data/LevelMakers.h"
 #include "tools/data/Models.h"
 #include "tools/data/TemplateMakers.h"
 #include "tools/data/VoyageData.h"
@@ -423,6 +424,11 @@ formats::ChunkFileRecord ShoreArena()
     // crew's feet above its bar.
     arena.cameraZoom = kArenaCameraZoom;
     arena.cameraHeight = kArenaCameraHeight;
+    // Standing back, the camera sees further forward and wider than the
+    // sea's plane reaches: the strand goes on before the crew's lanes, out
+    // of reach, and then as a bank of sand towards the camera.
+    arena.FillLanes(-2, -1, 0);
+    arena.scene = levels::SceneOf({}, {SceneModel(kSandbankModel, Vector3())});
     return arena;
 }
 

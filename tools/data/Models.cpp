@@ -8,6 +8,7 @@
 #include "tools/data/Models.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -380,6 +381,59 @@ std::vector<uint8_t> Serpent()
 
 // ---- The longboat's scenery -----------------------------------------------------
 
+// ---- The banks before the fights -------------------------------------------------
+
+// Ground before a fight's lanes: a slab whose top lies level with the
+// lanes', from the front lane's edge (which it meets without a step, so
+// that no seam shows between the two) out towards the camera, with faces
+// down into the water at its front and at both ends. Its top and faces repeat every few metres, as
+// the lanes' do.
+std::vector<uint8_t> Bank(const GroundBank& bank, const char* top, const char* faces)
+{
+    constexpr float kTop = 0.0f;
+    constexpr float kRepeat = 4.0f;
+    Mesh mesh;
+    // A flat face from its four corners (counter-clockwise seen from
+    // outside), mapped by the two world axes along it.
+    auto face = [&mesh](const std::array<Vector3, 4>& corners, const Vector3& normal, int32_t uAxis,
+                        int32_t vAxis)
+    {
+        std::array<uint32_t, 4> at{};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const float axes[3] = {corners[i].x, corners[i].y, corners[i].z};
+            Vertex vertex;
+            vertex.position = corners[i];
+            vertex.normal = normal;
+            vertex.u = axes[uAxis] / kRepeat;
+            vertex.v = -axes[vAxis] / kRepeat;
+            at[i] = mesh.Add(vertex);
+        }
+        mesh.Quad(at[0], at[1], at[2], at[3]);
+    };
+    const float l = bank.left;
+    const float r = bank.right;
+    const float f = bank.front;
+    const float b = bank.back;
+    face({Vector3(l, f, kTop), Vector3(r, f, kTop), Vector3(r, b, kTop), Vector3(l, b, kTop)},
+         Vector3(0.0f, 0.0f, 1.0f), 0, 1);
+    const auto topEnd = static_cast<uint32_t>(mesh.indices.size());
+    face({Vector3(l, f, bank.foot), Vector3(r, f, bank.foot), Vector3(r, f, kTop),
+          Vector3(l, f, kTop)},
+         Vector3(0.0f, -1.0f, 0.0f), 0, 2);
+    face({Vector3(l, b, bank.foot), Vector3(l, f, bank.foot), Vector3(l, f, kTop),
+          Vector3(l, b, kTop)},
+         Vector3(-1.0f, 0.0f, 0.0f), 1, 2);
+    face({Vector3(r, f, bank.foot), Vector3(r, b, bank.foot), Vector3(r, b, kTop),
+          Vector3(r, f, kTop)},
+         Vector3(1.0f, 0.0f, 0.0f), 1, 2);
+    const auto faceCount = static_cast<uint32_t>(mesh.indices.size()) - topEnd;
+    return WriteModel(mesh, {Part(mesh, 0, topEnd, Material(top, 1.0f, 1.0f, 1.0f)),
+                             Part(mesh, topEnd, faceCount, Material(faces, 1.0f, 1.0f, 1.0f))});
+}
+
+} // namespace
+
 formats::SceneElementRecord SceneModel(const char* model, const Vector3& at)
 {
     formats::SceneModelBody body;
@@ -390,11 +444,15 @@ formats::SceneElementRecord SceneModel(const char* model, const Vector3& at)
     return formats::SceneRecord(formats::SceneKind::Model, formats::BuildSceneModelBody(body), at);
 }
 
-} // namespace
-
 std::vector<ModelEntry> Models()
 {
-    return {{kLongboatModel, Longboat()}, {kShieldModel, Shield()}, {kSerpentModel, Serpent()}};
+    return {{kLongboatModel, Longboat()},
+            {kShieldModel, Shield()},
+            {kSerpentModel, Serpent()},
+            {kIceShelfModel, Bank(kFjordIceShelf, "DATA:Textures\\Ground\\snow.png",
+                                  "DATA:Textures\\Ground\\ice_face.png")},
+            {kSandbankModel, Bank(kShoreSandbank, "DATA:Textures\\Ground\\sand.png",
+                                  "DATA:Textures\\Ground\\rock.png")}};
 }
 
 formats::ProceduralFileRecord LongboatShields()

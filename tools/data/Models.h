@@ -8,6 +8,9 @@
 //                   a row of them along its rail
 //   Serpent.model   the carved serpent on the prow, a skinned mesh: the
 //                   neck on bone "Neck", the head on bone "Head"
+//   IceShelf.model  the sea ice the yeti's cave stands on, reaching out
+//                   before its lanes: a snow-topped slab with ice faces
+//   Sandbank.model  the same before the shore's arena, in sand and rock
 //
 // Every model is drawn with the lit model shader, so the lighting setup of
 // the chunk it stands in shades it. The files carry their geometry (the
@@ -31,6 +34,29 @@ inline constexpr const char* kModelShader = "DATA:Shaders\\ModelWithLighting.sha
 inline constexpr const char* kLongboatModel = "DATA:Models\\Longboat.model";
 inline constexpr const char* kShieldModel = "DATA:Models\\Shield.model";
 inline constexpr const char* kSerpentModel = "DATA:Models\\Serpent.model";
+inline constexpr const char* kIceShelfModel = "DATA:Models\\IceShelf.model";
+inline constexpr const char* kSandbankModel = "DATA:Models\\Sandbank.model";
+
+// Ground reaching out before a chunk's front lane towards the camera (x and
+// depth in the chunk's frame, x from the middle of its first column), its
+// top at the lanes' height and its faces down to `foot`. Over a boss's
+// fight the camera stands far back, and the floor plane under a level is
+// narrower than its view then (24 m about where the camera looks) and ends
+// 8 m before the lanes, so that the water's ends and its near edge would
+// show along the view's bottom: the bank reaches past the view's bottom
+// and both its sides over the whole fight, on a wide and a square screen.
+struct GroundBank
+{
+    float left;
+    float right;
+    float front;
+    float back;
+    float foot;
+};
+// The sea ice the yeti's cave stands on, and the sand before the crab's
+// arena on the shore.
+inline constexpr GroundBank kFjordIceShelf{-1.0f, 68.0f, -16.0f, -5.0f, -3.0f};
+inline constexpr GroundBank kShoreSandbank{-1.0f, 60.0f, -16.0f, -5.0f, -3.0f};
 inline constexpr const char* kLongboatShields = "DATA:Procedural\\LongboatShields.procedural";
 inline constexpr const char* kMooringLinePuppet = "DATA:Puppets\\Scenes\\MooringLine.puppet";
 
@@ -65,5 +91,8 @@ std::vector<formats::SceneElementRecord> LongboatScenery();
 std::vector<uint8_t> LongboatSceneTree();
 
 PuppetEntry MooringLine();
+
+// A model standing in a scene at `at`, opaque and casting shadows.
+formats::SceneElementRecord SceneModel(const char* model, const Vector3& at);
 
 } // namespace tools::sample

@@ -679,6 +679,10 @@ void HealthExtension::UpdateDeath()
     Entity& entity = *GetEntity();
     if (!entity.IsDead())
     {
+        // Up again (revived): its next death is a death of its own, whose
+        // work (above all the sequence step that outranks a takeover already
+        // on its way) is done again.
+        m_deathHandled = false;
         return;
     }
     entity.GetPools().Set(PoolId::Freeze, 0.0f);

@@ -322,15 +322,18 @@ void Entity::SetOwner(uint8_t peer, uint16_t sequence)
 
 bool Entity::ClaimOwnership()
 {
-    if (m_template != nullptr && m_template->GetReplicationMode() == ReplicationMode::Shared)
+    // Only a hand-over moves the sequence. An entity already ours stays ours
+    // under the sequence every peer has from us. Bumped at each blow or grab
+    // of ours, it ran ahead of what a peer that missed our blocks (a lossy
+    // stretch) last saw: that peer's honest claim meanwhile lost here and on
+    // the others, while our next block leapt past its step bound there and
+    // was refused, so that it kept the entity for good as we did.
+    if (m_template != nullptr && m_template->GetReplicationMode() == ReplicationMode::Shared &&
+        !IsLocallyOwned())
     {
-        const bool wasRemote = !IsLocallyOwned();
         m_owner = LocalClientId();
         ++m_ownershipSequence;
-        if (wasRemote)
-        {
-            m_stateMachine.RequestState(EntityStateId::kIdle, kOwnershipBlend);
-        }
+        m_stateMachine.RequestState(EntityStateId::kIdle, kOwnershipBlend);
     }
     return IsLocallyOwned();
 }

@@ -120,8 +120,9 @@ public:
     // Whether `peer` owns the entity after SetOwner(peer, sequence), changing
     // nothing.
     bool WouldOwnAfter(uint8_t peer, uint16_t sequence) const;
-    // A shared entity becomes this peer's; true when it is (or already was)
-    // locally owned.
+    // A shared entity becomes this peer's under the next sequence; true when
+    // it is (or already was) locally owned. One already ours keeps its
+    // sequence: only a hand-over moves it.
     bool ClaimOwnership();
     // Shared entities only: 60 more, so that the owner's death outranks
     // takeovers in flight.

@@ -3,6 +3,7 @@
 // from its strand to the yeti. Minutes of real time, run with
 // `ctest -L voyage`.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "app/shell/App.h"
 #include "game/characters/InventoryExtension.h"
 #include "game/enemies/YetiBossExtension.h"
+#include "game/enemies/YetiBossHand.h"
 #include "game/levels/Chunk.h"
 #include "game/levels/ChunkTemplate.h"
 #include "game/levels/Destination.h"
@@ -51,27 +53,93 @@ int32_t LaneAt(float depth)
 }
 
 // How far off a player counts what the yeti asks of them, beside the other
-// foes: its open head and a slam about to come down on them come before
+// foes: a slam about to come down on them and its open head come before
 // anything else, a hand lying on the ice is as near as it stands, and
 // waiting aside for a hand to come down comes after any foe at all.
 constexpr float kYetiFirst = 0.0f;
 constexpr float kYetiIdle = 1.0e6f;
 
+// How far along the level a hand's slam reaches either side of where it
+// lands (its own blow and the burst of snow under it, over the lanes either
+// side), with a step to spare; a sweep then slides the hand along its own
+// lane only.
+constexpr float kSlamClear = 2.2f;
+
+// How long a slam's burst of snow lasts once the hand is down (frames): the
+// burst strikes a tenth of a second after the hand lands, for a little over
+// a tenth.
+constexpr int32_t kSlamBurstFrames = 21;
+
+// Whether the hand, on its way down, landing or sliding, would strike the
+// player where they stand: within its slam's reach along the level and a
+// lane either side of where it lands (until its burst is over, `landed`
+// frames after it came down), or in the lane it slides along, on its way.
+bool InTheHandsWay(const YetiBossHand& hand, int32_t landed, const e2e::PlayerSample& player)
+{
+    const int32_t state = hand.GetState();
+    if (state < YetiBossHand::Start || state > YetiBossHand::Sweep)
+    {
+        return false;
+    }
+    const YetiBossHand::Attack& attack = hand.GetAttack();
+    const int32_t lane = LaneAt(attack.target.y);
+    const bool coming = state < YetiBossHand::Impact ||
+                        (state == YetiBossHand::Impact && landed < kSlamBurstFrames);
+    const bool underTheSlam = coming && std::fabs(player.x - attack.target.x) < kSlamClear &&
+                              std::abs(player.lane - lane) <= 1;
+    const float from = std::min(attack.target.x, attack.target.x + attack.sweepDistance);
+    const float to = std::max(attack.target.x, attack.target.x + attack.sweepDistance);
+    const bool onTheSweep = attack.sweepDistance != 0.0f && player.lane == lane &&
+                            player.x > from - kSlamClear && player.x < to + kSlamClear;
+    return underTheSlam || onTheSweep;
+}
+
 // Where a player goes to hurt the yeti, as one who has watched it a while
-// would: its head while it lies open; else a hand that has come down and
-// lies on the ice (a hand takes blows only while it is out); else, while a
-// hand is up and about to come down, away from the spot it aims at (its
-// slam strikes a few metres about it); else off to the side, out of reach
-// of its shout, until a hand comes down. `distance` is how far off the
-// player counts it (see kYetiFirst and kYetiIdle).
-bool AimAtTheYeti(Entity& entity, const e2e::PlayerSample& player, e2e::SteerAim& aim,
-                  float& distance)
+// would: first out of the way of a hand coming down on them (clear of where
+// it lands, and out of the lane of one that will slide along it), as a hand
+// once up comes down within a second, too soon to strike the other hand
+// first; else its head while it lies open; else a hand that has come down
+// and lies on the ice (a hand takes blows only while it is out); else off
+// to the side, out of reach of its shout, until a hand comes down.
+// `distance` is how far off the player counts it (see kYetiFirst and
+// kYetiIdle).
+bool AimAtTheYeti(Entity& entity, const std::array<int32_t, 2>& landed,
+                  const e2e::PlayerSample& player, e2e::SteerAim& aim, float& distance)
 {
     auto* yeti = dynamic_cast<YetiBossExtension*>(entity.GetExtension(YetiBossExtension::kType));
     if (yeti == nullptr || yeti->GetState() < YetiBossExtension::ChooseAttack ||
         yeti->GetState() >= YetiBossExtension::Death)
     {
         return false;
+    }
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const YetiBossHand& hand = yeti->GetHand(i);
+        if (!InTheHandsWay(hand, landed[static_cast<size_t>(i)], player))
+        {
+            continue;
+        }
+        const YetiBossHand::Attack& attack = hand.GetAttack();
+        const int32_t lane = LaneAt(attack.target.y);
+        aim.strike = false;
+        aim.reach = 0.3f;
+        aim.lane = -1;
+        aim.x = player.x;
+        // A pad's player raises their guard where they stand, as the
+        // tutorial teaches: the yeti's blows do not break a guard.
+        aim.guard = true;
+        if (attack.sweepDistance != 0.0f && player.lane == lane)
+        {
+            // A lane over, towards the middle of the four.
+            aim.lane = lane < 2 ? lane + 1 : lane - 1;
+        }
+        if (std::fabs(player.x - attack.target.x) < kSlamClear + 0.5f)
+        {
+            aim.x = player.x < attack.target.x ? attack.target.x - kSlamClear - 0.8f
+                                               : attack.target.x + kSlamClear + 0.8f;
+        }
+        distance = kYetiFirst;
+        return true;
     }
     aim.reach = 1.5f;
     aim.strike = true;
@@ -84,7 +152,6 @@ bool AimAtTheYeti(Entity& entity, const e2e::PlayerSample& player, e2e::SteerAim
         return true;
     }
     float best = std::numeric_limits<float>::max();
-    const YetiBossHand* falling = nullptr;
     for (int32_t i = 0; i < 2; ++i)
     {
         const YetiBossHand& hand = yeti->GetHand(i);
@@ -100,10 +167,6 @@ bool AimAtTheYeti(Entity& entity, const e2e::PlayerSample& player, e2e::SteerAim
                 aim.lane = LaneAt(hand.GetPosition().y);
             }
         }
-        else if (state >= YetiBossHand::Start && state <= YetiBossHand::Sweep)
-        {
-            falling = &hand;
-        }
     }
     if (best != std::numeric_limits<float>::max())
     {
@@ -113,19 +176,8 @@ bool AimAtTheYeti(Entity& entity, const e2e::PlayerSample& player, e2e::SteerAim
     aim.strike = false;
     aim.lane = -1;
     aim.reach = 1.0f;
-    if (falling != nullptr)
-    {
-        // Out of the slam's way, on the side of it the player is on.
-        const float target = falling->GetAttack().target.x;
-        aim.x = player.x < target ? target - 4.5f : target + 4.5f;
-        // Clear of it already, a player fights what else is about.
-        distance = std::fabs(player.x - target) < 4.0f ? kYetiFirst : kYetiIdle;
-    }
-    else
-    {
-        aim.x = yeti->GetHeadPosition().x - 7.0f;
-        distance = kYetiIdle;
-    }
+    aim.x = yeti->GetHeadPosition().x - 7.0f;
+    distance = kYetiIdle;
     return true;
 }
 
@@ -134,7 +186,8 @@ bool AimAtTheYeti(Entity& entity, const e2e::PlayerSample& player, e2e::SteerAim
 // take blows), the yeti's open head and its slams first; the grunts it
 // calls are fought while it waits, not left to beat on the crew. With
 // nothing to fight they walk on to the right.
-bool AimAtTheNearestLaterFoe(App& game, const e2e::PlayerSample& player, e2e::SteerAim& aim)
+bool AimAtTheNearestLaterFoe(App& game, const std::array<int32_t, 2>& landed,
+                             const e2e::PlayerSample& player, e2e::SteerAim& aim)
 {
     Simulation* level = e2e::LevelOf(game);
     if (level == nullptr)
@@ -153,7 +206,7 @@ bool AimAtTheNearestLaterFoe(App& game, const e2e::PlayerSample& player, e2e::St
         float distance = std::numeric_limits<float>::max();
         if (file.find("YETI.ENTITY") != std::string::npos)
         {
-            if (!AimAtTheYeti(*entity, player, candidate, distance))
+            if (!AimAtTheYeti(*entity, landed, player, candidate, distance))
             {
                 continue;
             }
@@ -200,11 +253,16 @@ struct LaterWatch
     // The yeti came out to fight, and later lay dead or was gone.
     bool yetiFought = false;
     bool yetiBeaten = false;
+    // How many frames each of its hands has lain where it came down (0
+    // while it is not down).
+    std::array<int32_t, 2> handLanded = {0, 0};
     // The phases it fought in and the most hands it had broken.
     std::set<int32_t> yetiPhases;
     int32_t yetiHandBreaks = 0;
     // How often a warrior fell, and whether each one stands now, by entity.
     int32_t crewFalls = 0;
+    // The least health each warrior had while the yeti fought, by entity.
+    std::map<uint16_t, float> leastInTheYetisFight;
     std::map<uint16_t, bool> standing;
     float keyboardX = 0.0f;
     int32_t keyboardLane = -1;
@@ -275,6 +333,12 @@ struct LaterWatch
                     yetiPhases.insert(yeti->GetPhase());
                 }
                 yetiHandBreaks = std::max(yetiHandBreaks, yeti->GetHandBreaks());
+                for (size_t i = 0; i < handLanded.size(); ++i)
+                {
+                    const bool down =
+                        yeti->GetHand(static_cast<int32_t>(i)).GetState() == YetiBossHand::Impact;
+                    handLanded[i] = down ? handLanded[i] + 1 : 0;
+                }
                 if (!yetiHandHit)
                 {
                     const int32_t full = std::max(yeti->GetHitsLeft(0), yeti->GetHitsLeft(1));
@@ -283,6 +347,18 @@ struct LaterWatch
             }
         }
         yetiBeaten = yetiBeaten || (yetiFought && !yetiStands);
+        if (yetiFought && !yetiBeaten)
+        {
+            for (uint16_t id : level->GetPlayerEntityIds())
+            {
+                if (Entity* player = level->GetEntity(id))
+                {
+                    const float health = player->GetPools().Get(PoolId::Health, -1.0f);
+                    auto [least, added] = leastInTheYetisFight.try_emplace(id, health);
+                    least->second = added ? health : std::min(least->second, health);
+                }
+            }
+        }
         // A line now and then on where the crew stands, for a run that
         // stops somewhere on the way.
         trace += 1.0 / 60.0;
@@ -328,6 +404,15 @@ struct LaterWatch
                             " hands " + std::to_string(yeti->GetHitsLeft(0)) + "/" +
                             std::to_string(yeti->GetHitsLeft(1)) + " at " +
                             std::to_string(yeti->GetHeadPosition().x);
+                    for (int h = 0; h < 2; ++h)
+                    {
+                        const YetiBossHand& hand = yeti->GetHand(h);
+                        line += " hand" + std::to_string(h) + " st " +
+                                std::to_string(hand.GetState()) + " at " +
+                                std::to_string(hand.GetPosition().x) + "," +
+                                std::to_string(hand.GetPosition().y) + "," +
+                                std::to_string(hand.GetPosition().z);
+                    }
                 }
             }
             std::fprintf(stderr, "%s\n", line.c_str());
@@ -427,9 +512,12 @@ wait 3
 // on and off once more, after which the ram has been ridden its most and
 // runs off. Then all
 // three fight the goats and whatever comes, wait on the bank for the raft,
-// ride it over, cross the floe, fight the shaman, and fight the yeti (its
-// hands while they strike, its head while it lies open, the grunts it
-// calls) until it lies dead; whoever falls comes back and fights on.
+// ride it over, cross the floe, fight the shaman, and fight the yeti until
+// it lies dead: out from under a hand coming down on them (the pads'
+// players stand with their guard raised, the keyboard's steps clear), then
+// its hands while they lie on the ice, its head while it lies open and the
+// grunts it calls, jumping now and then (over its shout's shock, to a
+// fallen friend); whoever falls comes back and fights on.
 // Samples: fjord, ride, floes, yeti, beaten.
 const std::string kFjordToTheYeti = R"(
 sample fjord
@@ -469,7 +557,7 @@ steer foe 10
 end
 sample yeti
 repeat until sync yeti-beaten
-steer foe 4
+steer foe 10
 )" + kJump + R"(
 end
 sample beaten
@@ -498,7 +586,7 @@ void Attach(e2e::PlayDriver& driver, LaterWatch& watch)
     {
         if (target == "foe")
         {
-            return AimAtTheNearestLaterFoe(game, player, aim);
+            return AimAtTheNearestLaterFoe(game, watch.handLanded, player, aim);
         }
         if (target == "fjord-raft")
         {
@@ -605,9 +693,10 @@ void ExpectSailedAndPlayed(const e2e::PlayReport& report,
 
 // The fjord from its strand to the ruin: the errands of the strand, the
 // raft over the first water and the floe over the second, and the yeti,
-// beaten through its three phases by a crew that falls now and then and
-// comes back; then the current carries the crew straight on to the ruin,
-// and the window is closed there.
+// beaten through its three phases by a crew that keeps out from under its
+// hands (each warrior's least health in the fight is printed); then the
+// current carries the crew straight on to the ruin, and the window is
+// closed there.
 TEST(LaterVoyageTest, ThreePlayersCrossTheFjordBeatTheYetiAndSailOnToTheRuin)
 {
     e2e::PlayDriver driver;
@@ -626,6 +715,11 @@ TEST(LaterVoyageTest, ThreePlayersCrossTheFjordBeatTheYetiAndSailOnToTheRuin)
     ExpectSailedAndPlayed(report, {kFjord, kRuin});
     std::printf("[later] the crew fell %d times; the yeti broke %d hands\n", watch.crewFalls,
                 watch.yetiHandBreaks);
+    for (const auto& [id, least] : watch.leastInTheYetisFight)
+    {
+        std::printf("[later] warrior %u's least health in the yeti's fight: %.2f\n",
+                    static_cast<unsigned>(id), least);
+    }
     EXPECT_TRUE(watch.yetiHandHit);
     EXPECT_TRUE(watch.yetiBeaten);
     EXPECT_EQ(watch.yetiPhases, (std::set<int32_t>{0, 1, 2}));

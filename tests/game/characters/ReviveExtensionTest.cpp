@@ -443,4 +443,73 @@ TEST_F(ReviveReplicationTest, OnlyTheOwnerSpendsTheReviveAndAHelperOnAnotherClie
     EXPECT_EQ(machines[2].listener.keys, 1);
 }
 
+// Client 1's player dies, the host's player revives it, and it dies again:
+// the second death is handled as the first. At each, in the same step, the
+// host (which has not heard of the death yet) takes the warrior over, as a
+// knock-down blow of its own does; each death outranks that takeover, so the
+// warrior stays client 1's and down on every machine, its window runs
+// everywhere and each death spends one revive. (Handled once a life, the
+// second death left the sequence where it was, the host's takeover won, and
+// the host's living copy undid the death on every machine, the revive spent
+// for nothing.)
+TEST_F(ReviveReplicationTest, AWarriorRevivedAndDownAgainIsDownAgainOnEveryMachine)
+{
+    Entity* downed = nullptr;
+    Entity* helper = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Pair(1, 0, kSharedHero, downed, helper));
+    const uint16_t downedId = downed->GetId();
+    for (CharacterSimulation& machine : machines)
+    {
+        machine.listener.keys = 2;
+    }
+    Step(60);
+    for (int32_t death = 1; death <= 2; ++death)
+    {
+        SCOPED_TRACE(testing::Message() << "death " << death);
+        ASSERT_FALSE(On(1, downedId)->IsDead());
+        downed->Kill();
+        ASSERT_TRUE(On(0, downedId)->ClaimOwnership());
+        Step(kDownedSteps + 3);
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            SCOPED_TRACE(m);
+            Entity& copy = *On(m, downedId);
+            EXPECT_EQ(copy.GetOwner(), 1);
+            EXPECT_TRUE(copy.IsDead());
+            EXPECT_EQ(ReviveOf(copy)->GetReviveState(), ReviveState::Window);
+        }
+        EXPECT_EQ(machines[1].listener.keys, 2 - death);
+        // The host's player revives it.
+        HoldButton(*helper, kReviveReviveButton);
+        for (int32_t i = 0;
+             i < 120 && ReviveOn(1, downedId)->GetReviveState() == ReviveState::Window; ++i)
+        {
+            Step();
+        }
+        ReleaseButton(*helper, kReviveReviveButton);
+        ASSERT_EQ(ReviveOn(1, downedId)->GetReviveState(), ReviveState::Revived);
+        Step(60);
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            SCOPED_TRACE(m);
+            EXPECT_FALSE(On(m, downedId)->IsDead());
+            EXPECT_EQ(ReviveOn(m, downedId)->GetReviveState(), ReviveState::Alive);
+            EXPECT_EQ(On(m, downedId)->GetOwner(), 1);
+        }
+    }
+    EXPECT_EQ(machines[0].listener.keys, 2);
+    EXPECT_EQ(machines[2].listener.keys, 2);
+    // A third death, with no revive left, is its last on every machine.
+    downed->Kill();
+    ASSERT_TRUE(On(0, downedId)->ClaimOwnership());
+    Step(3);
+    EXPECT_EQ(ReviveOn(1, downedId)->GetReviveState(), ReviveState::DeadForGood);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(On(m, downedId)->GetOwner(), 1);
+        EXPECT_TRUE(On(m, downedId)->IsDead());
+    }
+}
+
 } // namespace
