@@ -49,10 +49,10 @@ constexpr std::chrono::seconds kErrandTime{240};
 // onto the key on the floor until it has taken it.
 const std::string kErrands[] = {R"(
 repeat until sync gone-fish
-steer fish until sync at-fish
+steer fish until sync by-fish
 down O
 wait 0.5
-steer shrine until sync at-shrine
+steer shrine until sync by-shrine
 up O
 wait 2
 end
@@ -60,7 +60,7 @@ wait 3
 )",
                                 R"(
 wait 2
-steer chest until sync at-chest
+steer chest until sync by-chest
 press K
 wait 2
 press Enter
@@ -68,7 +68,7 @@ wait 1
 )",
                                 R"(
 repeat until sync gone-items/key
-steer items/key until sync at-items/key
+steer items/key until sync by-items/key
 hold D 0.2
 wait 0.5
 end
@@ -81,11 +81,11 @@ end
 // in the gallery. The others wait by the sea gate a few steps short of it
 // (the camera keeps a crew within one view). Each confirms the results,
 // which take the crew home.
-const std::string kToTheDoor[] = {"steer seagate until sync at-seagate\nwait state VoyageEnd\n",
-                                  "steer seagate until sync at-seagate\nwait state VoyageEnd\n",
+const std::string kToTheDoor[] = {"steer seagate until sync by-seagate\nwait state VoyageEnd\n",
+                                  "steer seagate until sync by-seagate\nwait state VoyageEnd\n",
                                   R"(
 repeat until state VoyageEnd
-steer keydoor until sync at-keydoor
+steer keydoor until sync by-keydoor
 press K
 wait 1
 end

@@ -138,7 +138,7 @@ constexpr const char* kHelp =
     "itself rather than by the test, each told once it passes:\n"
     "\n"
     "  sync seen-<name>               something of that name is in the level\n"
-    "  sync at-<name>                 a player of this machine, steered there,\n"
+    "  sync by-<name>                 a player of this machine, steered there,\n"
     "                                 stands at it (or it was seen and is gone)\n"
     "  sync gone-<name>               it was seen and nothing of that name is\n"
     "                                 left: the fish the god took, the key taken\n"
@@ -414,7 +414,7 @@ struct Errands
 {
     static bool IsErrandPoint(const std::string& name)
     {
-        return name.rfind("seen-", 0) == 0 || name.rfind("at-", 0) == 0 ||
+        return name.rfind("seen-", 0) == 0 || name.rfind("by-", 0) == 0 ||
                name.rfind("gone-", 0) == 0;
     }
 
@@ -449,7 +449,7 @@ struct Errands
         {
             return about;
         }
-        if (kind == "at")
+        if (kind == "by")
         {
             return reached.erase(target) != 0 || gone;
         }
@@ -832,9 +832,9 @@ int main(int argc, char** argv)
         {
             return watched.sync(name);
         }
-        if (lastGame != nullptr && Errands::IsErrandPoint(name))
+        if (Errands::IsErrandPoint(name))
         {
-            const bool passed = errands.Sync(*lastGame, name);
+            const bool passed = lastGame != nullptr && errands.Sync(*lastGame, name);
             if (passed && syncsTold.insert(name).second)
             {
                 Say("sync " + name);
