@@ -10,7 +10,6 @@
 // The two runs' census together must run every kind the voyage tours run:
 // what the tour does not run is listed below with the reason.
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -563,16 +562,7 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
             aim.reach = 1.2f;
             return true;
         }
-        // What is laid down lands a little ahead, and the god takes an
-        // offering within half a metre of it: the carrier stops short. A
-        // ram is climbed on from beside it, a chest opened from before it.
-        const float reach = target == "shrine"  ? 0.3f
-                            : target == "ram"   ? 1.2f
-                            : target == "chest" ? 1.0f
-                                                : 0.6f;
-        aim.x -= target == "shrine" ? 0.4f : 0.0f;
-        aim.reach = reach - 0.2f;
-        if (std::fabs(aim.x - player.x) < reach && aim.lane == player.lane)
+        if (e2e::AimForTheErrand(target, player, aim))
         {
             reached.insert(target);
         }

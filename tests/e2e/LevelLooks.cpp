@@ -113,6 +113,22 @@ bool AimAtTheNamed(App& game, const std::string& name, const PlayerSample& playe
     return nearest != std::numeric_limits<float>::max();
 }
 
+bool AimForTheErrand(const std::string& name, const PlayerSample& player, SteerAim& aim)
+{
+    // "items/key": the key itself, not the key's door.
+    const std::string full = Upper(name);
+    const std::string wanted = full.substr(full.rfind('/') + 1);
+    const float reach = wanted == "SHRINE"                       ? 0.3f
+                        : wanted == "RAM" || wanted == "KEYDOOR" ? 1.2f
+                        : wanted == "CHEST"                      ? 1.0f
+                        : wanted == "KEY"                        ? 0.3f
+                                                                 : 0.6f;
+    aim.x -= wanted == "SHRINE" ? 0.4f : 0.0f;
+    aim.reach = reach - 0.2f;
+    aim.strike = false;
+    return std::fabs(aim.x - player.x) < reach && aim.lane == player.lane;
+}
+
 std::string Upper(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),

@@ -33,6 +33,14 @@ bool AimAtTheNearestFoe(App& game, const PlayerSample& player, SteerAim& aim);
 // standing.
 bool AimAtTheNamed(App& game, const std::string& name, const PlayerSample& player, SteerAim& aim);
 
+// Where a player stands to run an errand at what AimAtTheNamed found for
+// `name`, and whether `player` stands there now: what is laid down lands a
+// little ahead and the god takes an offering within half a metre of it, so
+// the carrier stops short of the shrine; a ram is climbed on from beside
+// it, a chest opened and a door unlocked from before it; the key is
+// walked onto.
+bool AimForTheErrand(const std::string& name, const PlayerSample& player, SteerAim& aim);
+
 // `text` in capitals, as the tours compare file names.
 std::string Upper(std::string text);
 

@@ -525,7 +525,8 @@ bool SameEntities(const Machines& machines, size_t players,
 }
 
 void ThreeMachineTour::StartThree(const std::function<std::string(int)>& script,
-                                  const std::function<std::vector<std::string>(int)>& options)
+                                  const std::function<std::vector<std::string>(int)>& options,
+                                  bool inTurn)
 {
     lobby = std::make_unique<fjtest::ChildProcess>(fjtest::LobbyToolPath(),
                                                    std::vector<std::string>{"127.0.0.1", "0"});
@@ -540,6 +541,15 @@ void ThreeMachineTour::StartThree(const std::function<std::string(int)>& script,
     ASSERT_TRUE(host->At("select")) << host->Told();
     first =
         std::make_unique<Machine>("Bjorn", script(1), service, 76561197960268102ull, options(1));
+    if (inTurn)
+    {
+        ASSERT_TRUE(WaitFor({host.get(), first.get()},
+                            [&] {
+                                return first->At("select") || AnyEnded({host.get(), first.get()});
+                            }))
+            << first->Told();
+        ASSERT_TRUE(first->At("select")) << first->Told();
+    }
     second =
         std::make_unique<Machine>("Cecilie", script(2), service, 76561197960268103ull, options(2));
     all = {host.get(), first.get(), second.get()};

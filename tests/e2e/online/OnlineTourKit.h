@@ -188,8 +188,13 @@ class ThreeMachineTour : public ::testing::Test
 protected:
     // Starts the service, then the machines, each with the script and the
     // fjplay options its slot (0 the host) is given.
+    // With `inTurn`, the second client starts only once the first stands
+    // at the character select: the clients then hold the host's slots in
+    // their order (the first the second slot, the second the third), as a
+    // tour that acts on one slot needs; otherwise they race for them.
     void StartThree(const std::function<std::string(int)>& script,
-                    const std::function<std::vector<std::string>(int)>& options);
+                    const std::function<std::vector<std::string>(int)>& options,
+                    bool inTurn = false);
 
     // Waits until every machine of `machines` is at `point` and `also`
     // holds, then checks that they all went the same way (one of them may

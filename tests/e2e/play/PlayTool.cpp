@@ -131,7 +131,21 @@ constexpr const char* kHelp =
     "wherever they stand); with no foe about they walk on to the right, as the\n"
     "level leads. \"steer <name>\" (smith, say) sends them to stand beside the\n"
     "nearest living entity whose template's file name holds the name, without\n"
-    "striking it.\n"
+    "striking it, where an errand there is run from (a step short of the\n"
+    "shrine, onto the key, before the chest); while nothing of that name has\n"
+    "been seen yet, they walk on to the right, as things come into being as the\n"
+    "crew nears them. Three kinds of \"sync\" are answered by the machine\n"
+    "itself rather than by the test, each told once it passes:\n"
+    "\n"
+    "  sync seen-<name>               something of that name is in the level\n"
+    "  sync by-<name>                 a player of this machine, steered there,\n"
+    "                                 stands at it (or it was seen and is gone)\n"
+    "  sync gone-<name>               it was seen and nothing of that name is\n"
+    "                                 left: the fish the god took, the key taken\n"
+    "                                 (\"items/key\": the key, not its door)\n"
+    "\n"
+    "so that a script waits on what the game does, and can try an errand again\n"
+    "(\"repeat until sync gone-fish\").\n"
     "\n"
     "With --tour ruin the machine plays the ember ruin as the local ruin tour\n"
     "does, its own players only: \"steer foe\" goes for the ruin's foes and the\n"
@@ -392,6 +406,60 @@ bool IsTrouble(std::string line)
     return false;
 }
 
+// The errands of this machine's players: what they were steered to and
+// stood at, and what of each name the level has held. A thing is looked
+// for whenever a step asks about it, which the script does while it is
+// about (an errand's "repeat until sync gone-fish" asks before it starts).
+struct Errands
+{
+    static bool IsErrandPoint(const std::string& name)
+    {
+        return name.rfind("seen-", 0) == 0 || name.rfind("by-", 0) == 0 ||
+               name.rfind("gone-", 0) == 0;
+    }
+
+    // Where the nearest thing of that name is, noting it seen; false when
+    // nothing of that name is in the level.
+    bool Find(App& game, const std::string& target, const e2e::PlayerSample& player,
+              e2e::SteerAim& aim)
+    {
+        if (!e2e::AimAtTheNamed(game, target, player, aim))
+        {
+            return false;
+        }
+        seen.insert(target);
+        return true;
+    }
+
+    bool Sync(App& game, const std::string& name)
+    {
+        const size_t dash = name.find('-');
+        const std::string kind = name.substr(0, dash);
+        const std::string target = name.substr(dash + 1);
+        // Outside a level there is nothing to go to: a steer on its way
+        // there when the level ended stops.
+        if (e2e::LevelOf(game) == nullptr)
+        {
+            return kind != "seen";
+        }
+        e2e::SteerAim aim;
+        const bool about = Find(game, target, e2e::PlayerSample{}, aim);
+        const bool gone = !about && seen.count(target) != 0;
+        if (kind == "seen")
+        {
+            return about;
+        }
+        if (kind == "by")
+        {
+            return reached.erase(target) != 0 || gone;
+        }
+        return gone;
+    }
+
+    std::set<std::string> reached;
+    std::set<std::string> seen;
+};
+
 // The ruin's own points, which its watch answers.
 bool IsRuinPoint(const std::string& name)
 {
@@ -613,6 +681,7 @@ int main(int argc, char** argv)
     // The program as the last frame showed it, for the watch's answers.
     App* lastGame = nullptr;
 
+    Errands errands;
     Commands commands;
     size_t statesTold = 0;
     size_t screensTold = 0;
@@ -732,8 +801,26 @@ int main(int argc, char** argv)
         {
             return watched.steer(game, target, player, aim);
         }
-        return target == "foe" ? e2e::AimAtTheNearestFoe(game, player, aim)
-                               : e2e::AimAtTheNamed(game, target, player, aim);
+        if (target == "foe")
+        {
+            return e2e::AimAtTheNearestFoe(game, player, aim);
+        }
+        if (!errands.Find(game, target, player, aim))
+        {
+            // Not made yet: things come into being as the crew nears them,
+            // so it walks on along the lane the level leaves clear. Once
+            // seen and gone, there is nothing left to go to.
+            constexpr int32_t kClearLane = 1;
+            aim.x = player.x + 3.0f;
+            aim.lane = kClearLane;
+            return errands.seen.count(target) == 0;
+        }
+        // Only this machine's own players run its errands.
+        if (e2e::AimForTheErrand(target, player, aim) && player.controller >= 0)
+        {
+            errands.reached.insert(target);
+        }
+        return true;
     };
     driver.sync = [&](const std::string& name)
     {
@@ -744,6 +831,15 @@ int main(int argc, char** argv)
         if (ruinTour && IsRuinPoint(name))
         {
             return watched.sync(name);
+        }
+        if (Errands::IsErrandPoint(name))
+        {
+            const bool passed = lastGame != nullptr && errands.Sync(*lastGame, name);
+            if (passed && syncsTold.insert(name).second)
+            {
+                Say("sync " + name);
+            }
+            return passed;
         }
         if (syncsTold.insert(name).second)
         {

@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 // The tables the check reads, every one of which must be there: the local
 // voyage tours, the gallery's (which every run plays) and each machine of
 // the online tours that take a census: the short one at home, which every
-// run plays, and the voyage to the crab on a clean link. (The three-machine
+// run plays, the voyage to the crab on a clean link, and the gallery's
+// errands with a kick, whose messages no other tour sends. (The three-machine
 // ruin writes its machines' tables too, but nothing hangs on that long tour:
 // what it runs, the shorter ones run as well.)
 const char* const kTables[] = {
@@ -45,6 +46,9 @@ const char* const kTables[] = {
     "online-host",
     "online-first",
     "online-second",
+    "online-gallery-host",
+    "online-gallery-first",
+    "online-gallery-second",
 };
 
 // What writes the tables, beside them in the working folder: a table older
