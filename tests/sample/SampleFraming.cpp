@@ -68,26 +68,6 @@ bool IsNamed(const UIElement& element, const char* name)
     return element.GetNameHash() == HashName(name);
 }
 
-const UIElement* FindBelow(const UIElement& element, const char* name)
-{
-    if (IsNamed(element, name))
-    {
-        return &element;
-    }
-    if (element.GetType() == UIElementType::Panel ||
-        element.GetType() == UIElementType::SafeZonePanel)
-    {
-        for (const auto& child : static_cast<const Panel&>(element).GetChildren())
-        {
-            if (const UIElement* found = FindBelow(*child, name))
-            {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
-
 // Where the element lies on the screen: its layout place added up through
 // its parents. A pane the game keeps waiting above the screen is where the
 // game brings it, at its parent's top left.
@@ -164,6 +144,26 @@ std::vector<CoveredBox> LayOutTheHud(float aspect)
 }
 
 } // namespace
+
+const UIElement* FindBelow(const UIElement& element, const char* name)
+{
+    if (IsNamed(element, name))
+    {
+        return &element;
+    }
+    if (element.GetType() == UIElementType::Panel ||
+        element.GetType() == UIElementType::SafeZonePanel)
+    {
+        for (const auto& child : static_cast<const Panel&>(element).GetChildren())
+        {
+            if (const UIElement* found = FindBelow(*child, name))
+            {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
 
 void ScreenBox::Add(float x, float y)
 {

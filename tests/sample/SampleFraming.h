@@ -17,6 +17,7 @@ class Entity;
 class Simulation;
 class StringPool;
 class UIAnimationLibrary;
+class UIElement;
 class UIScreen;
 
 namespace sampletest
@@ -78,6 +79,10 @@ const std::vector<CoveredBox>& HudInAFight(float aspect);
 // plane laid it about the camera now). Empty when every look meets one.
 std::string BottomPastTheFloor(const Simulation& simulation,
                                const std::vector<std::pair<Vector3, Vector3>>& floors);
+
+// The element named `name` in the tree under `element` (itself included),
+// or null.
+const UIElement* FindBelow(const UIElement& element, const char* name);
 
 // A screen of the archive ("DATA:UI\Screens\<name>.screen") read by the
 // engine's reader; null, with a test failure, when it does not load.

@@ -1021,30 +1021,11 @@ TEST_F(SampleScreensLayoutTest, ThePromptsBackingHidesThePlayersPanelUnderIt)
     const auto screen = std::find_if(s_screens.begin(), s_screens.end(),
                                      [](const auto& s) { return s->GetName() == "Online"; });
     ASSERT_NE(screen, s_screens.end());
-    const auto find = [](const auto& self, const UIElement& element,
-                         const char* name) -> const UIElement*
-    {
-        if (element.GetNameHash() == HashName(name))
-        {
-            return &element;
-        }
-        if (element.GetType() == UIElementType::Panel ||
-            element.GetType() == UIElementType::SafeZonePanel)
-        {
-            for (const auto& child : static_cast<const Panel&>(element).GetChildren())
-            {
-                if (const UIElement* found = self(self, *child, name))
-                {
-                    return found;
-                }
-            }
-        }
-        return nullptr;
-    };
-    const UIElement* prompt = find(find, *(*screen)->GetRoot(), "PanelPlayerNotification");
+    const UIElement* prompt =
+        sampletest::FindBelow(*(*screen)->GetRoot(), "PanelPlayerNotification");
     ASSERT_NE(prompt, nullptr);
     ASSERT_EQ(prompt->GetType(), UIElementType::Panel);
-    const UIElement* back = find(find, *prompt, "RenderablePanelBack");
+    const UIElement* back = sampletest::FindBelow(*prompt, "RenderablePanelBack");
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->GetType(), UIElementType::RenderablePanel);
     for (const UIElement* e = back; e != nullptr; e = e->GetParent())
@@ -1086,28 +1067,8 @@ TEST_F(SampleScreensLayoutTest, TheVoyageEndsCountsEachSayWhatTheyCount)
     ASSERT_NE(screen, s_screens.end());
     float depth = 0.0f;
     (*screen)->Update(0.0f, 16.0f / 9.0f, 1.0f, depth);
-    const auto find = [](const auto& self, const UIElement& element,
-                         const char* name) -> const UIElement*
-    {
-        if (element.GetNameHash() == HashName(name))
-        {
-            return &element;
-        }
-        if (element.GetType() == UIElementType::Panel ||
-            element.GetType() == UIElementType::SafeZonePanel)
-        {
-            for (const auto& child : static_cast<const Panel&>(element).GetChildren())
-            {
-                if (const UIElement* found = self(self, *child, name))
-                {
-                    return found;
-                }
-            }
-        }
-        return nullptr;
-    };
     const auto* rewards =
-        static_cast<const Panel*>(find(find, *(*screen)->GetRoot(), "PanelRewards"));
+        static_cast<const Panel*>(sampletest::FindBelow(*(*screen)->GetRoot(), "PanelRewards"));
     ASSERT_NE(rewards, nullptr);
     ASSERT_EQ(rewards->GetType(), UIElementType::Panel);
     const auto hasWord = [](const std::string& text)
@@ -1127,8 +1088,8 @@ TEST_F(SampleScreensLayoutTest, TheVoyageEndsCountsEachSayWhatTheyCount)
     for (const auto& count : counts)
     {
         SCOPED_TRACE(count.label);
-        const UIElement* label = find(find, *rewards, count.label);
-        const UIElement* other = find(find, *rewards, count.other);
+        const UIElement* label = sampletest::FindBelow(*rewards, count.label);
+        const UIElement* other = sampletest::FindBelow(*rewards, count.other);
         ASSERT_NE(label, nullptr);
         ASSERT_NE(other, nullptr);
         const std::string shown = FormatNumbers(s_strings->GetString(count.text), 7);
