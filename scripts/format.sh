@@ -2,7 +2,7 @@
 # Formats every C++ file git tracks (or the files named) with the one style in .clang-format.
 # Needs clang-format 16 or later (InsertBraces); installs Debian's clang-format-16 when missing.
 #   scripts/format.sh                    format the whole tree
-#   scripts/format.sh FILE...            format only the files named
+#   scripts/format.sh FILE...            format only the files named (C++ ones; others are left alone)
 #   scripts/format.sh --check [FILE...]  list the files (of the tree, or those named) that are
 #                                        not formatted, exit 1 if any
 set -euo pipefail
@@ -32,7 +32,17 @@ for f in "$@"; do
   fi
 done
 if [[ $# -gt 0 ]]; then
-  files=("$@")
+  # clang-format would take a CMake or shell file for C++ and mangle it, so
+  # a named file that is not C++ is left alone, with a line saying so (a list
+  # of changed files can then be handed over as it is).
+  files=()
+  for f in "$@"; do
+    case "$f" in
+      *.cpp | *.h) files+=("$f") ;;
+      *) echo "format.sh: not a C++ file, left alone: $f" >&2 ;;
+    esac
+  done
+  if [[ ${#files[@]} -eq 0 ]]; then exit 0; fi
 else
   cd "$root"
   mapfile -t files < <(git ls-files -- '*.cpp' '*.h')

@@ -35,6 +35,20 @@ listed=$(bash "$tree/scripts/format.sh" --check "$tree/src/a.cpp" "$tree/src/b.c
 [[ "$listed" == "$tree/src/b.cpp" ]] || fail "--check listed '$listed'"
 is_messy b || fail "--check changed b.cpp"
 
+# A named file that is not C++ is left alone; the C++ file beside it is not.
+reset
+shell='x=( a  b )'
+echo "$shell" > "$tree/src/CMakeLists.txt"
+echo "$shell" > "$tree/src/run.sh"
+(cd "$tree/src" && bash ../scripts/format.sh CMakeLists.txt run.sh a.cpp 2>/dev/null) ||
+  fail "formatting a list with other files in it failed"
+[[ "$(cat "$tree/src/CMakeLists.txt")" == "$shell" ]] || fail "CMakeLists.txt was formatted"
+[[ "$(cat "$tree/src/run.sh")" == "$shell" ]] || fail "run.sh was formatted"
+is_messy a && fail "a.cpp beside them was not formatted"
+(cd "$tree/src" && bash ../scripts/format.sh --check run.sh >/dev/null 2>&1) ||
+  fail "--check of a file that is not C++ did not pass it by"
+rm "$tree/src/CMakeLists.txt" "$tree/src/run.sh"
+
 # Unknown options and missing files are refused, with nothing formatted.
 reset
 for args in "--help" "a.cpp -x" "--check --help" "no-such.cpp"; do
