@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ConsoleFileSystem.h"
+#include "game/characters/VisualsExtension.h"
 #include "game/enemies/BatAIExtension.h"
 #include "game/enemies/SentinelBossExtension.h"
 #include "game/levels/AttackPatternManager.h"
@@ -35,6 +36,7 @@
 #include "sample/SampleBossScripts.h"
 #include "sample/SampleWorld.h"
 #include "session/players/OverworldMapState.h"
+#include "tools/data/SceneryLater.h"
 #include "tools/data/VoyageData.h"
 
 namespace
@@ -431,6 +433,82 @@ TEST_F(SampleRuinTest, ABatBitesAWarriorAndFallsToItsBlows)
         world.Step();
     }
     EXPECT_EQ(world->GetEntity(batId), nullptr);
+}
+
+// The ruin is lit by a deep red light, which shades only what has some
+// colour to give back: a figure painted near black stays a flat black blot
+// whatever the light does. Each figure that stands about the ruin shows its
+// body (its largest part that is not a glow) in a colour bright enough to be
+// shaded: the part's texture times its tint times the figure's own tint.
+TEST_F(SampleRuinTest, EveryFigureAboutTheRuinShowsItsBodyInAColourTheRedLightCanShade)
+{
+    std::map<uint32_t, sample::PuppetEntry> puppets;
+    std::vector<sample::PuppetEntry> entries = sample::RuinPuppets();
+    for (const sample::PuppetEntry& scenery : sample::LaterSceneryPuppets())
+    {
+        entries.push_back(scenery);
+    }
+    for (const sample::PuppetEntry& entry : entries)
+    {
+        puppets[SampleData::IdOf(entry.path)] = entry;
+    }
+    std::map<std::string, uint32_t> textureColours;
+    for (const sample::TextureEntry& texture : sample::Textures())
+    {
+        textureColours[texture.path] = texture.colour;
+    }
+    const auto channel = [](uint32_t argb, int32_t shift)
+    { return static_cast<float>((argb >> shift) & 0xFFu) / 255.0f; };
+    constexpr float kLeastLuminance = 0.25f;
+    for (const char* path : {sample::kRuinBatPath, sample::kRuinTurretPath, sample::kRaftLeverPath,
+                             sample::kCrystalDropPath, sample::kVentPath})
+    {
+        SCOPED_TRACE(path);
+        SampleWorld world;
+        Entity* figure = world.Spawn(path, Vector3(20.0f, 2.0f, 0.0f));
+        ASSERT_NE(figure, nullptr);
+        const auto* visuals =
+            dynamic_cast<const VisualsExtension*>(figure->GetExtension(ExtensionType::Visuals));
+        ASSERT_NE(visuals, nullptr);
+        const VisualsExtensionTemplate& look = visuals->GetVisualsTemplate();
+        const auto found = puppets.find(look.puppet);
+        ASSERT_NE(found, puppets.end()) << "its puppet is not one of the ruin's";
+        const sample::PartEntry* body = nullptr;
+        float largest = 0.0f;
+        for (const sample::PartEntry& part : found->second.parts)
+        {
+            const bool drawn =
+                part.kind == sample::PartKind::Image || part.kind == sample::PartKind::Arc;
+            if (!drawn || !part.visible || part.blend != 0)
+            {
+                continue;
+            }
+            const float area =
+                part.kind == sample::PartKind::Arc
+                    ? 3.14159265f * (part.outerRadius * part.outerRadius -
+                                     part.innerRadius * part.innerRadius)
+                    : part.height * part.height * (part.aspect > 0.0f ? part.aspect : 1.0f);
+            if (area > largest)
+            {
+                largest = area;
+                body = &part;
+            }
+        }
+        ASSERT_NE(body, nullptr);
+        SCOPED_TRACE(body->name);
+        ASSERT_EQ(textureColours.count(body->resource), 1u) << body->resource;
+        const uint32_t texture = textureColours[body->resource];
+        const float figureTint[3] = {look.tintA.r, look.tintA.g, look.tintA.b};
+        float luminance = 0.0f;
+        const float weights[3] = {0.2126f, 0.7152f, 0.0722f};
+        for (int32_t c = 0; c < 3; ++c)
+        {
+            const int32_t shift = 16 - 8 * c;
+            luminance +=
+                weights[c] * channel(texture, shift) * channel(body->colour, shift) * figureTint[c];
+        }
+        EXPECT_GE(luminance, kLeastLuminance) << "drawn near black";
+    }
 }
 
 TEST_F(SampleRuinTest, TheTurretSpitsAnEmberDownItsLaneThatBurnsAWarrior)

@@ -20,6 +20,7 @@ constexpr const char* kCliff = "DATA:Textures\\Ground\\cliff.png";
 constexpr const char* kRuinPuppetsEye = "DATA:Textures\\Puppets\\Crab\\Eye.png";
 constexpr const char* kCracks = "DATA:Textures\\Puppets\\Cracks.png";
 constexpr const char* kEmber = "DATA:Textures\\Particles\\ember.png";
+constexpr const char* kBatWing = "DATA:Textures\\Puppets\\Bat\\Wing.png";
 
 std::vector<TrackEntry> With(std::vector<TrackEntry> tracks, const std::vector<TrackEntry>& more)
 {
@@ -150,22 +151,26 @@ PuppetEntry Glowing(const char* path, const char* texture, float size, uint32_t 
     return p;
 }
 
-// A bat: a small dark body on two beating wings.
+// A bat: a small furred body on two beating wings. Fur and wings are a
+// dusky brown, not black, so that the ruin's red light shades them and a
+// bat reads as a bat rather than a dark blot.
 PuppetEntry Bat()
 {
     PuppetEntry p;
     p.path = kBatPuppet;
     p.roles = kRoleBat;
+    // The wings rise in a V and beat out flat; each wing's picture runs
+    // along its bone, from the shoulder out.
     p.parts = {
         BonePart("Body", "", 0, 0.25f, 0, 0.2f),
-        Tinted(ArcPart("Fur", "Body", kWhite, 0, 0, 0, 0.16f, 16), 0xFF302028),
+        Tinted(ArcPart("Fur", "Body", kWhite, 0, 0, 0, 0.16f, 16), 0xFF8A6A62),
         Tinted(ImagePart("Eyes", "Body", kSpark, 0.06f, 0.04f, 0, 0.1f), 0xFFFF4020),
-        BonePart("WingBack", "Body", 0, 0.05f, 150, 0.35f),
-        Tinted(ImagePart("WingBackImage", "WingBack", kCliff, 0.18f, 0, 0, 0.18f, 2.0f),
-               0xFF40303A),
-        BonePart("WingFront", "Body", 0, -0.05f, -150, 0.35f),
-        Tinted(ImagePart("WingFrontImage", "WingFront", kCliff, 0.18f, 0, 0, 0.18f, 2.0f),
-               0xFF503840),
+        BonePart("WingBack", "Body", 0, 0.05f, 120, 0.5f),
+        Tinted(ImagePart("WingBackImage", "WingBack", kBatWing, 0.26f, 0, -90, 0.52f, 0.65f),
+               0xFFC8B0B0),
+        BonePart("WingFront", "Body", 0, -0.05f, 60, 0.5f),
+        Tinted(ImagePart("WingFrontImage", "WingFront", kBatWing, 0.26f, 0, -90, 0.52f, 0.65f),
+               0xFFFFFFFF),
     };
     p.drawOrder = {"WingBackImage", "Fur", "Eyes", "WingFrontImage"};
     auto flap = [](float beat)
@@ -200,8 +205,8 @@ PuppetEntry Bat()
     return p;
 }
 
-// The ember turret: a stone head in the wall whose mouth glows as it
-// charges (its animation time is the charge) and spits.
+// The ember turret: a stone head in the wall (pale enough for the red
+// light to shade it) whose mouth glows as it charges (its animation time is the charge) and spits.
 PuppetEntry Turret()
 {
     PuppetEntry p;
@@ -209,7 +214,7 @@ PuppetEntry Turret()
     p.roles = kRoleTurret;
     p.parts = {
         BonePart("Head", "", 0, 0.7f, 0, 0.5f),
-        Tinted(ArcPart("Stone", "Head", kRuinPuppetsRock, 0, 0, 0, 0.6f, 20), 0xFF7A6A60),
+        Tinted(ArcPart("Stone", "Head", kRuinPuppetsRock, 0, 0, 0, 0.6f, 20), 0xFFD0C0B0),
         Tinted(ArcPart("Mouth", "Head", kWhite, -0.3f, -0.1f, 0, 0.18f, 16), 0xFF200A04),
         Blended(Tinted(ImagePart("Charge", "Head", kGlow, -0.3f, -0.1f, 0, 0.5f), 0xFFFF8030),
                 kAdditive),
@@ -248,9 +253,9 @@ PuppetEntry Lever()
     p.path = kLeverPuppet;
     p.roles = kRoleIcon;
     p.parts = {
-        Tinted(ImagePart("Base", "", kRuinPuppetsRock, 0, 0.2f, 0, 0.4f, 1.5f), 0xFF6A5A50),
+        Tinted(ImagePart("Base", "", kRuinPuppetsRock, 0, 0.2f, 0, 0.4f, 1.5f), 0xFFD0C0B0),
         BonePart("Handle", "Base", 0, 0.2f, 70, 0.9f),
-        Tinted(ImagePart("HandleImage", "Handle", kCliff, 0.45f, 0, -90, 0.9f, 0.2f), 0xFF9A8060),
+        Tinted(ImagePart("HandleImage", "Handle", kCliff, 0.45f, 0, -90, 0.9f, 0.2f), 0xFFE0C8A0),
     };
     p.animations = {
         {"Idle", 0, {Track("Handle", Channel::Turn, S, {K(0, 0), K(1.0f, 4), K(2.0f, 0)})}},

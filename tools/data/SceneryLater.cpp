@@ -44,6 +44,7 @@ constexpr const char* kPebble = "DATA:Textures\\Ground\\pebble.png";
 constexpr const char* kSceneryLaterSmoke = "DATA:Textures\\Particles\\smoke.png";
 constexpr const char* kEmberTexture = "DATA:Textures\\Particles\\ember.png";
 constexpr const char* kSceneryLaterPlanks = "DATA:Textures\\Ground\\planks.png";
+constexpr const char* kSceneryLaterCracks = "DATA:Textures\\Puppets\\Cracks.png";
 
 // ---- The rims ---------------------------------------------------------------------------
 
@@ -346,7 +347,7 @@ formats::EntityRecord Vent()
          formats::SourceAction("CHRO", kPlayOnStart, 1.0f, 6.0f, formats::ConstantFloatCurve(1.0f)),
          SpriteWhile(kPlayOnStart, kQuakeSprite, "Puff", 0.0f)});
     formats::EntityRecord record =
-        LocalObject({{Ext::Visuals, SceneryLaterDressing(kCairnPuppet, 0xFF503028)}});
+        LocalObject({{Ext::Visuals, SceneryLaterDressing(kVentPuppet, 0xFFFFFFFF)}});
     record.events = events.Build();
     return record;
 }
@@ -388,6 +389,27 @@ PuppetEntry CairnFigure()
     return p;
 }
 
+// A vent: a low split stone in the lava field, its crack glowing with the
+// heat below and breathing brighter and dimmer. The stone is pale enough
+// that the ruin's red light shades it, rather than leaving a dark blot.
+PuppetEntry VentFigure()
+{
+    PuppetEntry p;
+    p.path = kVentPuppet;
+    p.parts = {
+        Tinted(ImagePart("Stone", "", kPebble, 0, 0.16f, 0, 0.32f, 2.6f), 0xFFE0C8B8),
+        Tinted(ImagePart("Split", "", kSceneryLaterCracks, 0, 0.18f, 0, 0.28f, 2.2f), 0xFFFFFFFF),
+        Blended(Tinted(ImagePart("Heat", "", kGlow, 0, 0.3f, 0, 0.5f, 1.8f), 0xFFFF7020),
+                kAdditive),
+    };
+    p.drawOrder = {"Stone", "Split", "Heat"};
+    p.animations = {{"Idle",
+                     0,
+                     {Track("Heat", Channel::Scale, S,
+                            {K(0, 0.8f, 0.8f), K(1.2f, 1.15f, 1.15f), K(2.4f, 0.8f, 0.8f)})}}};
+    return p;
+}
+
 } // namespace
 
 std::vector<ProceduralEntry> LaterProcedurals()
@@ -410,7 +432,7 @@ std::vector<EntityEntry> LaterSceneryEntities()
 
 std::vector<PuppetEntry> LaterSceneryPuppets()
 {
-    return {TorchPost(), CairnFigure()};
+    return {TorchPost(), CairnFigure(), VentFigure()};
 }
 
 std::vector<formats::SceneElementRecord> FjordStrandScenery(float length)

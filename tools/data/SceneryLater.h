@@ -22,6 +22,7 @@ inline constexpr const char* kTorchPath = "DATA:Entities\\Scenery\\Torch.entity"
 inline constexpr const char* kVentPath = "DATA:Entities\\Scenery\\LavaVent.entity";
 inline constexpr const char* kTorchPostPuppet = "DATA:Puppets\\Props\\TorchPost.puppet";
 inline constexpr const char* kCairnPuppet = "DATA:Puppets\\Props\\Cairn.puppet";
+inline constexpr const char* kVentPuppet = "DATA:Puppets\\Props\\LavaVent.puppet";
 
 // How a rim is laid, for the tests that check it: a strip of tiles
 // `kRimTileSize` high and `kRimTileAspect` times as wide along the whole

@@ -167,6 +167,8 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Puppets\\Helmets\\HornedHelmet.png", P::HornedHelmet, 64, 64, 0xFF8A9098, 0xFFE8DCC0, 109, E::Bc3, true},
     {"DATA:Textures\\Puppets\\Cracks.png", P::Cracks, 64, 64, 0xFF201810, 0xFF000000, 110, E::Bc3, true},
     {"DATA:Textures\\Puppets\\Sack.png", P::Sack, 64, 64, 0xFFB09060, 0xFF6A4A28, 111, E::Bc3, true},
+    // A bat's wing: a membrane spread from the arm, the folds its fingers.
+    {"DATA:Textures\\Puppets\\Bat\\Wing.png", P::Cape, 64, 128, 0xFF8A6058, 0xFFC09888, 113, E::Bc3, true},
     // Pale fur: the yeti's, the goats' and the ram's coats, which their
     // tints shade. Their bodies are arcs, which wrap the picture round the
     // disc, so it is a seamless opaque tile: a soft puff with a clear rim
