@@ -49,6 +49,7 @@
 #include "tools/TextureGenerator.h"
 #include "tools/data/SampleData.h"
 #include "tools/data/SampleTemplates.h"
+#include "tools/data/VoyageData.h"
 #include "ui/elements/Panel.h"
 #include "ui/elements/StaticArt.h"
 #include "ui/elements/UIAnimation.h"
@@ -1153,6 +1154,75 @@ TEST_F(SampleScreensLayoutTest, TheTutorialsPromptsKeepEachGlyphWithItsWord)
                 << "line " << l + 1 << " of " << layout.lineCount << " ends with a glyph";
         }
     }
+}
+
+// Every notice the game shows in a player's panel (the tutorial's prompts,
+// the ruin's warning, the hints after an upgrade) fits the notice's box:
+// its words lie above the confirm prompt, which lies inside the box; and
+// the box is no taller than the longest notice and the prompt under it
+// need, so that a two-line prompt does not sit at the top of a box three
+// times its height.
+TEST_F(SampleScreensLayoutTest, EveryNoticeFitsItsBoxAndTheBoxFitsTheLongestNotice)
+{
+    const auto screen = std::find_if(s_screens.begin(), s_screens.end(),
+                                     [](const auto& s) { return s->GetName() == "Online"; });
+    ASSERT_NE(screen, s_screens.end());
+    float depth = 0.0f;
+    (*screen)->Update(0.0f, 16.0f / 9.0f, 1.0f, depth);
+    const UIElement* box = sampletest::FindBelow(*(*screen)->GetRoot(), "PanelPlayerNotification");
+    ASSERT_NE(box, nullptr);
+    const UIElement* message = sampletest::FindBelow(*box, "LabelNotificationMessage");
+    const UIElement* confirm = sampletest::FindBelow(*box, "LabelConfirm");
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_EQ(message->GetType(), UIElementType::Label);
+    ASSERT_EQ(confirm->GetType(), UIElementType::Label);
+    struct Icons : ButtonGlyphLookup
+    {
+        uint32_t GetButtonGlyph(uint32_t) const override { return 0xFFF0; }
+    } icons;
+    EngineModules modules;
+    modules.buttonAssignmentMap = &icons;
+    // The height a text takes laid out in a label, from the top of its box.
+    auto textHeight = [&](const Label& label, const std::string& text)
+    {
+        FontResource font(&modules, label.GetFont(), 0);
+        EXPECT_EQ(font.ReadFile(), ReadFileResult::ReadDone);
+        font.LayoutText(text.c_str(), label.GetTextSize(), label.GetLayoutWidth(), 10000.0f, 1, 0,
+                        Color(1.0f, 1.0f, 1.0f, 1.0f));
+        const float scale = label.GetTextSize() / font.GetNominalSize();
+        return 2.0f * font.GetVerticalMargin() * scale +
+               static_cast<float>(FontResource::GetTextLayout().lineCount) * font.GetLineHeight() *
+                   scale;
+    };
+    // The message and the prompt are placed within the box.
+    const float bottom = box->GetLayoutHeight();
+    const float confirmTop = confirm->GetLayoutY();
+    const float confirmBottom =
+        confirmTop + textHeight(static_cast<const Label&>(*confirm), s_strings->GetString(9219));
+    EXPECT_LE(confirmBottom, bottom) << "the confirm prompt runs out of the box";
+    // The tutorial's prompts, the ruin's warning and the four hints the
+    // upgrade pane gives after a purchase.
+    std::vector<int32_t> notices(std::begin(sample::kTutorialPromptTexts),
+                                 std::end(sample::kTutorialPromptTexts));
+    notices.insert(notices.end(), {sample::kRuinWarningText, 4606, 4607, 4608, 4609});
+    float longest = 0.0f;
+    for (const int32_t id : notices)
+    {
+        ASSERT_TRUE(s_strings->HasString(id)) << id;
+        const std::string text = s_strings->GetString(id);
+        SCOPED_TRACE(text);
+        const float height = textHeight(static_cast<const Label&>(*message), text);
+        longest = std::max(longest, height);
+        EXPECT_LE(message->GetLayoutY() + height, confirmTop) << "runs under the confirm prompt";
+    }
+    // Room for a margin above the words, between them and the prompt, and
+    // under the prompt, and no more.
+    const float needed = message->GetLayoutY() + longest + (confirmBottom - confirmTop);
+    const float margin = 0.25f * (confirmBottom - confirmTop);
+    EXPECT_LE(box->GetLayoutHeight(), needed + 3.0f * margin)
+        << "the box is " << box->GetLayoutHeight() << " high for words " << longest
+        << " high and a prompt " << confirmBottom - confirmTop << " high";
 }
 
 } // namespace

@@ -357,14 +357,16 @@ std::vector<ScreenElement> Panes()
     upgrades.push_back(StatsPanel("PanelStatsUpgrades", At(20, 664, 400, 236)));
     panes.push_back(PanelAt("PanelUpgrades", Waiting(440, 920), upgrades));
 
-    // A notice under the strip.
-    panes.push_back(Shows(
-        PanelAt("PanelPlayerNotification", At(0, 370, 440, 220),
-                {Back(kDarkPanel),
-                 LabelAt("LabelNotificationMessage", -1, At(20, 16, 400, 150), 0, 30.0f, 1, 0),
-                 Shows(LabelAt("LabelConfirm", 9219, At(20, 170, 400, 40), 0, 28.0f, 1, 1),
-                       "FadeAndBlink")}),
-        "SlideInFromBottom"));
+    // A notice under the strip: as tall as two lines of words (the longest
+    // notice the game gives) and the confirm prompt under them, which
+    // shows only on a notice that waits to be answered.
+    panes.push_back(
+        Shows(PanelAt("PanelPlayerNotification", At(0, 370, 440, 134),
+                      {Back(kDarkPanel),
+                       LabelAt("LabelNotificationMessage", -1, At(20, 14, 400, 74), 0, 30.0f, 1, 0),
+                       Shows(LabelAt("LabelConfirm", 9219, At(20, 88, 400, 40), 0, 28.0f, 1, 1),
+                             "FadeAndBlink")}),
+              "SlideInFromBottom"));
     return panes;
 }
 
