@@ -307,6 +307,20 @@ protected:
                                       : "element " + std::to_string(element.GetId());
     }
 
+    // The screen of that name laid out on a 16:9 view, or null.
+    static UIScreen* LaidOut(const char* name)
+    {
+        const auto screen = std::find_if(s_screens.begin(), s_screens.end(),
+                                         [&](const auto& s) { return s->GetName() == name; });
+        if (screen == s_screens.end())
+        {
+            return nullptr;
+        }
+        float depth = 0.0f;
+        (*screen)->Update(0.0f, 16.0f / 9.0f, 1.0f, depth);
+        return screen->get();
+    }
+
     static std::unique_ptr<StringPool> s_strings;
     static std::unique_ptr<UIAnimationLibrary> s_library;
     static std::vector<std::unique_ptr<UIScreen>> s_screens;
@@ -1063,13 +1077,10 @@ TEST_F(SampleScreensLayoutTest, ThePromptsBackingHidesThePlayersPanelUnderIt)
 // of its own column that the other count does not share.
 TEST_F(SampleScreensLayoutTest, TheVoyageEndsCountsEachSayWhatTheyCount)
 {
-    const auto screen = std::find_if(s_screens.begin(), s_screens.end(),
-                                     [](const auto& s) { return s->GetName() == "VoyageEnd"; });
-    ASSERT_NE(screen, s_screens.end());
-    float depth = 0.0f;
-    (*screen)->Update(0.0f, 16.0f / 9.0f, 1.0f, depth);
+    UIScreen* const screen = LaidOut("VoyageEnd");
+    ASSERT_NE(screen, nullptr);
     const auto* rewards =
-        static_cast<const Panel*>(sampletest::FindBelow(*(*screen)->GetRoot(), "PanelRewards"));
+        static_cast<const Panel*>(sampletest::FindBelow(*screen->GetRoot(), "PanelRewards"));
     ASSERT_NE(rewards, nullptr);
     ASSERT_EQ(rewards->GetType(), UIElementType::Panel);
     const auto hasWord = [](const std::string& text)
@@ -1116,12 +1127,9 @@ TEST_F(SampleScreensLayoutTest, TheVoyageEndsCountsEachSayWhatTheyCount)
 TEST_F(SampleScreensLayoutTest, TheTutorialsPromptsKeepEachGlyphWithItsWord)
 {
     constexpr uint32_t kIcon = 0xFFF0;
-    const auto screen = std::find_if(s_screens.begin(), s_screens.end(),
-                                     [](const auto& s) { return s->GetName() == "Online"; });
-    ASSERT_NE(screen, s_screens.end());
-    float depth = 0.0f;
-    (*screen)->Update(0.0f, 16.0f / 9.0f, 1.0f, depth);
-    const UIElement* found = (*screen)->GetRoot()->FindChild("LabelNotificationMessage");
+    UIScreen* const screen = LaidOut("Online");
+    ASSERT_NE(screen, nullptr);
+    const UIElement* found = screen->GetRoot()->FindChild("LabelNotificationMessage");
     ASSERT_NE(found, nullptr);
     ASSERT_EQ(found->GetType(), UIElementType::Label);
     const auto& label = static_cast<const Label&>(*found);
@@ -1164,12 +1172,9 @@ TEST_F(SampleScreensLayoutTest, TheTutorialsPromptsKeepEachGlyphWithItsWord)
 // times its height.
 TEST_F(SampleScreensLayoutTest, EveryNoticeFitsItsBoxAndTheBoxFitsTheLongestNotice)
 {
-    const auto screen = std::find_if(s_screens.begin(), s_screens.end(),
-                                     [](const auto& s) { return s->GetName() == "Online"; });
-    ASSERT_NE(screen, s_screens.end());
-    float depth = 0.0f;
-    (*screen)->Update(0.0f, 16.0f / 9.0f, 1.0f, depth);
-    const UIElement* box = sampletest::FindBelow(*(*screen)->GetRoot(), "PanelPlayerNotification");
+    UIScreen* const screen = LaidOut("Online");
+    ASSERT_NE(screen, nullptr);
+    const UIElement* box = sampletest::FindBelow(*screen->GetRoot(), "PanelPlayerNotification");
     ASSERT_NE(box, nullptr);
     const UIElement* message = sampletest::FindBelow(*box, "LabelNotificationMessage");
     const UIElement* confirm = sampletest::FindBelow(*box, "LabelConfirm");
