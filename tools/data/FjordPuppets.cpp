@@ -265,10 +265,10 @@ PuppetEntry YetiHand(const char* path, float side)
                  0.38f * static_cast<float>(finger) - 0.57f, 0.55f, 0.4f, 0.7f, kYetiHide);
     }
     hand.Fur("Fist", "Figure", 0, 0, 1.7f, 1.45f, kYetiHide);
-    hand.parts.push_back(FolderPart("Claws", "Figure"));
+    // The first claw keeps the name the hand's claws have always had.
     for (int claw = 0; claw < 4; ++claw)
     {
-        hand.OnTop(Bar("Claw" + std::to_string(claw), "Claws",
+        hand.OnTop(Bar(claw == 0 ? std::string("Claws") : "Claw" + std::to_string(claw), "Figure",
                        0.38f * static_cast<float>(claw) - 0.57f, 0.85f, 45, 0.16f, 0.16f,
                        0xFFE8F4FF));
     }
