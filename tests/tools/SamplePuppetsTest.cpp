@@ -239,6 +239,89 @@ bool RolesOf(const std::string& requester, uint64_t& roles)
     return named;
 }
 
+// ---- Figures: what a creature's drawn parts add up to --------------------------
+
+// The box a drawn part covers in its puppet's space.
+struct DrawnBox
+{
+    float left = 1e9f, bottom = 1e9f, right = -1e9f, top = -1e9f;
+
+    void Take(float x, float y)
+    {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    }
+    void Take(const DrawnBox& other)
+    {
+        Take(other.left, other.bottom);
+        Take(other.right, other.top);
+    }
+    float Width() const { return right - left; }
+    float Height() const { return top - bottom; }
+};
+
+// Each visible drawn part of `instance` as posed, by name: an image by its
+// quad's corners, an arc by points round its rim (its radius from the table
+// the puppet was built from, `entry`).
+std::map<std::string, DrawnBox> DrawnBoxes(const PuppetInstance& instance,
+                                           const sample::PuppetEntry& entry)
+{
+    std::map<uint32_t, const sample::PartEntry*> parts;
+    for (const sample::PartEntry& part : entry.parts)
+    {
+        parts[HashName(part.name.c_str())] = &part;
+    }
+    std::map<std::string, DrawnBox> boxes;
+    for (const NodePoseInfo* state : instance.GetPose().GetDrawList())
+    {
+        const auto part = parts.find(state->node->GetNameHash());
+        if (!state->visible || part == parts.end())
+        {
+            continue;
+        }
+        DrawnBox box;
+        if (const auto* image = dynamic_cast<const PuppetNodeImage*>(state->node))
+        {
+            const Matrix m = Matrix44Multiply(image->GetQuadMatrix(), state->transform.ToMatrix());
+            for (const auto& [u, v] :
+                 {std::pair{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}})
+            {
+                box.Take(m.m[0] * u + m.m[4] * v + m.m[12], m.m[1] * u + m.m[5] * v + m.m[13]);
+            }
+        }
+        else if (state->node->GetTypeId() == kPuppetNodeArc)
+        {
+            const float radius = part->second->outerRadius;
+            for (int i = 0; i < 64; ++i)
+            {
+                const float a = 6.2831853f * static_cast<float>(i) / 64.0f;
+                const Vector2 at = state->transform.TransformPoint(
+                    Vector2(radius * std::cos(a), radius * std::sin(a)));
+                box.Take(at.x, at.y);
+            }
+        }
+        else
+        {
+            continue;
+        }
+        boxes[part->second->name] = box;
+    }
+    return boxes;
+}
+
+// The box all of `boxes` cover.
+DrawnBox All(const std::map<std::string, DrawnBox>& boxes)
+{
+    DrawnBox all;
+    for (const auto& [name, box] : boxes)
+    {
+        all.Take(box);
+    }
+    return all;
+}
+
 // ---- The archive and the engine's readers -------------------------------------
 
 class FixedPuppetPlatform : public RenderPlatform
@@ -336,6 +419,25 @@ protected:
             return nullptr;
         }
         return resource;
+    }
+
+    // The boxes of the puppet `path`'s drawn parts, posed at the start of its
+    // "Idle".
+    static std::map<std::string, DrawnBox> AtRest(const std::string& path)
+    {
+        PuppetResource* resource = ReadyPuppet(path);
+        const auto entry =
+            std::find_if(s_entries.begin(), s_entries.end(),
+                         [&](const sample::PuppetEntry& e) { return e.path == path; });
+        if (resource == nullptr || entry == s_entries.end())
+        {
+            return {};
+        }
+        AnimationModules modules;
+        PuppetInstance instance(resource, modules, nullptr, nullptr);
+        instance.SetAnimation(HashName("Idle"), 0, 0.0f, 0);
+        instance.Update(0.0f, false);
+        return DrawnBoxes(instance, *entry);
     }
 
     static bool s_open;
@@ -639,6 +741,100 @@ TEST_F(SamplePuppetsTest, AFoesHealthBarFillsFromItsLeftEnd)
             EXPECT_NEAR(from, left, 0.01f) << "its left end moved";
             EXPECT_NEAR(to - from, share * (right - left), 0.01f);
         }
+    }
+}
+
+// The yeti reads as a great beast, not a disc: its torso is taller than it
+// is wide, legs reach below it to the ice it stands on, humped shoulders
+// rise over it and long arms hang beside it. Each hand is big, on a forearm
+// reaching down and in toward the body; the head's eyes, nose and mouth sit
+// inside its fur, the mouth below the eyes, and the head stays inside the
+// box the crew strikes at (2.4 m wide, 3 m high).
+TEST_F(SamplePuppetsTest, TheYetiIsAShaggyBeastNotADisc)
+{
+    ASSERT_TRUE(s_open);
+    const auto body = AtRest("DATA:Puppets\\Enemies\\Yeti\\Body.puppet");
+    ASSERT_EQ(body.count("Fur"), 1u) << "no torso";
+    const DrawnBox& torso = body.at("Fur");
+    EXPECT_GT(torso.Height(), 1.05f * torso.Width()) << "a ball, not a torso";
+    const DrawnBox figure = All(body);
+    EXPECT_NEAR(figure.bottom, 0.0f, 0.05f) << "not standing on the ice";
+    EXPECT_LT(figure.bottom, torso.bottom - 0.5f) << "no legs under the torso";
+    EXPECT_LT(figure.left, torso.left - 1.0f) << "nothing beside the torso on the left";
+    EXPECT_GT(figure.right, torso.right + 1.0f) << "nothing beside the torso on the right";
+    EXPECT_GT(figure.top, torso.top) << "nothing over its shoulders";
+    EXPECT_GT(figure.Height(), 5.0f);
+
+    for (const auto& [path, side] :
+         {std::pair{"DATA:Puppets\\Enemies\\Yeti\\HandRight.puppet", 1.0f},
+          {"DATA:Puppets\\Enemies\\Yeti\\HandLeft.puppet", -1.0f}})
+    {
+        SCOPED_TRACE(path);
+        const DrawnBox hand = All(AtRest(path));
+        EXPECT_GT(hand.Width(), 1.5f) << "a small disc, not a big hand";
+        // Toward the body, and down toward the raised upper arm.
+        EXPECT_GT(side > 0 ? -hand.left : hand.right, 1.2f) << "no forearm toward the body";
+        EXPECT_LT(hand.bottom, -1.2f) << "no forearm below the fist";
+    }
+
+    const auto head = AtRest("DATA:Puppets\\Enemies\\Yeti\\Head.puppet");
+    const DrawnBox skull = All(head);
+    EXPECT_GT(skull.Width(), 1.8f);
+    EXPECT_GE(skull.left, -1.2f);
+    EXPECT_LE(skull.right, 1.2f);
+    EXPECT_GE(skull.bottom, -1.5f);
+    EXPECT_LE(skull.top, 1.5f);
+    for (const char* feature : {"EyeLeft", "EyeRight", "Mouth", "Nose", "Brow"})
+    {
+        ASSERT_EQ(head.count(feature), 1u) << feature;
+        EXPECT_GT(head.at(feature).bottom, skull.bottom) << feature;
+        EXPECT_LT(head.at(feature).top, skull.top) << feature;
+    }
+    EXPECT_LT(head.at("Mouth").top, head.at("EyeLeft").bottom) << "the mouth is not under the eyes";
+}
+
+// A goat (and the ram, drawn the same way, larger) reads as a goat, not a
+// barrel on legs: a body at least 2.2 times as long as it is deep, on legs
+// longer than its belly is deep and thinner than a tenth of its length;
+// horns rise above its head and a beard hangs below it.
+TEST_F(SamplePuppetsTest, AGoatIsLeanOnThinLegsWithHornsAndABeard)
+{
+    ASSERT_TRUE(s_open);
+    for (const char* path :
+         {"DATA:Puppets\\Creatures\\Goat.puppet", "DATA:Puppets\\Creatures\\Ram.puppet"})
+    {
+        SCOPED_TRACE(path);
+        const auto goat = AtRest(path);
+        DrawnBox body;
+        for (const char* piece : {"Coat", "Chest", "Rump"})
+        {
+            if (goat.count(piece) == 1)
+            {
+                body.Take(goat.at(piece));
+            }
+        }
+        ASSERT_GT(body.Height(), 0.0f);
+        EXPECT_GE(body.Width(), 2.2f * body.Height()) << "a barrel, not a lean body";
+        ASSERT_EQ(goat.count("Coat"), 1u);
+        for (const char* leg : {"LegFrontImage", "LegBackImage"})
+        {
+            ASSERT_EQ(goat.count(leg), 1u) << leg;
+            const DrawnBox& shank = goat.at(leg);
+            EXPECT_GT(shank.Height(), goat.at("Coat").Height()) << leg << " short";
+            EXPECT_LT(shank.Width(), 0.1f * body.Width()) << leg << " thick";
+        }
+        ASSERT_EQ(goat.count("HeadImage"), 1u);
+        const DrawnBox& head = goat.at("HeadImage");
+        EXPECT_GT(head.right, body.right) << "the head does not jut forward";
+        DrawnBox horns;
+        for (const char* horn : {"Horns", "HornTip"})
+        {
+            ASSERT_EQ(goat.count(horn), 1u) << horn;
+            horns.Take(goat.at(horn));
+        }
+        EXPECT_GT(horns.top, head.top + 0.1f * body.Width()) << "no horns above the head";
+        ASSERT_EQ(goat.count("Beard"), 1u);
+        EXPECT_LT(goat.at("Beard").bottom, head.bottom) << "no beard below the head";
     }
 }
 

@@ -86,6 +86,69 @@ std::vector<AnimationEntry> YetiAnimations(const char* part)
     };
 }
 
+// An oval `width` by `height` of `texture`, its width along `angle`
+// degrees: a disc stretched along its own axes.
+PartEntry Oval(std::string name, std::string parent, const char* texture, float x, float y,
+               float width, float height, uint32_t tint, float angle = 0.0f)
+{
+    PartEntry part = Sized(ArcPart(std::move(name), std::move(parent), texture, x, y, 0, 1.0f, 24),
+                           width * 0.5f, height * 0.5f);
+    part.angle = angle;
+    return Tinted(part, tint);
+}
+
+// A bar `length` long and `thickness` thick along `angle` degrees, centred
+// at (x, y): a leg, a horn's stretch, a fang.
+PartEntry Bar(std::string name, std::string parent, float x, float y, float angle, float length,
+              float thickness, uint32_t tint)
+{
+    return Tinted(ImagePart(std::move(name), std::move(parent), kWhite, x, y, angle, thickness,
+                            length / thickness),
+                  tint);
+}
+
+// A figure built of furred ovals, each edged in a dark rim. Every rim is
+// drawn before every fill, so that the rims show only round the figure's
+// outline and not where its pieces overlap; what is drawn on top (a face,
+// claws) comes last.
+struct Shaggy
+{
+    std::vector<PartEntry> parts;
+    std::vector<std::string> back, rims, fills, front;
+    uint32_t rimColour = 0;
+    float rim = 0.0f;
+
+    void Fur(const std::string& name, const std::string& parent, float x, float y, float width,
+             float height, uint32_t tint, float angle = 0.0f)
+    {
+        parts.push_back(Oval(name + "Edge", parent, kWhite, x, y, width + 2 * rim, height + 2 * rim,
+                             rimColour, angle));
+        rims.push_back(name + "Edge");
+        parts.push_back(Oval(name, parent, kFur, x, y, width, height, tint, angle));
+        fills.push_back(name);
+    }
+    // Drawn behind everything (back) or over every fill (front).
+    void Behind(PartEntry part)
+    {
+        back.push_back(part.name);
+        parts.push_back(std::move(part));
+    }
+    void OnTop(PartEntry part)
+    {
+        front.push_back(part.name);
+        parts.push_back(std::move(part));
+    }
+    std::vector<std::string> Order() const
+    {
+        std::vector<std::string> order = back;
+        for (const auto* names : {&rims, &fills, &front})
+        {
+            order.insert(order.end(), names->begin(), names->end());
+        }
+        return order;
+    }
+};
+
 PuppetEntry YetiPart(const char* path, std::vector<PartEntry> parts, std::vector<std::string> order,
                      const char* moving)
 {
@@ -98,44 +161,118 @@ PuppetEntry YetiPart(const char* path, std::vector<PartEntry> parts, std::vector
     return p;
 }
 
-// Shaded a little toward blue, so that the pale fur stands out against the
-// snowfields behind it, and edged in a dark ring behind each piece, so that
-// the body keeps its outline against snow as pale as itself. The body sits
-// on the ice where the yeti stands: its round bottom at the puppet's
-// origin, none of it under the floor, which would hide it.
+// The yeti's fur, pale and shaded a little toward blue so that it stands
+// out against the snowfields behind it; the back limbs a shade darker, so
+// that the torso stands in front of them; its face, hands and feet bare
+// blue hide.
+constexpr uint32_t kYetiFur = 0xFFC4D2E6;
+constexpr uint32_t kYetiShade = 0xFF98ACC8;
+constexpr uint32_t kYetiPale = 0xFFE4ECF6;
+constexpr uint32_t kYetiHide = 0xFF6F8FC0;
+
+Shaggy YetiFigure(float rim)
+{
+    Shaggy figure;
+    figure.rimColour = kYetiEdge;
+    figure.rim = rim;
+    return figure;
+}
+
+// Each piece's bone runs along its own axis (up for the body and head,
+// sideways for the hands, as their moves expect); an upright bone under it
+// carries the drawing, so that it is laid out with x across and y up.
+//
+// The body stands on the ice where the yeti stands, its feet at the
+// puppet's origin and none of it under the floor, which would hide it: two
+// short legs, a heavy torso with a pale chest and a shaggy hem, humped
+// shoulders, and long arms. The head floats over the shoulders, about 6 m
+// up, and the hands 4 m out to either side and 7 m up.
 PuppetEntry YetiBody()
 {
-    return YetiPart(
-        kYetiBodyPuppet,
-        {BonePart("Torso", "", 0, 0, 90, 3.0f),
-         Tinted(ArcPart("FurEdge", "Torso", kWhite, 2.05f, 0, 0, 2.05f, 28), kYetiEdge),
-         Tinted(Repeated(ArcPart("Fur", "Torso", kFur, 2.05f, 0, 0, 1.95f, 28), 7), 0xFFA8B8D0),
-         Tinted(ImagePart("Ice", "Torso", kFjordPuppetsCracks, 1.4f, 0.4f, 0, 1.7f), 0xC0A0C8FF)},
-        {"FurEdge", "Fur", "Ice"}, "Torso");
+    Shaggy body = YetiFigure(0.1f);
+    body.parts = {BonePart("Torso", "", 0, 0, 90, 3.0f),
+                  BonePart("Figure", "Torso", 0, 0, -90, 1.0f)};
+    body.Fur("LegLeft", "Figure", -0.95f, 0.96f, 1.25f, 1.7f, kYetiShade);
+    body.Fur("LegRight", "Figure", 0.95f, 0.96f, 1.25f, 1.7f, kYetiShade);
+    // Long arms hang from the shoulders, out and down beside the torso to
+    // shaggy cuffs at its knees. The hands float free of them.
+    for (const float side : {-1.0f, 1.0f})
+    {
+        const std::string name = side < 0 ? "Left" : "Right";
+        body.Fur("UpperArm" + name, "Figure", 2.25f * side, 3.7f, 2.6f, 1.3f, kYetiShade,
+                 90 + 22 * side);
+        body.Fur("Forearm" + name, "Figure", 2.6f * side, 1.95f, 1.15f, 2.2f, kYetiShade);
+        body.Fur("Cuff" + name, "Figure", 2.6f * side, 1.0f, 1.35f, 0.9f, kYetiFur);
+    }
+    body.Fur("Fur", "Figure", 0, 2.9f, 4.0f, 4.5f, kYetiFur);
+    body.Fur("ShoulderLeft", "Figure", -1.45f, 4.6f, 2.0f, 1.6f, kYetiFur, 20);
+    body.Fur("ShoulderRight", "Figure", 1.45f, 4.6f, 2.0f, 1.6f, kYetiFur, -20);
+    body.Fur("FootLeft", "Figure", -1.15f, 0.38f, 1.6f, 0.56f, kYetiHide);
+    body.Fur("FootRight", "Figure", 1.15f, 0.38f, 1.6f, 0.56f, kYetiHide);
+    body.OnTop(Oval("Chest", "Figure", kFur, 0, 3.0f, 2.5f, 2.9f, kYetiPale));
+    // The hem: tufts of fur hanging over the legs.
+    for (int tuft = 0; tuft < 5; ++tuft)
+    {
+        body.OnTop(Tinted(ImagePart("Hem" + std::to_string(tuft), "Figure", kFur,
+                                    0.68f * static_cast<float>(tuft - 2), 0.75f, 45, 0.6f),
+                          kYetiFur));
+    }
+    // Ice still clinging to its fur from the breakout.
+    body.OnTop(
+        Tinted(ImagePart("Ice", "Figure", kFjordPuppetsCracks, 0.8f, 1.8f, 0, 1.3f), 0xC0A0C8FF));
+    return YetiPart(kYetiBodyPuppet, body.parts, body.Order(), "Torso");
 }
 
+// A shaggy head with a tuft on top and fur down its cheeks round a bare
+// blue face: amber eyes under a heavy brow, a dark nose, a mouth with two
+// fangs.
 PuppetEntry YetiHead()
 {
-    return YetiPart(
-        kYetiHeadPuppet,
-        {BonePart("Skull", "", 0, 0, 90, 1.0f),
-         Tinted(ArcPart("FaceEdge", "Skull", kWhite, 0.3f, 0, 0, 1.07f, 24), kYetiEdge),
-         Tinted(Repeated(ArcPart("Face", "Skull", kFur, 0.3f, 0, 0, 1.0f, 24), 3), 0xFFD0DCEC),
-         Tinted(ImagePart("EyeLeft", "Skull", kEye, 0.5f, 0.3f, 0, 0.3f), 0xFF80C0FF),
-         Tinted(ImagePart("EyeRight", "Skull", kEye, 0.5f, -0.3f, 0, 0.3f), 0xFF80C0FF),
-         Tinted(ArcPart("Mouth", "Skull", kWhite, 0.0f, 0, 0, 0.3f, 16), 0xFF301020)},
-        {"FaceEdge", "Face", "Mouth", "EyeLeft", "EyeRight"}, "Skull");
+    Shaggy head = YetiFigure(0.07f);
+    head.parts = {BonePart("Skull", "", 0, 0, 90, 1.0f),
+                  BonePart("Figure", "Skull", 0, 0, -90, 0.5f)};
+    head.Fur("CheekLeft", "Figure", -0.7f, -0.35f, 0.62f, 1.0f, kYetiFur, -10);
+    head.Fur("CheekRight", "Figure", 0.7f, -0.35f, 0.62f, 1.0f, kYetiFur, 10);
+    head.Fur("Crest", "Figure", 0, 1.0f, 0.9f, 0.7f, kYetiFur);
+    head.Fur("Face", "Figure", 0, 0.1f, 2.1f, 2.1f, kYetiFur);
+    head.OnTop(Oval("Skin", "Figure", kWhite, 0, -0.22f, 1.4f, 1.2f, kYetiHide));
+    head.OnTop(Tinted(ImagePart("EyeLeft", "Figure", kEye, -0.33f, 0.05f, 0, 0.3f), 0xFFFFD860));
+    head.OnTop(Tinted(ImagePart("EyeRight", "Figure", kEye, 0.33f, 0.05f, 0, 0.3f), 0xFFFFD860));
+    head.OnTop(Oval("Brow", "Figure", kFur, 0, 0.32f, 1.6f, 0.4f, kYetiFur));
+    head.OnTop(Oval("Nose", "Figure", kWhite, 0, -0.25f, 0.36f, 0.22f, 0xFF26304A));
+    head.OnTop(Oval("Mouth", "Figure", kWhite, 0, -0.58f, 0.8f, 0.3f, 0xFF301020));
+    head.OnTop(Bar("FangLeft", "Figure", -0.2f, -0.5f, 45, 0.14f, 0.14f, 0xFFF4F8FF));
+    head.OnTop(Bar("FangRight", "Figure", 0.2f, -0.5f, 45, 0.14f, 0.14f, 0xFFF4F8FF));
+    return YetiPart(kYetiHeadPuppet, head.parts, head.Order(), "Skull");
 }
 
+// A big bare hand (`side` 1 the right, out at +x; -1 the left): a fist
+// with four fingers tipped in ice-pale claws and a thumb on the body's
+// side, on a furred wrist and a stretch of forearm reaching down and in
+// toward the body.
 PuppetEntry YetiHand(const char* path, float side)
 {
-    return YetiPart(
-        path,
-        {BonePart("Palm", "", 0, 0, 90 * side, 0.8f),
-         Tinted(ArcPart("FistEdge", "Palm", kWhite, 0.3f, 0, 0, 0.86f, 20), kYetiEdge),
-         Tinted(Repeated(ArcPart("Fist", "Palm", kFur, 0.3f, 0, 0, 0.8f, 20), 2), 0xFFC0CCE0),
-         Tinted(ImagePart("Claws", "Palm", kIce, 0.8f, 0, 0, 0.5f, 2.0f), 0xFFB0C8E0)},
-        {"FistEdge", "Fist", "Claws"}, "Palm");
+    Shaggy hand = YetiFigure(0.07f);
+    hand.parts = {BonePart("Palm", "", 0, 0, 90 * side, 0.8f),
+                  BonePart("Figure", "Palm", 0, 0, -90 * side, 0.5f)};
+    const float reach = side > 0 ? 233.13f : -53.13f;
+    hand.Fur("Forearm", "Figure", -0.48f * side, -0.64f, 2.2f, 1.1f, kYetiShade, reach);
+    hand.Fur("Cuff", "Figure", -0.45f * side, -0.6f, 1.0f, 0.8f, kYetiFur);
+    hand.Fur("Thumb", "Figure", -0.9f * side, 0.05f, 0.4f, 0.7f, kYetiHide, 25 * side);
+    for (int finger = 0; finger < 4; ++finger)
+    {
+        hand.Fur("Finger" + std::to_string(finger), "Figure",
+                 0.38f * static_cast<float>(finger) - 0.57f, 0.55f, 0.4f, 0.7f, kYetiHide);
+    }
+    hand.Fur("Fist", "Figure", 0, 0, 1.7f, 1.45f, kYetiHide);
+    // The first claw keeps the name the hand's claws have always had.
+    for (int claw = 0; claw < 4; ++claw)
+    {
+        hand.OnTop(Bar(claw == 0 ? std::string("Claws") : "Claw" + std::to_string(claw), "Figure",
+                       0.38f * static_cast<float>(claw) - 0.57f, 0.85f, 45, 0.16f, 0.16f,
+                       0xFFE8F4FF));
+    }
+    return YetiPart(path, hand.parts, hand.Order(), "Palm");
 }
 
 PuppetEntry YetiIntro()
@@ -177,71 +314,71 @@ PuppetEntry SnowBurst()
     return p;
 }
 
-// A four-legged beast on the ice: a goat, or the bigger ram. Its body is
-// long, a chest, a belly and a rump of fur run together, on four dark legs
-// with pale hooves; its head juts forward on its neck with a muzzle, an eye,
-// a beard and its horns, and a short tail stands up behind.
+// A four-legged beast on the ice: a goat, or the bigger ram. A lean body (a
+// deep chest and a rump on a tucked belly) on four thin dark legs with dark
+// hooves; the head, long and narrow, juts forward and down from a raised
+// neck, with an eye, an ear, a beard under its chin and horns sweeping up
+// and back; a short tail stands up behind. The fur is edged in a darker
+// rim, so that a pale beast keeps its outline against the snow.
 PuppetEntry Beast(const char* path, uint32_t role, float size, uint32_t tint)
 {
-    const char* horns = "DATA:Textures\\Puppets\\Helmets\\HornedHelmet.png";
-    const uint32_t legs = 0xFF403830;
-    const uint32_t hooves = 0xFFC8B898;
+    const float s = size;
     PuppetEntry p;
     p.path = path;
     p.roles = role;
-    const auto leg = [&](const char* name, float x, float y)
+    Shaggy beast;
+    beast.rimColour = 0xFF5E564C;
+    beast.rim = s * 0.025f;
+    beast.parts = {BonePart("Body", "", 0, s * 0.6f, 0, s * 0.8f),
+                   BonePart("Neck", "Body", s * 0.36f, s * 0.12f, 40, s * 0.3f)};
+    // Legs run down their bones; the far pair is darker, drawn behind.
+    std::vector<std::string> nearLegs;
+    const auto leg = [&](const char* name, float x, float y, uint32_t colour, bool near)
     {
-        return std::vector<PartEntry>{
-            BonePart(name, "Body", x, y, -90, size * 0.4f),
-            Tinted(ImagePart(std::string(name) + "Image", name, kFjordPuppetsPlanks, size * 0.2f, 0,
-                             0, size * 0.1f, 4.0f),
-                   legs),
-            Tinted(ArcPart(std::string(name) + "Hoof", name, kWhite, size * 0.42f, 0, 0,
-                           size * 0.06f, 8),
-                   hooves)};
+        beast.parts.push_back(BonePart(name, "Body", x, y, -90, s * 0.4f));
+        PartEntry image =
+            Bar(std::string(name) + "Image", name, s * 0.21f, 0, 0, s * 0.44f, s * 0.055f, colour);
+        PartEntry hoof = Oval(std::string(name) + "Hoof", name, kWhite, s * 0.43f, 0, s * 0.05f,
+                              s * 0.08f, 0xFF201A16);
+        if (near)
+        {
+            nearLegs.push_back(image.name);
+            nearLegs.push_back(hoof.name);
+            beast.parts.push_back(std::move(image));
+            beast.parts.push_back(std::move(hoof));
+        }
+        else
+        {
+            beast.Behind(std::move(image));
+            beast.Behind(std::move(hoof));
+        }
     };
-    // Rounded stones' shape, drawn long and tinted as fur: an oval body, a
-    // neck and a long head, each edged in a darker rim.
-    const char* oval = "DATA:Textures\\Ground\\pebble.png";
-    p.parts = {
-        BonePart("Body", "", 0, size * 0.6f, 0, size * 0.8f),
-        Tinted(ImagePart("Coat", "Body", oval, 0, 0, 0, size * 0.5f, 1.9f), tint),
-        Tinted(ArcPart("Tail", "Body", kWhite, -size * 0.47f, size * 0.18f, 0, size * 0.07f, 10),
-               tint),
-        BonePart("Neck", "Body", size * 0.36f, size * 0.12f, 40, size * 0.3f),
-        Tinted(ImagePart("NeckImage", "Neck", oval, size * 0.12f, 0, 0, size * 0.2f, 1.8f), tint),
-        Tinted(ImagePart("HeadImage", "Neck", oval, size * 0.32f, -size * 0.03f, -35, size * 0.2f,
-                         1.6f),
-               tint),
-        Tinted(ArcPart("Beard", "Neck", kWhite, size * 0.34f, -size * 0.16f, 0, size * 0.05f, 8),
-               0xFF807868),
-        Tinted(ImagePart("Eye", "Neck", kEye, size * 0.34f, size * 0.04f, 0, size * 0.06f),
-               0xFF302820),
-        Tinted(ImagePart("Horns", "Neck", horns, size * 0.28f, size * 0.12f, -90, size * 0.28f),
-               0xFFD0C0A0),
-    };
-    for (auto part : {leg("LegBack", -size * 0.32f, -size * 0.15f),
-                      leg("LegBackFar", -size * 0.22f, -size * 0.1f),
-                      leg("LegFront", size * 0.3f, -size * 0.15f),
-                      leg("LegFrontFar", size * 0.2f, -size * 0.1f)})
-    {
-        p.parts.insert(p.parts.end(), part.begin(), part.end());
-    }
-    p.drawOrder = {"LegBackFarImage",
-                   "LegFrontFarImage",
-                   "LegBackFarHoof",
-                   "LegFrontFarHoof",
-                   "Tail",
-                   "NeckImage",
-                   "Coat",
-                   "LegBackImage",
-                   "LegFrontImage",
-                   "LegBackHoof",
-                   "LegFrontHoof",
-                   "HeadImage",
-                   "Beard",
-                   "Eye",
-                   "Horns"};
+    leg("LegBackFar", -s * 0.22f, -s * 0.1f, 0xFF3E362E, false);
+    leg("LegFrontFar", s * 0.2f, -s * 0.1f, 0xFF3E362E, false);
+    leg("LegBack", -s * 0.32f, -s * 0.15f, 0xFF5A5048, true);
+    leg("LegFront", s * 0.3f, -s * 0.15f, 0xFF5A5048, true);
+    beast.Behind(Oval("Tail", "Body", kFur, -s * 0.45f, s * 0.13f, s * 0.12f, s * 0.06f, tint, 60));
+    // Along the neck's bone, 40 degrees up from the body: the head is turned
+    // 75 degrees down from it, so that it points forward and a little down.
+    beast.Fur("NeckImage", "Neck", s * 0.13f, 0, s * 0.36f, s * 0.17f, tint);
+    beast.Fur("Rump", "Body", -s * 0.28f, s * 0.02f, s * 0.34f, s * 0.32f, tint);
+    beast.Fur("Chest", "Body", s * 0.26f, 0, s * 0.34f, s * 0.36f, tint);
+    beast.Fur("Coat", "Body", 0, s * 0.01f, s * 0.78f, s * 0.28f, tint);
+    beast.Fur("HeadImage", "Neck", s * 0.32f, -s * 0.03f, s * 0.3f, s * 0.13f, tint, -75);
+    beast.OnTop(Oval("Ear", "Neck", kFur, s * 0.27f, s * 0.09f, s * 0.12f, s * 0.045f, tint, 140));
+    beast.OnTop(Oval("Beard", "Neck", kWhite, s * 0.24f, -s * 0.17f, s * 0.15f, s * 0.06f,
+                     0xFF8A8272, -130));
+    beast.OnTop(Tinted(ImagePart("Eye", "Neck", kEye, s * 0.34f, 0, 0, s * 0.05f), 0xFF302820));
+    beast.OnTop(Bar("Horns", "Neck", s * 0.344f, s * 0.217f, 70, s * 0.2f, s * 0.05f, 0xFF3C342C));
+    beast.OnTop(
+        Bar("HornTip", "Neck", s * 0.34f, s * 0.376f, 120, s * 0.15f, s * 0.035f, 0xFF3C342C));
+    p.parts = beast.parts;
+    p.drawOrder = beast.Order();
+    // The near legs between the rims and the fills: the body covers their
+    // tops.
+    p.drawOrder.insert(p.drawOrder.begin() +
+                           static_cast<std::ptrdiff_t>(beast.back.size() + beast.rims.size()),
+                       nearLegs.begin(), nearLegs.end());
     auto trot = [](float beat)
     {
         return std::vector<TrackEntry>{
