@@ -206,7 +206,8 @@ PuppetEntry Bat()
 }
 
 // The ember turret: a stone head in the wall (pale enough for the red
-// light to shade it) whose mouth glows as it charges (its animation time is the charge) and spits.
+// light to shade it) whose mouth glows as it charges (its animation time is
+// the charge) and spits.
 PuppetEntry Turret()
 {
     PuppetEntry p;
