@@ -200,7 +200,11 @@ endfunction()
 # a standard container's accessor or an iterator step in their loops is a
 # call of its own, and they were a quarter or more of every tour's time in
 # the sanitizer build. Such a file compiles alone, outside the batches and
-# without the precompiled header (which is made unoptimised).
+# without the precompiled header (which is made with the folder's own
+# options). The sanitizer flavour now compiles the rest of the libraries at
+# -O1 too (the top CMakeLists.txt), so for a library's file this only adds
+# -O2's further gain; in the test kits (AgreementCheck) it is still the
+# only optimisation.
 function(fj_compile_optimised)
   set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O2 SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
