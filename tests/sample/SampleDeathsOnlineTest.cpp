@@ -5,7 +5,7 @@
 // machine to machine stays on every machine, in the same hands, whichever
 // machine's word comes first. The machines hold the same replicated entities
 // after every round, client to client as well as host to client, and long
-// past the links' time-outs.
+// past the links' time-outs. Each case runs under a table of link seeds.
 #include <set>
 #include <string>
 #include <vector>
@@ -45,7 +45,11 @@ std::string Listed(const std::set<uint16_t>& ids)
     return text;
 }
 
-class SampleDeathsOnlineTest : public SampleOnlineTest
+// Each case plays under the link faults its seed draws, over a table of
+// seeds: which machine hears the news first changes from seed to seed, and
+// a fault that shows under one order hides under another.
+class SampleDeathsOnlineTest : public SampleOnlineTest,
+                               public ::testing::WithParamInterface<uint32_t>
 {
 protected:
     // Whether every machine holds the same replicated entities; the
@@ -70,7 +74,7 @@ protected:
     }
 };
 
-TEST_F(SampleDeathsOnlineTest, EveryMachineKeepsTheSameEntitiesThroughManyDeaths)
+TEST_P(SampleDeathsOnlineTest, EveryMachineKeepsTheSameEntitiesThroughManyDeaths)
 {
     Join();
     ASSERT_FALSE(HasFatalFailure());
@@ -81,7 +85,7 @@ TEST_F(SampleDeathsOnlineTest, EveryMachineKeepsTheSameEntitiesThroughManyDeaths
     online::PacketFaults faults;
     faults.lagMicroseconds = 20'000;
     faults.jitterMicroseconds = 300'000;
-    faults.seed = 5;
+    faults.seed = GetParam();
     online::Hub::Get()->SetPacketFaults(faults);
     afterStep = [this, input = afterStep]
     {
@@ -89,7 +93,9 @@ TEST_F(SampleDeathsOnlineTest, EveryMachineKeepsTheSameEntitiesThroughManyDeaths
         RespawnMissing();
     };
 
-    constexpr int32_t kRounds = 12;
+    // Each machine's warrior falls once, the order of hands alternating
+    // from seed to seed.
+    constexpr int32_t kRounds = kMachines;
     for (int32_t round = 0; round < kRounds; ++round)
     {
         SCOPED_TRACE(testing::Message() << "round " << round);
@@ -111,7 +117,8 @@ TEST_F(SampleDeathsOnlineTest, EveryMachineKeepsTheSameEntitiesThroughManyDeaths
         // it dies there. Lying down, it is not its own machine's to take
         // back.
         const int32_t victim = round % kMachines;
-        const int32_t first = (victim + 1 + round / kMachines % 2) % kMachines;
+        const int32_t first =
+            (victim + 1 + static_cast<int32_t>((round / kMachines + GetParam()) % 2)) % kMachines;
         const int32_t taker = 3 - victim - first;
         const uint16_t fallen = warriors[victim];
         for (const int32_t hands : {first, taker})
@@ -200,7 +207,7 @@ TEST_F(SampleDeathsOnlineTest, EveryMachineKeepsTheSameEntitiesThroughManyDeaths
 // hands once the news has spread, whatever order the news comes in (lag and
 // jitter let the old holder's word overtake the new one's), and long past
 // the links' time-outs.
-TEST_F(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
+TEST_P(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
 {
     Join();
     ASSERT_FALSE(HasFatalFailure());
@@ -209,7 +216,7 @@ TEST_F(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
     online::PacketFaults faults;
     faults.lagMicroseconds = 0;
     faults.jitterMicroseconds = 400'000;
-    faults.seed = 7;
+    faults.seed = GetParam();
     online::Hub::Get()->SetPacketFaults(faults);
 
     struct Hands
@@ -229,7 +236,10 @@ TEST_F(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
         }
         return true;
     };
-    for (int32_t round = 0; round < 6; ++round)
+    // Every order of hands three times under each seed: which machine hears
+    // which word first shifts from round to round as the jitter draws on.
+    constexpr int32_t kRounds = 3;
+    for (int32_t round = 0; round < kRounds; ++round)
     {
         for (const Hands& hands : table)
         {
@@ -261,30 +271,43 @@ TEST_F(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
                 << "held by " << +On(0, spear)->GetOwner() << " " << +On(1, spear)->GetOwner()
                 << " " << +On(2, spear)->GetOwner();
             // The host puts it away, telling the others: it leaves every
-            // machine.
+            // machine, and a block the host sent before its word, come after
+            // it, brings it back on none.
             machines[0].simulation->RemoveSharedEntity(spear);
             ASSERT_TRUE(On(0, spear)->ClaimOwnership());
             machines[0].simulation->RemoveEntity(spear);
-            ASSERT_TRUE(FrameUntil(
-                [&]
+            bool gone[kMachines] = {};
+            const auto goneEverywhere = [&]
+            {
+                bool all = true;
+                for (int32_t m = 0; m < kMachines; ++m)
                 {
-                    for (int32_t m = 0; m < kMachines; ++m)
-                    {
-                        if (On(m, spear) != nullptr)
-                        {
-                            return false;
-                        }
-                    }
-                    return true;
-                },
-                10 * kStepsPerSecond))
+                    EXPECT_FALSE(gone[m] && On(m, spear) != nullptr) << "back on machine " << m;
+                    gone[m] = gone[m] || On(m, spear) == nullptr;
+                    all = all && gone[m];
+                }
+                return all;
+            };
+            ASSERT_TRUE(FrameUntil(goneEverywhere, 10 * kStepsPerSecond))
                 << "still on " << (On(0, spear) ? "host " : "") << (On(1, spear) ? "1 " : "")
                 << (On(2, spear) ? "2 " : "");
+            for (int32_t i = 0; i < kStepsPerSecond; ++i)
+            {
+                Frame();
+                goneEverywhere();
+            }
         }
     }
     Frame(40 * kStepsPerSecond);
     std::string why;
     EXPECT_TRUE(Agree(why)) << why;
 }
+
+// Seeds 5, 7 and 8 were the only ones tried for long; the others are drawn
+// at random.
+INSTANTIATE_TEST_SUITE_P(Seeds, SampleDeathsOnlineTest,
+                         ::testing::Values(5u, 7u, 8u, 13u, 21u, 34u, 55u, 89u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info)
+                         { return "seed" + std::to_string(info.param); });
 
 } // namespace deathsonline

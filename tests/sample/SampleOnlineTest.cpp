@@ -411,12 +411,17 @@ TEST_F(SampleOnlineTest, EveryMachineFightsTheShoresRaidThenPlaysTheShoreToTheSa
     EXPECT_EQ(seen[0].bosses.size(), 1u) << "the crab";
 }
 
+// Under the link faults each seed of a table draws.
+class SampleOnlineSeedTest : public SampleOnlineTest, public ::testing::WithParamInterface<uint32_t>
+{
+};
+
 // The host's brute knocks client 1's warrior down, and the host takes the
 // warrior over to do it. Once the warrior is up, client 1 takes it back: its
 // stick moves it again, and every machine (client to client too) sees client
 // 1 own it and the warrior go, through loss, lag and duplication and long
 // past the link's timeouts.
-TEST_F(SampleOnlineTest, AWarriorKnockedDownByTheHostsBruteComesBackToItsPlayer)
+TEST_P(SampleOnlineSeedTest, AWarriorKnockedDownByTheHostsBruteComesBackToItsPlayer)
 {
     Join();
     ASSERT_FALSE(HasFatalFailure());
@@ -425,7 +430,7 @@ TEST_F(SampleOnlineTest, AWarriorKnockedDownByTheHostsBruteComesBackToItsPlayer)
     faults.lagMicroseconds = 40'000;
     faults.duplicateRate = 0.1f;
     faults.jitterMicroseconds = 20'000;
-    faults.seed = 41;
+    faults.seed = GetParam();
     online::Hub::Get()->SetPacketFaults(faults);
     // Client 1's warrior alone in front of the brute; the others far back.
     const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Shield.Entity",
@@ -529,6 +534,12 @@ TEST_F(SampleOnlineTest, AWarriorKnockedDownByTheHostsBruteComesBackToItsPlayer)
         EXPECT_NEAR(copy->GetPosition().x, On(1, axe)->GetPosition().x, 0.35f);
     }
 }
+
+// Seed 41 was the only one tried for long; the others are drawn at random.
+INSTANTIATE_TEST_SUITE_P(Seeds, SampleOnlineSeedTest,
+                         ::testing::Values(41u, 3u, 17u, 29u, 64u, 97u, 128u, 211u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info)
+                         { return "seed" + std::to_string(info.param); });
 
 // A client leaves mid-fight; the host and the other client fight on, blows
 // landing on the crab's limbs (each knocked down for a while) and on its

@@ -652,6 +652,7 @@ void EntityManager::ProcessPending(ObjectId scene, RenderBuffer& buffer, const G
 void EntityManager::Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
 {
     ++m_step;
+    m_replication.LetGoUnclaimed();
     ProcessPending(scene, buffer, view);
     m_inUpdate = true;
     m_updateList = m_liveView;

@@ -149,8 +149,10 @@ public:
     // cut where other bodies that collide with the mover stand.
     void AddNavSegments(NavGraph& graph, const Entity& mover, float targetX);
 
-    // Pending pass; every entity's pre-update; the extension updates type by
-    // type in the fixed order; every entity's post-update; pending pass.
+    // What replication kept for a next holder that never spoke goes
+    // (EntityReplication::LetGoUnclaimed); pending pass; every entity's
+    // pre-update; the extension updates type by type in the fixed order;
+    // every entity's post-update; pending pass.
     void Update(ObjectId scene, RenderBuffer& buffer, const GameCamera* view);
     // Despawns, deactivates and deletes the removed entities, then activates,
     // spawns and enters the created ones.

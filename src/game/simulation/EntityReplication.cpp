@@ -409,7 +409,8 @@ EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSp
         const bool kept = sender == 0 && mode == ReplicationMode::Shared;
         const bool handedOn =
             mode == ReplicationMode::Shared && WasHandedOn(id, entityTemplate, sequence);
-        if ((id >> kEntityIdClientShift) != sender && !kept && !handedOn)
+        if (((id >> kEntityIdClientShift) != sender && !kept && !handedOn) ||
+            (mode == ReplicationMode::Shared && WasPutAway(id)))
         {
             return RecordRead::Whole;
         }
@@ -588,9 +589,70 @@ void EntityReplication::Read(ObjectId scene, RenderBuffer& buffer, const GameCam
     m_store.ProcessPending(scene, buffer, view);
 }
 
+void EntityReplication::AwaitNextHolder(const Entity& entity, uint8_t holder)
+{
+    if (std::none_of(m_awaited.begin(), m_awaited.end(),
+                     [&](const AwaitedEntity& entry) { return entry.id == entity.GetId(); }))
+    {
+        m_awaited.push_back({entity.GetId(), holder, entity.GetOwnershipSequence(), Step()});
+    }
+}
+
+void EntityReplication::LetGoUnclaimed()
+{
+    std::erase_if(m_awaited,
+                  [this](const AwaitedEntity& entry)
+                  {
+                      const Entity* entity = m_store.FindEntity(entry.id);
+                      // Claimed anew, or gone: no longer this list's.
+                      if (entity == nullptr || entity->GetOwner() != entry.holder ||
+                          entity->GetOwnershipSequence() != entry.sequence)
+                      {
+                          return true;
+                      }
+                      if (Step() - entry.since < kHandOverWaitSteps)
+                      {
+                          return false;
+                      }
+                      RememberLetGo(*entity);
+                      m_store.RemoveEntityNow(entry.id);
+                      return true;
+                  });
+}
+
+void EntityReplication::RememberLetGo(const Entity& entity)
+{
+    if (m_letGo.size() >= kHandOverMemory)
+    {
+        m_letGo.pop_front();
+    }
+    m_letGo.push_back(
+        {entity.GetId(), entity.GetTemplate(), entity.GetOwnershipSequence(), Step()});
+}
+
+void EntityReplication::NotePutAway(uint16_t id)
+{
+    if (m_putAway.size() >= kHandOverMemory)
+    {
+        m_putAway.pop_front();
+    }
+    m_putAway.push_back({id, Step()});
+}
+
+bool EntityReplication::WasPutAway(uint16_t id) const
+{
+    return std::any_of(m_putAway.begin(), m_putAway.end(),
+                       [&](const PutAwayEntity& putAway) {
+                           return putAway.id == id && Step() - putAway.step <= kHandOverMemorySteps;
+                       });
+}
+
 void EntityReplication::RemoveUnnamed(uint8_t sender)
 {
     const bool host = IsHost();
+    // What the sender names again is no longer awaited.
+    std::erase_if(m_awaited, [&](const AwaitedEntity& entry)
+                  { return entry.holder == sender && !m_ownedScratch.contains(entry.id); });
     for (const uint16_t id : m_ownedScratch)
     {
         Entity* entity = m_store.FindEntity(id);
@@ -619,17 +681,21 @@ void EntityReplication::RemoveUnnamed(uint8_t sender)
                 static_cast<unsigned>(sender), static_cast<unsigned>(id));
             continue;
         }
+        if (entity != nullptr && IsTakenAndAlive(*entity, sender))
+        {
+            // Not the sender's despawn to make (the host claims it back),
+            // and a new holder's claim may be on its way behind the old
+            // holder's silence: gone and built again, it would flicker here.
+            AwaitNextHolder(*entity, sender);
+            continue;
+        }
         if (entity != nullptr && entity->GetTemplate() != nullptr &&
             entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared &&
             !entity->IsDead())
         {
             // It may have been handed on: remembered for the new
             // holder's word (WasHandedOn).
-            if (m_letGo.size() >= kHandOverMemory)
-            {
-                m_letGo.pop_front();
-            }
-            m_letGo.push_back({id, entity->GetTemplate(), entity->GetOwnershipSequence(), Step()});
+            RememberLetGo(*entity);
         }
         m_store.RemoveEntityNow(id);
     }

@@ -15,7 +15,9 @@
 // - What a receiver removes: the sender's entities that its block no longer
 //   names; all of a departed peer's entities but the shared ones the host
 //   keeps. A shared entity the sender took and lets go of alive is claimed
-//   back by the host, never removed; a player only goes once its owner says
+//   back by the host, never removed; the other machines keep it a while for
+//   the word of whoever holds it next (the host's, or a new holder's whose
+//   claim the old holder heard first); a player only goes once its owner says
 //   it died or left (its maker stops naming it, or it is seen dead), never
 //   because a peer that held it for its maker stops naming it, nor because
 //   that peer left.
@@ -82,6 +84,10 @@ public:
     // blob's way over a lossy link.
     static constexpr uint32_t kHandOverMemorySteps = 600;
     static constexpr size_t kHandOverMemory = 64;
+    // How long a machine other than the host keeps a shared entity whose
+    // holder took it and stopped naming it alive, for the next holder's
+    // word: a round trip under jitter and the resends of a lost packet.
+    static constexpr uint32_t kHandOverWaitSteps = 120;
     // How far past this machine's ownership sequence another peer's claim
     // on a shared entity may go: two deaths' steps and a few claims that a
     // lagging machine missed.
@@ -190,6 +196,14 @@ public:
     bool IsPeerSource(uint16_t id, uint8_t peer, const EntityTemplate* entityTemplate) const;
     // The store tells of every replicated entity that leaves it.
     void NoteRemoved(const Entity& entity);
+    // The host put shared entity `id` away: no record brings it back here
+    // for kHandOverMemorySteps (the host's word travels apart from its
+    // blocks, and one sent before it may come after it).
+    void NotePutAway(uint16_t id);
+    // Once a step: a shared entity kept for its next holder (AwaitNextHolder)
+    // that nobody claimed within kHandOverWaitSteps goes, remembered for a
+    // late claim (WasHandedOn).
+    void LetGoUnclaimed();
 
 private:
     // What `owner` names whatever its send range: the players it owns and
@@ -218,9 +232,21 @@ private:
     // naming what it hands on as soon as it hears of the new holder's claim,
     // and that word can reach a third machine before the claim itself does.
     bool WasHandedOn(uint16_t id, const EntityTemplate* entityTemplate, uint16_t sequence) const;
+    // Remembers a live shared entity let go here for WasHandedOn.
+    void RememberLetGo(const Entity& entity);
+    // Whether the host put shared entity `id` away within
+    // kHandOverMemorySteps (NotePutAway).
+    bool WasPutAway(uint16_t id) const;
     // What the block no longer names goes (or, taken and alive, is claimed
-    // back by the host).
+    // back by the host, and kept a while by the others: AwaitNextHolder).
     void RemoveUnnamed(uint8_t sender);
+    // Notes that `holder`, which took shared entity `entity` from another
+    // peer, no longer names it alive: this machine keeps it for its next
+    // holder's word, for kHandOverWaitSteps from the first block that left it
+    // out (LetGoUnclaimed). The holder heard of a new holder's claim, or the
+    // host claims the entity back: either word reaches this machine soon,
+    // and the entity does not leave it meanwhile.
+    void AwaitNextHolder(const Entity& entity, uint8_t holder);
     bool IsHost() const;
     uint32_t Step() const;
     // A record written afresh into the slot's own buffer, which holds it
@@ -268,4 +294,22 @@ private:
         uint32_t step = 0;
     };
     std::deque<LetGoEntity> m_letGo;
+    // Shared entities kept for their next holder's word (AwaitNextHolder):
+    // each one a live entity that its holder, under that sequence, has left
+    // out since `since`.
+    struct AwaitedEntity
+    {
+        uint16_t id = 0;
+        uint8_t holder = 0;
+        uint16_t sequence = 0;
+        uint32_t since = 0;
+    };
+    std::vector<AwaitedEntity> m_awaited;
+    // Shared entities the host put away lately, oldest first.
+    struct PutAwayEntity
+    {
+        uint16_t id = 0;
+        uint32_t step = 0;
+    };
+    std::deque<PutAwayEntity> m_putAway;
 };

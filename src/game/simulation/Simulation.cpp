@@ -915,9 +915,15 @@ void Simulation::HandleMessage(const NetEvent& event)
     case HostSimulationRemoveSharedEntity::kTypeId:
     {
         const auto& m = static_cast<const HostSimulationRemoveSharedEntity&>(message);
+        if (!fromHost || m.GetContextId() != m_simulationId)
+        {
+            break;
+        }
+        // Gone here already or not, a block sent before the word that comes
+        // after it does not bring it back.
+        m_entityManager->GetReplication().NotePutAway(m.GetEntityId());
         const Entity* entity = GetEntity(m.GetEntityId());
-        if (fromHost && m.GetContextId() == m_simulationId && entity != nullptr &&
-            entity->GetTemplate() != nullptr &&
+        if (entity != nullptr && entity->GetTemplate() != nullptr &&
             entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared)
         {
             m_entityManager->RemoveEntityNow(m.GetEntityId());
@@ -1081,8 +1087,8 @@ void Simulation::SyncEntities(ObjectId scene, RenderBuffer& buffer)
             const int32_t length = std::min(stream.GetLength(), BlobsManager::kMaxBlobSize);
             if (length < stream.GetLength())
             {
-                Log(kLogInfo, kLogNetwork, "Entity block of %d bytes cut to %d",
-                    stream.GetLength(), length);
+                Log(kLogInfo, kLogNetwork, "Entity block of %d bytes cut to %d", stream.GetLength(),
+                    length);
             }
             blob.length = length;
             std::copy(stream.GetBuffer(), stream.GetBuffer() + length, blob.data.begin());

@@ -18,6 +18,8 @@
 #include "game/simulation/Simulation.h"
 #include "game/simulation/ids/NetIds.h"
 #include "game/simulation/ids/NetQuantization.h"
+#include "net/GameMessages.h"
+#include "net/NetEvent.h"
 #include "net/NetworkSession.h"
 #include "support/FakeConnectionManager.h"
 #include "support/LogCapture.h"
@@ -273,6 +275,100 @@ TEST_F(ReplicationTest, TheHostKeepsWhatAClientTookAndLetGoOf)
             EXPECT_EQ(entity->GetOwnershipSequence(), 4);
         }
     }
+}
+
+// On a client: a shared entity that another client took and stops naming
+// alive stays, for the word of whoever holds it next (the host claims it
+// back, or the holder heard a new holder's claim that is still on its way
+// here): gone and built again it would flicker. Nobody's word within the wait
+// lets it go, remembered for a late claim. What died on the holder goes at
+// once and is not remembered: a claim on it brings back nothing.
+TEST_F(ReplicationTest, AClientKeepsWhatAnotherTookAndLetGoOfForItsNextHolder)
+{
+    EntityManager& entities = simulation->GetEntityManager();
+    const EntityTemplate* crate = kit.Template(SimulationKit::kCrate);
+    const uint32_t crateId = Id(SimulationKit::kCrate);
+    constexpr uint16_t kClaimedBack = 0x0011;
+    constexpr uint16_t kUnclaimed = 0x4012;
+    constexpr uint16_t kDead = 0x0013;
+    KitSimulation host(kit, 0);
+    for (const uint16_t id : {kClaimedBack, kUnclaimed, kDead})
+    {
+        ASSERT_NE(entities.CreateEntity(2, id, crate, Vector3(20.0f, 2.0f, 0.0f), 4), nullptr);
+    }
+    Step();
+    entities.FindEntity(kDead)->GetPools().Set(PoolId::Health, 0.0f);
+    ASSERT_TRUE(Read(Block(voyage.id, {Record(kClaimedBack, crateId, 20.0f, true, 4),
+                                       Record(kUnclaimed, crateId, 20.0f, true, 4),
+                                       Record(kDead, crateId, 20.0f, true, 4)}),
+                     2));
+    ASSERT_TRUE(Read(Block(voyage.id, {}), 2));
+    Step();
+    EXPECT_EQ(simulation->GetEntity(kDead), nullptr);
+    // What client 2 made itself goes as it stops naming it.
+    EXPECT_EQ(simulation->GetEntity(kPeerCrate), nullptr);
+    for (uint32_t step = 1; step < EntityReplication::kHandOverWaitSteps; ++step)
+    {
+        ASSERT_NE(simulation->GetEntity(kClaimedBack), nullptr) << "step " << step;
+        ASSERT_NE(simulation->GetEntity(kUnclaimed), nullptr) << "step " << step;
+        if (step == EntityReplication::kHandOverWaitSteps / 2)
+        {
+            // The host's word, under the sequence it had.
+            ASSERT_TRUE(Read(
+                EntityBlockWith(*host.simulation, {Record(kClaimedBack, crateId, 20.0f, true, 4)}),
+                0));
+            ASSERT_NE(simulation->GetEntity(kClaimedBack), nullptr);
+            EXPECT_EQ(simulation->GetEntity(kClaimedBack)->GetOwner(), 0);
+        }
+        // Client 2's blocks go on without them.
+        ASSERT_TRUE(Read(Block(voyage.id, {}), 2));
+        Step();
+    }
+    ASSERT_NE(simulation->GetEntity(kClaimedBack), nullptr);
+    EXPECT_EQ(simulation->GetEntity(kClaimedBack)->GetOwner(), 0);
+    EXPECT_EQ(simulation->GetEntity(kUnclaimed), nullptr);
+    // A late claim of a fourth machine brings back what was let go alive,
+    // not what died.
+    ASSERT_TRUE(Read(Block(voyage.id, {Record(kUnclaimed, crateId, 20.0f, true, 5),
+                                       Record(kDead, crateId, 20.0f, true, 5)}),
+                     3));
+    Step();
+    ASSERT_NE(simulation->GetEntity(kUnclaimed), nullptr);
+    EXPECT_EQ(simulation->GetEntity(kUnclaimed)->GetOwner(), 3);
+    EXPECT_EQ(simulation->GetEntity(kDead), nullptr);
+}
+
+// The host's word that puts a shared entity away travels apart from its
+// blocks: one sent before the word may come after it, and brings back
+// nothing, whether the entity was still here or gone already.
+TEST_F(ReplicationTest, AHostBlockComeAfterItsPutAwayBringsNothingBack)
+{
+    const uint32_t crateId = Id(SimulationKit::kCrate);
+    constexpr uint16_t kHeld = 0x0021;
+    constexpr uint16_t kGone = 0x0022;
+    KitSimulation host(kit, 0);
+    ASSERT_NE(simulation->GetEntityManager().CreateEntity(
+                  0, kHeld, kit.Template(SimulationKit::kCrate), Vector3(20.0f, 2.0f, 0.0f), 0),
+              nullptr);
+    Step();
+    for (const uint16_t id : {kHeld, kGone})
+    {
+        simulation->HandleEvent(
+            NetEvent(0, std::make_shared<HostSimulationRemoveSharedEntity>(voyage.id, id)));
+    }
+    Step();
+    EXPECT_EQ(simulation->GetEntity(kHeld), nullptr);
+    ASSERT_TRUE(Read(EntityBlockWith(*host.simulation, {Record(kHeld, crateId, 20.0f, true),
+                                                        Record(kGone, crateId, 20.0f, true)}),
+                     0));
+    Step();
+    EXPECT_EQ(simulation->GetEntity(kHeld), nullptr);
+    EXPECT_EQ(simulation->GetEntity(kGone), nullptr);
+    // Long after, the host's word on a new entity under that id is taken.
+    Step(static_cast<int32_t>(EntityReplication::kHandOverMemorySteps));
+    ASSERT_TRUE(Read(EntityBlockWith(*host.simulation, {Record(kGone, crateId, 20.0f, true)}), 0));
+    Step();
+    EXPECT_NE(simulation->GetEntity(kGone), nullptr);
 }
 
 TEST_F(ReplicationTest, ShortOrDamagedBlocksAreDiscardedWhole)
