@@ -23,6 +23,7 @@
 #include "game/characters/ContextActionExtension.h"
 #include "game/characters/GameplayHelpers.h"
 #include "game/characters/PhysicsExtension.h"
+#include "game/characters/PlayableCharacterExtension.h"
 #include "game/enemies/CrabBossExtension.h"
 #include "game/enemies/StoreExtension.h"
 #include "game/levels/Destination.h"
@@ -409,6 +410,89 @@ TEST_F(SampleOnlineTest, EveryMachineFightsTheShoresRaidThenPlaysTheShoreToTheSa
     ExpectTheSameEnd(*this, seen);
     EXPECT_GE(seen[0].soldiers.size(), 4u);
     EXPECT_EQ(seen[0].bosses.size(), 1u) << "the crab";
+}
+
+// A client's warrior lands combos on the host's training dummies. The combo
+// rewards are paid on its own machine; the host, which pays nothing for
+// them, saw at least every blow that counted towards them (each that struck
+// something there, and one for each attack that started there), so that the
+// results' bound on the warrior's coins holds all it could have earned,
+// through lag and jitter. The other client sees them too.
+TEST_F(SampleOnlineTest, TheHostSeesAtLeastTheBlowsAClientsCombosCount)
+{
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    online::PacketFaults faults;
+    faults.lagMicroseconds = 40'000;
+    faults.jitterMicroseconds = 30'000;
+    faults.seed = 23;
+    online::Hub::Get()->SetPacketFaults(faults);
+    // The others near enough for the camera, which keeps the crew in view,
+    // to let the axe follow the dummies it knocks back.
+    const Vector3 at[kMachines] = {{17.0f, 0.0f, 0.0f}, {20.0f, 2.0f, 0.0f}, {18.0f, 4.0f, 0.0f}};
+    ASSERT_TRUE(SpawnWarriors(at));
+    const uint16_t axe = warriors[1];
+    std::vector<uint16_t> dummies;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        dummies.push_back(Spawn(0, sample::TrainingDummyPath(),
+                                Vector3(21.0f + 0.4f * static_cast<float>(i), 2.0f, 0.0f)));
+        ASSERT_NE(dummies.back(), 0);
+    }
+    for (uint16_t id : dummies)
+    {
+        ASSERT_TRUE(SeenEverywhere(id)) << "dummy " << id;
+    }
+    // The axe walks up to the nearest dummy and swings as fast as a player
+    // mashes, for ten seconds; the host keeps its dummies standing. Its
+    // machine's combo count rises by one for each blow that counts.
+    int32_t counted = 0;
+    int32_t lastCount = 0;
+    for (int32_t i = 0; i < 10 * kStepsPerSecond; ++i)
+    {
+        for (uint16_t id : dummies)
+        {
+            if (Entity* dummy = On(0, id))
+            {
+                dummy->GetPools().Set(PoolId::Health, 4.0f);
+            }
+        }
+        Entity* own = On(1, axe);
+        ASSERT_NE(own, nullptr);
+        float nearest = 1000.0f;
+        for (uint16_t id : dummies)
+        {
+            if (const Entity* dummy = On(1, id))
+            {
+                nearest = std::min(nearest, dummy->GetPosition().x - own->GetPosition().x);
+            }
+        }
+        const bool far = nearest > 1.0f;
+        own->GetInput().SetStick(Vector2(far ? 1.0f : 0.0f, 0.0f));
+        const bool strike = !far && i % 12 == 0;
+        if (strike)
+        {
+            Hold(*own, kButtonStrike);
+        }
+        Frame();
+        if (strike)
+        {
+            Release(*own, kButtonStrike);
+        }
+        const auto* player = dynamic_cast<const PlayableCharacterExtension*>(
+            own->GetExtension(ExtensionType::PlayableCharacter));
+        ASSERT_NE(player, nullptr);
+        const int32_t count = player->GetRawComboCount();
+        counted += count >= lastCount ? count - lastCount : count;
+        lastCount = count;
+    }
+    // Its last blows reach the others.
+    Frame(kStepsPerSecond);
+    EXPECT_GE(counted, 10) << "too few blows to show anything";
+    EXPECT_GE(machines[0].listener.blowsSeen[axe], counted);
+    EXPECT_GE(machines[2].listener.blowsSeen[axe], counted);
+    // Nobody saw the host's own warrior strike.
+    EXPECT_EQ(machines[2].listener.blowsSeen[warriors[0]], 0);
 }
 
 // Under the link faults each seed of a table draws.

@@ -78,6 +78,7 @@ public:
     void UseConsumable(uint16_t entityId, uint32_t consumableId, int32_t count) override;
     void AddCoins(uint16_t entityId, int32_t amount) override { coins[entityId] += amount; }
     void AwardKill(uint16_t killerId) override { kills.push_back(killerId); }
+    void SeeBlows(uint16_t attackerId, int32_t blows) override { blowsSeen[attackerId] += blows; }
     int32_t GetCoins(uint16_t entityId) override;
     int32_t GetTreasures(uint16_t) override { return 0; }
     void CollectTreasure(const EntityTemplate* treasure) override { treasures.push_back(treasure); }
@@ -129,6 +130,8 @@ public:
     int32_t defaultCount = 3;
     std::map<uint16_t, int32_t> coins;
     std::vector<uint16_t> kills;
+    // Another machine's attacker -> the blows of it seen here.
+    std::map<uint16_t, int32_t> blowsSeen;
     std::vector<const EntityTemplate*> treasures;
     // The stores opened, by the player who used them, with the store's
     // record.

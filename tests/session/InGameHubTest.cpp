@@ -1129,9 +1129,10 @@ namespace
 // higher than what the host saw its player could have gathered: the honest
 // client's as it counted them (a foe it felled, a coin it took), the
 // boasting client's cut to the host's bounds (its kills to what the host
-// credited it, its coins to what the host paid it and the combo rewards its
-// steps in the level could hold, its treasures to the voyage's), and every
-// machine shows the same.
+// credited it, its coins to what the host paid it and the combo rewards of
+// the blows the host saw it land, none, its treasures to the voyage's, its
+// defeats to the party's wipes and its steps to the host's own), and every
+// machine shows the same: a player who gathered nothing, nothing.
 TEST_F(InGameHubTest, EveryResultsScreenShowsAClientsResultsNoHigherThanItCouldHaveGathered)
 {
     ASSERT_TRUE(EnterLevel());
@@ -1163,6 +1164,9 @@ TEST_F(InGameHubTest, EveryResultsScreenShowsAClientsResultsNoHigherThanItCouldH
             boaster.slots().AddKills(2, 5000);
             boaster.slots().AwardCoins(2, 8'000'000);
             boaster.slots().AddTreasures(2, 300);
+            CharacterProgress& progress = boaster.slots().GetSlot(2)->GetProgress();
+            progress.AddStatistic(CharacterProgress::Statistic::Defeats, 40);
+            progress.AddStatistic(CharacterProgress::Statistic::StepsPlayed, 8'000'000);
         });
     const auto stat = [](Machine& machine, uint32_t slot, int32_t statistic)
     { return machine.slots().GetStat(slot, statistic, CharacterProgress::kCurrentRow); };
@@ -1186,11 +1190,16 @@ TEST_F(InGameHubTest, EveryResultsScreenShowsAClientsResultsNoHigherThanItCouldH
         },
         900));
     const ResultBounds& bounds = host.machine->online->GetResultBounds();
-    const int32_t boundCoins = bounds.Bound(2, VoyageEndState::kCoinsStatistic, 0);
-    EXPECT_LT(boundCoins, 1000);
-    EXPECT_EQ(bounds.Bound(2, VoyageEndState::kKillsStatistic, 0), 0);
+    const int32_t boundSteps = bounds.Bound(2, ResultBounds::kStepsStatistic, 0);
+    EXPECT_LT(boundSteps, 100'000);
     EXPECT_EQ(end(host)->GetResult(2, VoyageEndState::kTreasuresStatistic), 0);
     EXPECT_EQ(end(host)->GetResult(2, VoyageEndState::kKillsStatistic), 0);
+    EXPECT_EQ(end(host)->GetResult(2, VoyageEndState::kCoinsStatistic), 0);
+    EXPECT_EQ(end(host)->GetResult(2, ResultBounds::kDefeatsStatistic), 0);
+    EXPECT_EQ(end(host)->GetResult(2, ResultBounds::kStepsStatistic), boundSteps);
+    // The honest player's steps pass.
+    EXPECT_EQ(end(host)->GetResult(1, ResultBounds::kStepsStatistic),
+              stat(honest, 1, ResultBounds::kStepsStatistic));
     for (size_t m = 0; m < players.size(); ++m)
     {
         SCOPED_TRACE(testing::Message() << "machine " << m);
@@ -1198,20 +1207,112 @@ TEST_F(InGameHubTest, EveryResultsScreenShowsAClientsResultsNoHigherThanItCouldH
         EXPECT_EQ(panels[1].kills, honestKills);
         EXPECT_EQ(panels[1].coins, honestCoins);
         EXPECT_EQ(panels[2].kills, 0);
-        EXPECT_EQ(panels[2].coins, boundCoins);
+        EXPECT_EQ(panels[2].coins, 0);
     }
     // The host logs what it cut, and the boaster that the host's table
     // differs from its own count; nothing of the honest client's.
     const std::string text = log.Text();
-    EXPECT_NE(text.find("Disagreement: client 2 reports 5000 kills for slot 2; this machine saw it "
-                        "could have gathered 0"),
-              std::string::npos)
-        << text;
+    for (const char* cut : {"Disagreement: client 2 reports for slot 2 more than this machine saw "
+                            "it could have gathered: 5000 kills shown as 0, ",
+                            " coins shown as 0, 300 treasures shown as 0, 40 defeats shown as 0, ",
+                            " steps played shown as "})
+    {
+        EXPECT_NE(text.find(cut), std::string::npos) << cut << "\n" << text;
+    }
+    // Each report counts its five cuts (the boaster repeats its report
+    // while it waits for the table).
+    EXPECT_GE(host.machine->online->GetPeerRefusals().results, 5);
+    EXPECT_EQ(host.machine->online->GetPeerRefusals().results % 5, 0);
     EXPECT_NE(text.find("Disagreement: the host's results show 0 kills for slot 2; this machine "
                         "counted 5000"),
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("for slot 1"), std::string::npos) << text;
+}
+
+// A client's negative results are shown as 0 on every machine, the host
+// logging the disagreement; a client that floods the host with reports, a
+// thousand and more as fast as its link takes them, grows the host's log by
+// a line a while, however many they are.
+TEST_F(InGameHubTest, AClientsNegativeResultsShowAsZeroAndItsFloodOfReportsLogsALineAWhile)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    Player& host = *players[0];
+    Machine& boaster = *players[2]->machine;
+    boaster.InStep(
+        [&]
+        {
+            boaster.slots().AddKills(2, -7);
+            boaster.slots().GetSlot(2)->GetProgress().AddStatistic(
+                CharacterProgress::Statistic::CoinsCollected, -3);
+        });
+    fjtest::LogCapture log;
+    host.machine->InStep([&] { host.machine->online->ChangeSubState(SessionSubState::VoyageEnd); });
+    const auto end = [](Player& player)
+    { return dynamic_cast<VoyageEndState*>(player.machine->online->GetCurrentSubState()); };
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return std::all_of(players.begin(), players.end(),
+                               [&](const auto& player) {
+                                   return end(*player) != nullptr && end(*player)->GetPhase() >= 1;
+                               });
+        },
+        900));
+    for (size_t m = 0; m < players.size(); ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        const auto& panels = end(*players[m])->GetPlayerPanels();
+        EXPECT_EQ(panels[2].kills, 0);
+        EXPECT_EQ(panels[2].coins, 0);
+    }
+    const auto count = [&log]
+    {
+        const std::string text = log.Text();
+        const std::string line = "Disagreement: client 2 reports";
+        size_t found = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        {
+            ++found;
+        }
+        return found;
+    };
+    EXPECT_NE(log.Text().find("gathered: -7 kills shown as 0, -3 coins shown as 0 ("),
+              std::string::npos)
+        << log.Text();
+    const size_t before = count();
+    EXPECT_GE(before, 1u);
+
+    // Four reports a step for twice the log's interval.
+    constexpr int32_t kFloodSteps = 2 * static_cast<int32_t>(VoyageEndState::kReportLogSteps);
+    for (int32_t step = 0; step < kFloodSteps; ++step)
+    {
+        boaster.InStep(
+            [&]
+            {
+                for (int32_t i = 0; i < 4; ++i)
+                {
+                    auto report = std::make_shared<ClientGameResults>(2);
+                    for (int32_t statistic = 1; statistic <= VoyageEndState::kResultValues;
+                         ++statistic)
+                    {
+                        report->SetValue(statistic, -1000 - i);
+                    }
+                    boaster.session()->SendMessageToHost(report, 0);
+                }
+            });
+        StepAll();
+    }
+    StepAll(30);
+    ASSERT_NE(end(host), nullptr) << "the host left the results before the flood ended";
+    // Every report was taken, and cut...
+    EXPECT_GE(host.machine->online->GetPeerRefusals().results,
+              int64_t{4} * kFloodSteps * VoyageEndState::kResultValues);
+    EXPECT_EQ(end(host)->GetResult(2, VoyageEndState::kKillsStatistic), 0);
+    // ... but the log grew by a line per interval at most.
+    EXPECT_LE(count() - before, 3u) << log.Text();
+    EXPECT_NE(log.Text().find("such reports not logged)"), std::string::npos);
 }
 
 } // namespace

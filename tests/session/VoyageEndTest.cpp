@@ -245,13 +245,23 @@ TEST_F(VoyageEndTest, ResultsReachEveryMachineThenConfirmsAndAnUnpluggedPadTakeE
 {
     Prepare({30, 120, 0}, {5, 0, 50});
     // Treasures (at most the 13 the voyage collects), defeats and play steps
-    // of their own on each joined machine.
+    // of their own on each joined machine (within the party's wipes and the
+    // steps the host saw them seated).
+    ResultBounds& seen = host().online->GetResultBounds();
     for (uint32_t s = 1; s < 3; ++s)
     {
         CharacterProgress& progress = machines[s]->slots().GetSlot(s)->GetProgress();
         progress.AddStatistic(CharacterProgress::Statistic::TreasuresCollected, 3 + 5 * s);
         progress.AddStatistic(CharacterProgress::Statistic::Defeats, 2 + 10 * s);
         progress.AddStatistic(CharacterProgress::Statistic::StepsPlayed, 1000 + 10 * s);
+        for (int32_t step = 0; step < 1000; ++step)
+        {
+            seen.CountStep(s);
+        }
+    }
+    for (int32_t wipe = 0; wipe < 22; ++wipe)
+    {
+        seen.CountDefeat();
     }
     CollectTreasures();
     EndVoyage();

@@ -19,6 +19,7 @@
 #include "game/simulation/LaneFloor.h"
 #include "game/simulation/PhysicsBody.h"
 #include "game/simulation/Simulation.h"
+#include "game/simulation/SimulationListener.h"
 #include "game/simulation/ids/NetIds.h"
 #include "game/simulation/ids/NetQuantization.h"
 
@@ -242,6 +243,12 @@ bool AreaAttackObject::HitEntity(const CollisionHit& hit, uint8_t facing)
             {
                 player->AddComboHit();
             }
+        }
+        else if (targetTemplate != nullptr && targetTemplate->GetKind() != EntityKind::Object &&
+                 m_simulation->GetListener() != nullptr)
+        {
+            // Another machine's combo, which it pays out on its own word.
+            m_simulation->GetListener()->SeeBlows(m_attackerId, 1);
         }
     }
     target->QueueEvent(
@@ -579,6 +586,10 @@ void AreaAttackManager::ApplyBlock(const AreaAttackBlock& block, uint8_t peer,
                     "Area attack from client %u names unknown description %08x",
                     static_cast<unsigned>(peer), record.descriptionCrc);
                 return;
+            }
+            if (SimulationListener* listener = m_simulation->GetListener())
+            {
+                listener->SeeBlows(record.attackerId, 1);
             }
             AreaAttackOwner owner;
             owner.entityTemplate = record.ownerTemplate;

@@ -42,6 +42,12 @@ public:
     virtual void AddCoins(uint16_t entityId, int32_t amount) = 0;
     // A player's hit killed an enemy.
     virtual void AwardKill(uint16_t killerId) = 0;
+    // Blows of an attacker this machine does not own, as seen here: one for
+    // each that struck something other than an object, and one for each of
+    // its attacks that started here (what it may strike out of this
+    // machine's sight: a grapple's strike on what it holds, which no sweep
+    // here can touch).
+    virtual void SeeBlows(uint16_t /*attackerId*/, int32_t /*blows*/) {}
     // -1 for no player.
     virtual int32_t GetCoins(uint16_t entityId) = 0;
     // The unspent upgrade points (treasures); -1 for no player.

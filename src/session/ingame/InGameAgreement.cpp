@@ -66,10 +66,6 @@ void InGameState::WatchFalls()
     {
         const uint16_t id = slots.HasCharacter(slot) ? slots.GetEntityId(slot) : 0;
         warriors[slot] = id != 0 ? m_simulation->GetEntity(id) : nullptr;
-        if (host && warriors[slot] != nullptr)
-        {
-            bounds.CountStep(slot);
-        }
     }
     // A foe falls once: when it is first seen felled, after which it stays
     // felled until it is gone. Both lists keep their room from step to step.
@@ -122,6 +118,7 @@ void InGameState::WatchFalls()
     }
     for (uint32_t sender = 0; sender < KillLedger::kSlots; ++sender)
     {
+        m_owner->GetPeerRefusals().credits += refused[sender];
         uint32_t heldBack = 0;
         if (refused[sender] > 0 && m_refusedCreditLog.Pass(sender, step, heldBack))
         {

@@ -177,6 +177,17 @@ void InGameState::AwardKill(uint16_t killerId)
     }
 }
 
+void InGameState::SeeBlows(uint16_t attackerId, int32_t blows)
+{
+    const int32_t slot = SlotOf(attackerId);
+    if (IsHost() && slot >= 0)
+    {
+        // The combo rewards a peer's player earns are paid on its own
+        // machine: what the host saw of its blows bounds them.
+        m_owner->GetResultBounds().CountBlows(static_cast<uint32_t>(slot), blows);
+    }
+}
+
 int32_t InGameState::GetCoins(uint16_t entityId)
 {
     const int32_t slot = CharacterSlotOf(entityId, false);

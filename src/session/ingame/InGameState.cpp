@@ -629,6 +629,18 @@ bool InGameState::UpdateBeforeSimulation(const RenderThreadEventList& events,
 {
     PlayerSlots& slots = GetPlayerSlots();
     slots.CountFrame();
+    if (IsHost())
+    {
+        // Each machine counts its own players' steps as above: the host's
+        // own count bounds what a peer may report.
+        for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
+        {
+            if (slots.HasCharacter(slot))
+            {
+                m_owner->GetResultBounds().CountStep(slot);
+            }
+        }
+    }
     if (m_timeInState <= kTimeInStateLimit)
     {
         m_timeInState += kInGameStateStep;

@@ -161,6 +161,7 @@ public:
     void UseConsumable(uint16_t entityId, uint32_t consumableId, int32_t count) override;
     void AddCoins(uint16_t entityId, int32_t amount) override;
     void AwardKill(uint16_t killerId) override;
+    void SeeBlows(uint16_t attackerId, int32_t blows) override;
     int32_t GetCoins(uint16_t entityId) override;
     int32_t GetTreasures(uint16_t entityId) override;
     void CollectTreasure(const EntityTemplate* treasure) override;

@@ -205,6 +205,10 @@ void InGameDeath::OnEnter(PooledRenderBuffer& buffer)
     m_owner.GetFrontEnd()->ShowScreen(m_screen);
     m_timeDead = 0.0f;
     m_owner.GetPlayerSlots().CountDeath();
+    if (m_owner.IsHost())
+    {
+        m_owner.GetOwner()->GetResultBounds().CountDefeat();
+    }
     if (!m_duckCue.IsValid())
     {
         m_duckCue = buffer.PushSpawn2DCueMessage(kSoundEventValkDuck, 1.0f);

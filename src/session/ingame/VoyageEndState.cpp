@@ -80,6 +80,10 @@ const char* ResultName(int32_t statistic)
         return "coins";
     case VoyageEndState::kTreasuresStatistic:
         return "treasures";
+    case ResultBounds::kDefeatsStatistic:
+        return "defeats";
+    case ResultBounds::kStepsStatistic:
+        return "steps played";
     default:
         return "of statistic";
     }
@@ -241,11 +245,27 @@ void VoyageEndState::OnNetEvent(const NetEvent& event)
         // what this machine saw the player could have gathered.
         NetworkSession* session = GetNetworkSession();
         const bool remote = session == nullptr || event.clientId != session->GetLocalClientId();
+        std::string cut;
         for (int32_t statistic = 1; statistic <= kResultValues; ++statistic)
         {
             const int32_t reported = results->GetValue(statistic);
-            m_results[static_cast<size_t>(slot)][static_cast<size_t>(statistic - 1)] =
-                remote ? BoundResult(event.clientId, slot, statistic, reported) : reported;
+            const int32_t shown = remote ? BoundResult(slot, statistic, reported) : reported;
+            m_results[static_cast<size_t>(slot)][static_cast<size_t>(statistic - 1)] = shown;
+            if (shown != reported)
+            {
+                ++m_owner->GetPeerRefusals().results;
+                cut += (cut.empty() ? "" : ", ") + std::to_string(reported) + " " +
+                       ResultName(statistic) + " shown as " + std::to_string(shown);
+            }
+        }
+        // A peer may send its report at will: one line a while at most.
+        uint32_t heldBack = 0;
+        if (!cut.empty() && m_reportLog.Pass(event.clientId, m_steps, heldBack))
+        {
+            Log(kLogAlways, kLogNetwork,
+                "Disagreement: client %u reports for slot %d more than this machine saw it could "
+                "have gathered: %s (%u such reports not logged)",
+                static_cast<unsigned>(event.clientId), slot, cut.c_str(), heldBack);
         }
     }
     else if (const auto* table = dynamic_cast<const HostGameResults*>(message))
@@ -268,8 +288,7 @@ void VoyageEndState::OnNetEvent(const NetEvent& event)
     }
 }
 
-int32_t VoyageEndState::BoundResult(uint8_t client, int32_t slot, int32_t statistic,
-                                    int32_t reported) const
+int32_t VoyageEndState::BoundResult(int32_t slot, int32_t statistic, int32_t reported) const
 {
     int32_t treasures = 0;
     for (const EntityTemplate* treasure : m_owner->GetCollectedTreasures())
@@ -282,13 +301,6 @@ int32_t VoyageEndState::BoundResult(uint8_t client, int32_t slot, int32_t statis
     if (bound >= 0)
     {
         shown = std::min(shown, bound);
-    }
-    if (shown != reported)
-    {
-        Log(kLogAlways, kLogNetwork,
-            "Disagreement: client %u reports %d %s for slot %d; this machine saw it could have "
-            "gathered %d, which the results show",
-            client, reported, ResultName(statistic), slot, shown);
     }
     return shown;
 }
@@ -633,6 +645,7 @@ void VoyageEndState::ReturnHome(PooledRenderBuffer&)
 
 void VoyageEndState::Update(const RenderThreadEventList&, PooledRenderBuffer& buffer)
 {
+    ++m_steps;
     m_table->Update(buffer);
     PlayerSlots& slots = m_owner->GetPlayerSlots();
     if (m_phase != 0 && AnyLocalConfirmPressed(slots))

@@ -16,10 +16,11 @@
 //
 // Peers are checked: the results table is taken only from the host (client
 // 0) and only while waiting for it, and a player's results or ready count
-// only when the sender owns that slot. The host shows a peer's kills, coins
-// and treasures no higher than it saw that player could have gathered
-// (ResultBounds.h), and every machine logs where the host's table differs
-// from what it counted for its own players.
+// only when the sender owns that slot. The host shows a peer's results no
+// higher than it saw that player could have gathered and no lower than 0
+// (ResultBounds.h), logging the cut at most once per kReportLogSteps for
+// each peer, and every machine logs where the host's table differs from
+// what it counted for its own players.
 //
 // Main thread only.
 #include <array>
@@ -27,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/LogThrottle.h"
 #include "render/ObjectId.h"
 #include "session/states/PuppetSceneView.h"
 #include "session/states/ResultBounds.h"
@@ -53,6 +55,9 @@ public:
     // How often a client repeats its players' results while it waits for the
     // host's table.
     static constexpr float kReportRepeat = 1.0f;
+    // A peer's results cut to the bounds are logged for each peer at most
+    // once per this many steps.
+    static constexpr uint32_t kReportLogSteps = 300;
     static constexpr float kPileSeconds = 1.2f;
     static constexpr float kPanelSpacing = 500.0f;
     static constexpr float kPanelDelay = 0.25f;
@@ -122,10 +127,9 @@ public:
 private:
     bool IsHost() const;
     void ShowResults(const HostGameResults& results);
-    // A peer's reported statistic as the host takes it: at least 0, and for
-    // kills, coins and treasures at most what the player could have
-    // gathered; logged when that differs from the report.
-    int32_t BoundResult(uint8_t client, int32_t slot, int32_t statistic, int32_t reported) const;
+    // A peer's reported statistic as the host takes it: at least 0, and at
+    // most what the player could have gathered (ResultBounds).
+    int32_t BoundResult(int32_t slot, int32_t statistic, int32_t reported) const;
     // Logs each of this machine's own players whose kills, coins or
     // treasures in the host's table differ from what it counted.
     void CompareOwnResults(const HostGameResults& results) const;
@@ -177,4 +181,9 @@ private:
     bool m_returning = false;
     // Seconds since this machine last sent its players' results.
     float m_sinceReport = 0.0f;
+    // Steps of this state, entry after entry, for the throttle below.
+    uint32_t m_steps = 0;
+    // A peer's reports cut to the bounds are logged at most once per
+    // kReportLogSteps for each peer.
+    LogThrottle<kSlots> m_reportLog{kReportLogSteps};
 };

@@ -181,6 +181,15 @@ public:
     // Host: what each player could have gathered this voyage, for the
     // results peers report (reset with the voyage).
     ResultBounds& GetResultBounds() { return m_resultBounds; }
+    // What this machine refused of its peers' word since the session began:
+    // kill credits that named no fall seen here, and results statistics
+    // shown other than a peer reported them. An honest session has none.
+    struct PeerRefusals
+    {
+        int64_t credits = 0;
+        int64_t results = 0;
+    };
+    PeerRefusals& GetPeerRefusals() { return m_peerRefusals; }
     void BroadcastDestinationCompleted(bool flag);
     void BroadcastUnlockDoor(uint64_t mask);
     const VoyageRecord& GetVoyage() const { return m_voyage; }
@@ -229,6 +238,7 @@ private:
     std::vector<CarryOverEntry> m_carryOver;
     std::vector<const EntityTemplate*> m_treasures;
     ResultBounds m_resultBounds;
+    PeerRefusals m_peerRefusals;
     VoyageRecord m_voyage;
     uint8_t m_generation = 0;
     uint16_t m_sequence = 0;

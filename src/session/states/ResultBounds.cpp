@@ -15,8 +15,10 @@ void ResultBounds::Reset()
 {
     m_kills = {};
     m_coins = {};
+    m_blows = {};
     m_steps = {};
     m_fallsElsewhere = 0;
+    m_defeats = 0;
 }
 
 void ResultBounds::CountKill(uint32_t slot)
@@ -38,6 +40,19 @@ void ResultBounds::CountCoins(uint32_t slot, int32_t coins)
     {
         m_coins[slot] += coins;
     }
+}
+
+void ResultBounds::CountBlows(uint32_t slot, int32_t blows)
+{
+    if (slot < kSlots && blows > 0)
+    {
+        m_blows[slot] += blows;
+    }
+}
+
+void ResultBounds::CountDefeat()
+{
+    ++m_defeats;
 }
 
 void ResultBounds::CountStep(uint32_t slot)
@@ -66,18 +81,19 @@ int32_t ResultBounds::Bound(uint32_t slot, int32_t statistic, int32_t treasureVa
         return Clamped(m_kills[slot] + m_fallsElsewhere);
     case kCoinsStatistic:
     {
-        int64_t combos = 0;
-        if (m_comboReward > 0 && m_hitsPerReward > 0)
-        {
-            // Rounded up: never below what that many blows could pay.
-            const int64_t hits =
-                (m_steps[slot] * kMaxHitsPerSecond + kStepsPerSecond - 1) / kStepsPerSecond;
-            combos = (hits + m_hitsPerReward - 1) / m_hitsPerReward * m_comboReward;
-        }
+        // Combos of n1, n2, ... blows pay n1 / step + n2 / step + ... rewards
+        // (whole divisions), never more than all the blows together would.
+        const int64_t combos = m_comboReward > 0 && m_hitsPerReward > 0
+                                   ? m_blows[slot] / m_hitsPerReward * m_comboReward
+                                   : 0;
         return Clamped(m_coins[slot] + combos);
     }
     case kTreasuresStatistic:
         return Clamped(treasureValue);
+    case kDefeatsStatistic:
+        return Clamped(m_defeats);
+    case kStepsStatistic:
+        return Clamped(m_steps[slot] * kStepsFactor + kStepsAllowance);
     default:
         return -1;
     }

@@ -341,6 +341,17 @@ void Machine::Take(const std::string& line)
     {
         results = rest;
     }
+    else if (verb == "refusals")
+    {
+        // "credits=<n> results=<n>".
+        long long credits = -1;
+        long long cut = -1;
+        if (std::sscanf(rest.c_str(), "credits=%lld results=%lld", &credits, &cut) == 2)
+        {
+            refusedCredits = credits;
+            clippedResults = cut;
+        }
+    }
     else if (verb == "watch")
     {
         watch = rest;
@@ -503,6 +514,13 @@ void ExpectCleanEnds(const Machines& machines)
         EXPECT_EQ(machine->exitStatus, 0);
         EXPECT_EQ(machine->failure, "");
         EXPECT_TRUE(machine->trouble.empty()) << machine->Told();
+        // The limits the kill ledger and the results bounds keep refuse
+        // nothing of an honest session.
+        EXPECT_EQ(machine->refusedCredits, 0) << machine->Told();
+        EXPECT_EQ(machine->clippedResults, 0) << machine->Told();
+        std::printf("%s refused %lld kill credits and cut %lld results\n", machine->name.c_str(),
+                    static_cast<long long>(machine->refusedCredits),
+                    static_cast<long long>(machine->clippedResults));
     }
     if (!machines.empty() && machines.front()->agreement != nullptr)
     {

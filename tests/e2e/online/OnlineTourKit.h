@@ -122,6 +122,11 @@ public:
     // The voyage's results as the voyage end showed them last, by slot:
     // "<coins>:<kills>", or "-" for a slot with no panel.
     std::string results;
+    // What the machine refused of its peers' word, as it last told it:
+    // kill credits, and results statistics cut to what it saw (-1 before it
+    // told any).
+    int64_t refusedCredits = -1;
+    int64_t clippedResults = -1;
     // What the machine's ruin watch has met, as it last told it (fjplay
     // --tour ruin): "phases=0123 breaks=2 sentinel=111 ...".
     std::string watch;
@@ -171,8 +176,9 @@ bool SameThreeCharacters(const Machines& machines);
 // once everyone has a fighter, starts the voyage.
 std::string PickScript(int turns, bool host);
 
-// Each machine left and ended well: status 0, no failure, no trouble, and
-// the machines agreed all along.
+// Each machine left and ended well: status 0, no failure, no trouble, no
+// kill credit refused and no result cut (it told both), and the machines
+// agreed all along.
 void ExpectCleanEnds(const Machines& machines);
 
 // The same replicated entities about the camera on every machine,

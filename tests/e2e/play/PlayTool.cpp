@@ -98,6 +98,12 @@ constexpr const char* kHelp =
     "  sample <point> <slot>:<fighter>:<coins>:<treasures> ...\n"
     "                                 the players at each \"sample\" of the script\n"
     "  results <coins>:<kills> ...    the voyage's results, by slot (\"-\": none)\n"
+    "  refusals credits=<n> results=<n>\n"
+    "                                 what the game refused of its peers' word so\n"
+    "                                 far: kill credits that named no fall it saw,\n"
+    "                                 results statistics shown lower than reported\n"
+    "                                 (an honest session has none); told when the\n"
+    "                                 session starts and as they change\n"
     "  watch ...                      with --tour ruin: what the ruin tour has met\n"
     "  sync <name>                    the script waits at \"sync <name>\"\n"
     "  agree <us> <step> <fact>=<value>\n"
@@ -690,6 +696,7 @@ int main(int argc, char** argv)
     std::string inView;
     std::string slots;
     std::string results;
+    std::string refusals;
     bool faultsSet = false;
     bool quitSent = false;
     std::set<std::string> syncsTold;
@@ -779,6 +786,14 @@ int main(int argc, char** argv)
         if (OnlineState* session = e2e::SessionOf(game))
         {
             fjtest::SessionFacts(*session, facts);
+            const OnlineState::PeerRefusals& refused = session->GetPeerRefusals();
+            const std::string now = "credits=" + std::to_string(refused.credits) +
+                                    " results=" + std::to_string(refused.results);
+            if (now != refusals)
+            {
+                Say("refusals " + now);
+                refusals = now;
+            }
         }
         TellFacts(facts, report.frames, factsTold, factsStep, factsChanged);
         if (!faultsSet && online::Hub::Get() != nullptr)
