@@ -10,6 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// How many steps apart the lines a peer's data can provoke are written, for
+// each peer, where a unit has no reason for another interval: five seconds
+// of a level's steps.
+inline constexpr uint32_t kPeerLogSteps = 300;
+
 template <size_t kSources> class LogThrottle
 {
 public:

@@ -1,7 +1,6 @@
 #include "net/BlobReceiver.h"
 
 #include "core/DeltaCoder.h"
-#include "core/Log.h"
 #include "core/MemoryStream.h"
 
 namespace
@@ -33,8 +32,7 @@ BlobReceiver::ApplyResult BlobReceiver::Apply(SequenceNumber base, SequenceNumbe
     else if (const PacketBuffer* baseData = base.GetValue() == 0 ? &kNothing : m_history.Find(base);
              !baseData)
     {
-        Log(kLogAlways, kLogNetwork, "Invalid Blob Delta! Last:%d, SrcSeq:%d, tgtSeq:%d",
-            m_version.GetValue(), base.GetValue(), target.GetValue());
+        m_refusal = "its base is no version this machine has";
         result = kRejected;
     }
     else
@@ -46,7 +44,7 @@ BlobReceiver::ApplyResult BlobReceiver::Apply(SequenceNumber base, SequenceNumbe
                          PacketBuffer::kCapacity) ||
             output.Overflowed())
         {
-            Log(kLogAlways, kLogNetwork, "Skipping received Blob. Looks tampered with!");
+            m_refusal = "it does not decode (tampered with?)";
             result = kRejected;
         }
         else

@@ -24,7 +24,10 @@ public:
 
     BlobReceiver();
 
+    // A delta the receiver cannot take is kRejected; GetRefusal then says
+    // why (the caller logs it, as often as it sees fit).
     ApplyResult Apply(SequenceNumber base, SequenceNumber target, BitStreamReader& reader);
+    const char* GetRefusal() const { return m_refusal; }
 
     SequenceNumber GetVersion() const { return m_version; }
     const PacketBuffer& GetData() const { return m_data; }
@@ -38,4 +41,5 @@ private:
     PacketBuffer m_scratch;
     BlobHistory m_history;
     bool m_gotUpdate = false;
+    const char* m_refusal = "";
 };

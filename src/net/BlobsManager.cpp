@@ -127,6 +127,7 @@ std::vector<OutgoingBlobMessage> BlobsManager::Update(const std::vector<NetEvent
                                                       std::vector<NetEvent>& events,
                                                       bool& rosterChanged, ReceivedBlobTable& table)
 {
+    ++m_updates;
     ProcessMessages(messages, events, rosterChanged);
 
     std::vector<OutgoingBlobMessage> outgoing;
@@ -203,6 +204,15 @@ void BlobsManager::ProcessMessages(const std::vector<NetEvent>& messages,
             if (result == BlobReceiver::kRejected)
             {
                 events.emplace_back(NetEventType::BlobRejected, clientId, blobId);
+                uint32_t heldBack = 0;
+                if (m_peerLog.Pass(clientId, m_updates, heldBack))
+                {
+                    Log(kLogAlways, kLogNetwork,
+                        "%s: BlobsManager: blob %d delta from client %d to version %d refused: %s "
+                        "(%u such lines held back)",
+                        m_name.c_str(), blobId, clientId, update.GetTarget().GetValue(),
+                        receiver->GetRefusal(), heldBack);
+                }
             }
             if (result == BlobReceiver::kApplied || isNew)
             {
@@ -230,10 +240,14 @@ void BlobsManager::ProcessMessages(const std::vector<NetEvent>& messages,
                 auto sender = m_senders.find(blobId);
                 if (sender == m_senders.end())
                 {
-                    Log(kLogVerbose, kLogNetwork,
-                        "%s: BlobsManager: ERROR! Received and Ack for a blob we never sent from "
-                        "ClientID %d",
-                        m_name.c_str(), clientId);
+                    uint32_t heldBack = 0;
+                    if (m_peerLog.Pass(clientId, m_updates, heldBack))
+                    {
+                        Log(kLogVerbose, kLogNetwork,
+                            "%s: BlobsManager: ERROR! Received and Ack for a blob we never sent "
+                            "from ClientID %d (%u such lines held back)",
+                            m_name.c_str(), clientId, heldBack);
+                    }
                     continue;
                 }
                 sender->second->OnAck(clientId, *version);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LogThrottle.h"
 #include "core/Timer.h"
 #include "net/BlobMessages.h"
 #include "net/NetEvent.h"
@@ -88,4 +89,8 @@ private:
     Timer m_ackTimer;
     bool m_changed = true;
     std::string m_name;
+    // Refused deltas and acks a peer sends, logged at first and then at most
+    // once per kPeerLogSteps of this manager's updates for each client.
+    uint32_t m_updates = 0;
+    LogThrottle<4> m_peerLog{kPeerLogSteps};
 };

@@ -50,7 +50,13 @@ void P2PConnectedClient::SendControl(uint8_t type)
 
 void P2PConnectedClient::Unexpected(uint8_t type) const
 {
-    Log(kLogVerbose, kLogNetwork, "Unexpected message 0x%x in state %d", type, m_state);
+    uint32_t heldBack = 0;
+    if (m_peerLog.Pass(kUnexpectedLine, m_updates, heldBack))
+    {
+        Log(kLogVerbose, kLogNetwork,
+            "Unexpected message 0x%x in state %d (%u such lines held back)", type, m_state,
+            heldBack);
+    }
 }
 
 void P2PConnectedClient::TimeOut(const char* what)
@@ -227,6 +233,7 @@ bool P2PConnectedClient::IsFinished() const
 
 bool P2PConnectedClient::Update(std::vector<Code>& codes)
 {
+    ++m_updates;
     const float inState = m_stateTimer.Elapsed();
     switch (m_state)
     {
@@ -323,7 +330,12 @@ void P2PConnectedClient::ReceiveData(const PacketBuffer& payload)
     }
     else
     {
-        Log(kLogInfo, kLogNetwork, "Invalid packet received!");
+        uint32_t heldBack = 0;
+        if (m_peerLog.Pass(kInvalidPacketLine, m_updates, heldBack))
+        {
+            Log(kLogInfo, kLogNetwork, "Invalid packet received! (%u such lines held back)",
+                heldBack);
+        }
     }
 }
 
@@ -375,8 +387,13 @@ void P2PConnectedClient::ProcessReceived(std::vector<NetEvent>& events,
             event.message->GetTypeId() == ClientSendAuthenticationTicket::kTypeId &&
             event.message->GetChannel() == kSessionChannel)
         {
-            Log(kLogVerbose, kLogNetwork, "Received Authentication Ticket from %u",
-                m_peerId.GetAccountNumber());
+            uint32_t heldBack = 0;
+            if (m_peerLog.Pass(kTicketLine, m_updates, heldBack))
+            {
+                Log(kLogVerbose, kLogNetwork,
+                    "Received Authentication Ticket from %u (%u such lines held back)",
+                    m_peerId.GetAccountNumber(), heldBack);
+            }
             m_peerTicket =
                 static_cast<const ClientSendAuthenticationTicket&>(*event.message).GetTicket();
             if (m_auth)

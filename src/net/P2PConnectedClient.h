@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LogThrottle.h"
 #include "core/Timer.h"
 #include "net/NetEvent.h"
 #include "net/NetProtocol.h"
@@ -92,6 +93,18 @@ private:
     void Unexpected(uint8_t type) const;
     // Logs what timed out, reports kCodeTimedOut and closes.
     void TimeOut(const char* what);
+
+    // Lines the peer's packets can provoke at will, by kind, written at first
+    // and then at most once per kPeerLogSteps of this client's updates.
+    enum PeerLine : size_t
+    {
+        kUnexpectedLine,
+        kInvalidPacketLine,
+        kTicketLine,
+        kPeerLines,
+    };
+    mutable LogThrottle<kPeerLines> m_peerLog{kPeerLogSteps};
+    uint32_t m_updates = 0;
 
     PeerId m_peerId;
     State m_state = Connecting;

@@ -182,7 +182,13 @@ void P2PConnection::ReceivePacket(std::unique_ptr<DataPacket> packet)
     ProcessAcks(sequence, packet->GetAck(), packet->GetAckBits());
     if (!AcceptSequence(sequence))
     {
-        Log(kLogVerbose, kLogNetwork, "P2PConnection: Old Packet %d rejected", sequence.GetValue());
+        uint32_t heldBack = 0;
+        if (m_peerLog.Pass(kOldPacketLine, m_updates, heldBack))
+        {
+            Log(kLogVerbose, kLogNetwork,
+                "P2PConnection: Old Packet %d rejected (%u such lines held back)",
+                sequence.GetValue(), heldBack);
+        }
         return;
     }
     for (const auto& record : packet->GetMessages())
@@ -201,18 +207,31 @@ void P2PConnection::Update(uint8_t clientId)
     {
         return;
     }
+    ++m_updates;
     m_delivered.clear();
+    uint32_t heldBack = 0;
     for (auto& channel : m_receiveChannels)
     {
         channel->CollectReady(m_delivered);
+        const int32_t unreadable = channel->TakeUnreadable();
+        if (unreadable > 0 && m_peerLog.Pass(kUnreadableLine, m_updates, heldBack))
+        {
+            Log(kLogInfo, kLogNetwork,
+                "%s: Dropped %d unreadable messages on channel %d (%u such lines held back)",
+                m_name.c_str(), unreadable, channel->GetChannelIndex(), heldBack);
+        }
     }
     for (auto& message : m_delivered)
     {
         if (!IsNetMessageAcceptedFrom(*message, clientId))
         {
-            Log(kLogInfo, kLogNetwork,
-                "%s: Dropped message %d from client %d: only the host sends it", m_name.c_str(),
-                message->GetType(), clientId);
+            if (m_peerLog.Pass(kHostOnlyLine, m_updates, heldBack))
+            {
+                Log(kLogInfo, kLogNetwork,
+                    "%s: Dropped message %d from client %d: only the host sends it (%u such "
+                    "lines held back)",
+                    m_name.c_str(), message->GetType(), clientId, heldBack);
+            }
             continue;
         }
         const bool system = message->GetChannel() >= kFirstSystemChannel;
@@ -292,8 +311,13 @@ void P2PConnection::ProcessAcks(SequenceNumber packetSequence, SequenceNumber ac
     lastSent.Add(-1);
     if (SequenceNumber::Difference(ack, lastSent) > 0)
     {
-        Log(kLogInfo, kLogNetwork, "%s: Ignored ack %d of a packet not sent yet", m_name.c_str(),
-            ack.GetValue());
+        uint32_t heldBack = 0;
+        if (m_peerLog.Pass(kAckAheadLine, m_updates, heldBack))
+        {
+            Log(kLogInfo, kLogNetwork,
+                "%s: Ignored ack %d of a packet not sent yet (%u such lines held back)",
+                m_name.c_str(), ack.GetValue(), heldBack);
+        }
         return;
     }
 

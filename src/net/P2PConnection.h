@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LogThrottle.h"
 #include "core/Timer.h"
 #include "net/DataPacket.h"
 #include "net/ExponentialAverage.h"
@@ -136,4 +137,17 @@ private:
     std::vector<std::shared_ptr<NetMessage>> m_delivered;
     std::string m_name;
     bool m_failed = false;
+    // The lines the peer's packets can provoke at will, each written at
+    // first and then at most once per kPeerLogSteps of this connection's
+    // updates, by kind.
+    enum PeerLine : size_t
+    {
+        kHostOnlyLine,
+        kAckAheadLine,
+        kOldPacketLine,
+        kUnreadableLine,
+        kPeerLines,
+    };
+    LogThrottle<kPeerLines> m_peerLog{kPeerLogSteps};
+    uint32_t m_updates = 0;
 };

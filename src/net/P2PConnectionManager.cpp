@@ -279,6 +279,7 @@ bool P2PConnectionManager::Start(const std::string& buildVersion)
 void P2PConnectionManager::Update()
 {
     IConnectionManager::Update();
+    ++m_updates;
     m_updateTimer.Reset();
     UpdatePlatform();
     m_sessionMessages.clear();
@@ -506,9 +507,16 @@ bool P2PConnectionManager::IsSlotClaimValid(const NetEvent& event) const
     {
         return true;
     }
-    Log(kLogInfo, kLogNetwork, "%s: Dropped message %d from client %d: player slot %d is not %s",
-        m_name.c_str(), event.message->GetType(), event.clientId, claim.slot,
-        claim.holder == NetMessageSlotHolder::Sender ? "the sender's" : "this machine's");
+    uint32_t heldBack = 0;
+    if (m_slotClaimLog.Pass(event.clientId, m_updates, heldBack))
+    {
+        Log(kLogInfo, kLogNetwork,
+            "%s: Dropped message %d from client %d: player slot %d is not %s (%u such lines held "
+            "back)",
+            m_name.c_str(), event.message->GetType(), event.clientId, claim.slot,
+            claim.holder == NetMessageSlotHolder::Sender ? "the sender's" : "this machine's",
+            heldBack);
+    }
     return false;
 }
 
@@ -711,8 +719,13 @@ void P2PConnectionManager::ReceivePackets()
         }
         if (opened == packetframe::OpenResult::kCrcMismatch)
         {
-            Log(kLogVerbose, kLogNetwork, "%s: ReceiveNetworkPackets: CRC failure!",
-                m_name.c_str());
+            uint32_t heldBack = 0;
+            if (m_crcLog.Pass(0, m_updates, heldBack))
+            {
+                Log(kLogVerbose, kLogNetwork,
+                    "%s: ReceiveNetworkPackets: CRC failure! (%u such lines held back)",
+                    m_name.c_str(), heldBack);
+            }
             continue;
         }
         if (P2PConnectedClient* peer = FindClientByPeerId(sender))

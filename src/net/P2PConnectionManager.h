@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LogThrottle.h"
 #include "core/Timer.h"
 #include "net/ConnectionSettings.h"
 #include "net/IConnectionManager.h"
@@ -200,6 +201,12 @@ private:
     std::vector<NetEvent> m_updateEvents;
     std::vector<NetEvent> m_sessionMessages;
     Timer m_updateTimer;
+    // Lines a peer can provoke at will, at first and then at most once per
+    // kPeerLogSteps of this manager's updates: messages acting on a slot not
+    // the sender's, by client; packets failing their check, from anyone.
+    uint32_t m_updates = 0;
+    mutable LogThrottle<4> m_slotClaimLog{kPeerLogSteps};
+    LogThrottle<1> m_crcLog{kPeerLogSteps};
     std::unique_ptr<BadConnectionSimulator> m_simulator;
     std::string m_buildVersion;
     float m_threadTime = 0.0f;

@@ -1,7 +1,6 @@
 #include "net/ReceiveChannel.h"
 
 #include "core/Census.h"
-#include "core/Log.h"
 #include "net/MessagePacket.h"
 #include "net/NetLimits.h"
 #include "net/NetMessage.h"
@@ -93,9 +92,7 @@ void ReceiveChannel::Deliver(const MessagePacket& record,
     std::shared_ptr<NetMessage> message = record.ToNetMessage(m_channelIndex);
     if (!message)
     {
-        Log(kLogInfo, kLogNetwork,
-            "P2PConnection: Dropped unreadable message (SeqNr %d Channel %d)",
-            record.GetSequence().GetValue(), m_channelIndex);
+        ++m_unreadable;
         return;
     }
     CensusRun(CensusCategory::NetMessage, message->GetTypeId());

@@ -26,8 +26,17 @@ public:
     bool OnMessage(std::shared_ptr<MessagePacket> message);
 
     // Appends the messages ready for delivery, in order. A record whose type
-    // id has no class, or that its class refused, is consumed and dropped.
+    // id has no class, or that its class refused, is consumed and dropped
+    // (and counted: TakeUnreadable).
     void CollectReady(std::vector<std::shared_ptr<NetMessage>>& out);
+    // The records dropped as unreadable since the last call, for the
+    // connection to log as it sees fit.
+    int32_t TakeUnreadable()
+    {
+        const int32_t count = m_unreadable;
+        m_unreadable = 0;
+        return count;
+    }
 
     bool IsReliable() const { return m_reliable; }
     int32_t GetChannelIndex() const { return m_channelIndex; }
@@ -47,4 +56,5 @@ private:
     std::vector<std::shared_ptr<MessagePacket>> m_pending;
     size_t m_pendingCount = 0;
     SequenceNumber m_cursor;
+    int32_t m_unreadable = 0;
 };

@@ -81,6 +81,7 @@ void SocketThread::Loop()
 
 void SocketThread::RunCycle()
 {
+    ++m_cycles;
     m_readBatch.clear();
     ReadPass(m_readBatch);
     size_t dropped = 0;
@@ -93,11 +94,16 @@ void SocketThread::RunCycle()
         m_sendBatch.clear();
         m_sendBatch.swap(m_outgoing);
     }
+    uint32_t heldBack = 0;
     if (dropped > 0)
     {
         m_droppedIncoming += dropped;
-        Log(kLogInfo, kLogNetwork, "Incoming packet queue full, dropped %d packets",
-            static_cast<int>(dropped));
+        if (m_packetLog.Pass(kQueueFullLine, m_cycles, heldBack))
+        {
+            Log(kLogInfo, kLogNetwork,
+                "Incoming packet queue full, dropped %d packets (%u such lines held back)",
+                static_cast<int>(dropped), heldBack);
+        }
     }
     SendPass(m_sendBatch);
     m_sendBatch.clear();
@@ -116,7 +122,13 @@ void SocketThread::ReadPass(std::vector<QueuedPacket>& batch)
         }
         if (size > static_cast<uint32_t>(PacketBuffer::kCapacity))
         {
-            Log(kLogInfo, kLogNetwork, "Packet that's too big received. Ignoring...");
+            uint32_t heldBack = 0;
+            if (m_packetLog.Pass(kTooBigLine, m_cycles, heldBack))
+            {
+                Log(kLogInfo, kLogNetwork,
+                    "Packet that's too big received. Ignoring... (%u such lines held back)",
+                    heldBack);
+            }
             std::vector<uint8_t> scratch(size);
             uint32_t readSize = 0;
             PeerId sender;
@@ -132,7 +144,14 @@ void SocketThread::ReadPass(std::vector<QueuedPacket>& batch)
                                    entry.peer) ||
             readSize > static_cast<uint32_t>(PacketBuffer::kCapacity))
         {
-            Log(kLogInfo, kLogNetwork, "No packet data available. Skipping...");
+            uint32_t heldBack = 0;
+            if (m_packetLog.Pass(kUnreadLine, m_cycles, heldBack))
+            {
+                Log(kLogInfo, kLogNetwork,
+                    "No packet data available. Skipping... (%u such lines "
+                    "held back)",
+                    heldBack);
+            }
             return;
         }
         entry.packet.length = static_cast<int32_t>(readSize);

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/LogThrottle.h"
 #include "net/PacketBuffer.h"
 #include "net/PeerId.h"
 
@@ -91,6 +92,19 @@ private:
     std::vector<QueuedPacket> m_outgoing;
     std::deque<QueuedPacket> m_incoming;
     std::atomic<uint64_t> m_droppedIncoming{0};
+    // Lines that whoever sends packets here can provoke at will, by kind,
+    // written at first and then at most once per kPacketLogCycles cycles
+    // (five seconds): only the thread running the cycles uses them.
+    static constexpr uint32_t kPacketLogCycles = 1000;
+    enum PacketLine : size_t
+    {
+        kQueueFullLine,
+        kTooBigLine,
+        kUnreadLine,
+        kPacketLines,
+    };
+    LogThrottle<kPacketLines> m_packetLog{kPacketLogCycles};
+    uint32_t m_cycles = 0;
     // Scratch of the cycle, used by whichever thread runs it.
     std::vector<QueuedPacket> m_readBatch;
     std::vector<QueuedPacket> m_sendBatch;

@@ -8,6 +8,7 @@
 #include "LinkedConnections.h"
 #include "net/GameMessages.h"
 #include "net/NetLimits.h"
+#include "support/LogCapture.h"
 
 namespace
 {
@@ -333,6 +334,40 @@ TEST_F(P2PConnectionTest, HostOnlyMessagesFromAClientAreDropped)
     ASSERT_EQ(link.ClientEvents().size(), 2u);
     EXPECT_EQ(link.ClientEvents()[0].message->GetType(), HostUnlockDoor::kTypeId);
     EXPECT_EQ(link.ClientEvents()[1].message->GetType(), ClientAwardKill::kTypeId);
+}
+
+// A client that sends host-only messages again and again grows the host's
+// log by a line a while: the first drop, then one per kPeerLogSteps of the
+// connection's updates, each saying how many were held back.
+TEST_F(P2PConnectionTest, AFloodOfDroppedMessagesLogsALineAWhile)
+{
+    LinkedConnections link(m_clock, {});
+    fjtest::LogCapture log;
+    constexpr int32_t kSteps = 2 * static_cast<int32_t>(kPeerLogSteps) + 30;
+    for (int32_t step = 0; step < kSteps; ++step)
+    {
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            link.Client().SendMessage(std::make_shared<HostUnlockDoor>(1), 0);
+        }
+        link.Step();
+    }
+    link.Run(10);
+    EXPECT_TRUE(link.HostEvents().empty());
+    const std::string text = log.Text();
+    size_t lines = 0;
+    const std::string line = "only the host sends it";
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+    {
+        ++lines;
+    }
+    EXPECT_GE(lines, 2u) << text;
+    EXPECT_LE(lines, 3u) << text;
+    EXPECT_NE(text.find("only the host sends it (0 such lines held back)"), std::string::npos);
+    EXPECT_EQ(text.find("only the host sends it (0 such lines held back)",
+                        text.find("only the host sends it (0 such") + 1),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(P2PConnectionTest, MessagesThatCannotTravelAreRefused)

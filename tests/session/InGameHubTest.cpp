@@ -26,6 +26,7 @@
 #include "session/players/CharacterProgress.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "ui/frontend/DebugConsoleScreen.h"
 #include "ui/widgets/Label.h"
 
 namespace
@@ -1230,6 +1231,75 @@ TEST_F(InGameHubTest, EveryResultsScreenShowsAClientsResultsNoHigherThanItCouldH
     EXPECT_EQ(text.find("for slot 1"), std::string::npos) << text;
 }
 
+// A client that floods the others with what it may not send (the host's
+// messages, a choice for the host's slot) as fast as its link takes them
+// grows their logs by a line a while, however long it goes on, and changes
+// nothing: every machine plays on alike.
+TEST_F(InGameHubTest, AClientsFloodOfRefusedMessagesGrowsTheOthersLogsALineAWhile)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    Machine& hostile = *players[2]->machine;
+    fjtest::LogCapture log;
+    // Every line, as "loglevel 2" keeps them.
+    for (const auto& player : players)
+    {
+        ASSERT_NE(player->machine->frontEnd->GetConsole(), nullptr);
+        player->machine->frontEnd->GetConsole()->ExecuteLine("LogLevel 2");
+    }
+    constexpr int32_t kFloodSteps = 2 * static_cast<int32_t>(kPeerLogSteps) + 30;
+    for (int32_t step = 0; step < kFloodSteps; ++step)
+    {
+        hostile.InStep(
+            [&]
+            {
+                for (int32_t i = 0; i < 4; ++i)
+                {
+                    for (uint8_t to : {uint8_t{0}, uint8_t{1}})
+                    {
+                        hostile.session()->SendMessage(
+                            to, std::make_shared<HostGameCollectTreasure>(0x1234u), 0);
+                    }
+                    hostile.session()->SendMessageToHost(
+                        std::make_shared<ClientCharacterSelect>(0, 3), 0);
+                }
+            });
+        // Past the link's own check, as a machine's next check sees it.
+        Machine& host = *players[0]->machine;
+        host.InStep(
+            [&] {
+                host.online->OnClientEvent(
+                    NetEvent(2, std::make_shared<HostGameCollectTreasure>(0x1234u)));
+            });
+        StepAll();
+    }
+    StepAll(30);
+    const std::string text = log.Text();
+    const auto count = [&text](const std::string& line)
+    {
+        size_t found = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        {
+            ++found;
+        }
+        return found;
+    };
+    // 4,800 host messages to two machines, 2,400 choices for the host's
+    // slot: a line at first and then one per interval on each machine.
+    const size_t hostOnly = count("from client 2: only the host sends it");
+    const size_t slot = count("from client 2: player slot 0 is not the sender's");
+    EXPECT_GE(hostOnly, 2u) << text;
+    EXPECT_LE(hostOnly, 6u) << text;
+    EXPECT_GE(slot, 1u) << text;
+    EXPECT_LE(slot, 3u) << text;
+    const size_t treasure = count("Treasure message from client 2 ignored");
+    EXPECT_GE(treasure, 1u) << text;
+    EXPECT_LE(treasure, 3u) << text;
+    EXPECT_NE(text.find("such lines held back"), std::string::npos);
+    EXPECT_EQ(players[0]->machine->slots().GetCharacter(0),
+              players[1]->machine->slots().GetCharacter(0));
+}
+
 // A client's negative results are shown as 0 on every machine, the host
 // logging the disagreement; a client that floods the host with reports, a
 // thousand and more as fast as its link takes them, grows the host's log by
@@ -1285,7 +1355,7 @@ TEST_F(InGameHubTest, AClientsNegativeResultsShowAsZeroAndItsFloodOfReportsLogsA
     EXPECT_GE(before, 1u);
 
     // Four reports a step for twice the log's interval.
-    constexpr int32_t kFloodSteps = 2 * static_cast<int32_t>(VoyageEndState::kReportLogSteps);
+    constexpr int32_t kFloodSteps = 2 * static_cast<int32_t>(kPeerLogSteps);
     for (int32_t step = 0; step < kFloodSteps; ++step)
     {
         boaster.InStep(

@@ -582,9 +582,14 @@ void AreaAttackManager::ApplyBlock(const AreaAttackBlock& block, uint8_t peer,
             // it up would start a default attack that nobody asked for.)
             if (!IsAreaAttackDescriptionInterned(record.descriptionCrc))
             {
-                Log(kLogVerbose, kLogGame,
-                    "Area attack from client %u names unknown description %08x",
-                    static_cast<unsigned>(peer), record.descriptionCrc);
+                uint32_t heldBack = 0;
+                if (m_unknownLog.Pass(peer, m_simulation->GetFrame(), heldBack))
+                {
+                    Log(kLogVerbose, kLogGame,
+                        "Area attack from client %u names unknown description %08x (%u such "
+                        "starts not logged)",
+                        static_cast<unsigned>(peer), record.descriptionCrc, heldBack);
+                }
                 return;
             }
             if (SimulationListener* listener = m_simulation->GetListener())

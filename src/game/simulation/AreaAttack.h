@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LogThrottle.h"
 #include "core/Matrix.h"
 #include "core/Vector.h"
 #include "game/simulation/AreaAttackDescription.h"
@@ -261,4 +262,7 @@ private:
     uint32_t m_startCounter = 0;
     PeerStartCounters m_peerCounters;
     int32_t m_peakRecords = 0;
+    // Starts a peer sends of descriptions this machine never loaded, logged
+    // a line a while.
+    LogThrottle<4> m_unknownLog{kPeerLogSteps};
 };

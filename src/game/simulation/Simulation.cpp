@@ -1261,8 +1261,14 @@ bool Simulation::ReadEventState(const uint8_t* data, int32_t length, uint8_t cli
     m_attackPatterns->Read(reader, client);
     if (reader.Failed() || !SpawnGroupSet::ReadBlock(reader, *this, groups))
     {
-        Log(kLogInfo, kLogNetwork, "Start-event block from client %u is damaged; discarded",
-            static_cast<unsigned>(client));
+        uint32_t heldBack = 0;
+        if (m_damagedEventBlockLog.Pass(client, m_frame, heldBack))
+        {
+            Log(kLogInfo, kLogNetwork,
+                "Start-event block from client %u is damaged; discarded (%u such start-event "
+                "blocks not logged)",
+                static_cast<unsigned>(client), heldBack);
+        }
         return false;
     }
     m_areaAttacks->ApplyBlock(attacks, client, -GetHistoryFramesFor(client));

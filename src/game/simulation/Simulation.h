@@ -321,6 +321,7 @@ private:
     // for each client, so that a peer cannot flood the log with them.
     static constexpr uint32_t kDamagedBlockLogSteps = 300;
     LogThrottle<4> m_damagedBlockLog{kDamagedBlockLogSteps};
+    LogThrottle<4> m_damagedEventBlockLog{kDamagedBlockLogSteps};
     GameTemplateLoader& m_loader;
     const IVoyageDescription& m_voyage;
     const GlobalSettingsTemplate* m_settings;

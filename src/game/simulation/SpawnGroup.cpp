@@ -639,18 +639,29 @@ void SpawnGroupSet::ApplyBlock(const SpawnGroupBlock& block, uint8_t peer)
             {
                 return;
             }
+            uint32_t heldBack = 0;
             if (!simulation->GetEntityManager().IsPeerSource(start.sourceId, peer,
                                                              start.entityTemplate))
             {
-                Log(kLogVerbose, kLogGame,
-                    "Spawn group from client %u names entity %u, not its own; dropped",
-                    static_cast<unsigned>(peer), static_cast<unsigned>(start.sourceId));
+                if (m_droppedLog.Pass(peer, Frame(), heldBack))
+                {
+                    Log(kLogVerbose, kLogGame,
+                        "Spawn group from client %u names entity %u, not its own; dropped (%u "
+                        "such starts not logged)",
+                        static_cast<unsigned>(peer), static_cast<unsigned>(start.sourceId),
+                        heldBack);
+                }
                 return;
             }
             if (!TakeAllowance(peer))
             {
-                Log(kLogInfo, kLogGame, "Spawn group from client %u beyond its allowance; dropped",
-                    static_cast<unsigned>(peer));
+                if (m_droppedLog.Pass(peer, Frame(), heldBack))
+                {
+                    Log(kLogInfo, kLogGame,
+                        "Spawn group from client %u beyond its allowance; dropped (%u such "
+                        "starts not logged)",
+                        static_cast<unsigned>(peer), heldBack);
+                }
                 return;
             }
             ApplySpawnGroup(start.position, start.sourceId, start.entityTemplate, start.groupType,

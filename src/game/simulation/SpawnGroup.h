@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LogThrottle.h"
 #include "core/Vector.h"
 #include "game/simulation/StartCounters.h"
 
@@ -148,6 +149,8 @@ private:
         uint32_t frame = 0;
     };
     std::map<uint8_t, Allowance> m_allowances;
+    // The starts a peer sends that are dropped, logged a line a while.
+    LogThrottle<4> m_droppedLog{kPeerLogSteps};
     std::vector<Applied> m_applied;
     int32_t m_maxStarts = 0;
     int32_t m_maxApplied = 0;

@@ -149,11 +149,15 @@ void InGameState::WatchCrew()
         const Entity* warrior = id != 0 ? m_simulation->GetEntity(id) : nullptr;
         if (warrior != nullptr)
         {
-            if (seen.id == id && seen.missingSteps >= kCrewWaitSteps)
+            uint32_t heldBack = 0;
+            if (seen.id == id && seen.missingSteps >= kCrewWaitSteps &&
+                m_owner->PassPeerLine(OnlineState::PeerLine::CrewBack, slots.GetClientId(slot),
+                                      heldBack))
             {
                 Log(kLogAlways, kLogNetwork,
-                    "Slot %u's warrior (entity %u) is back here: the disagreement is over", slot,
-                    id);
+                    "Slot %u's warrior (entity %u) is back here: the disagreement is over (%u "
+                    "such lines held back)",
+                    slot, id, heldBack);
             }
             seen = SeenWarrior{id, !warrior->IsDead(), 0};
             continue;
@@ -164,12 +168,14 @@ void InGameState::WatchCrew()
             seen = SeenWarrior{id, false, 0};
             continue;
         }
-        if (++seen.missingSteps == kCrewWaitSteps)
+        uint32_t heldBack = 0;
+        if (++seen.missingSteps == kCrewWaitSteps &&
+            m_owner->PassPeerLine(OnlineState::PeerLine::Crew, slots.GetClientId(slot), heldBack))
         {
             Log(kLogAlways, kLogNetwork,
                 "Disagreement: client %u names entity %u as slot %u's warrior, which was alive "
-                "here and has been missing for %u steps",
-                slots.GetClientId(slot), id, slot, kCrewWaitSteps);
+                "here and has been missing for %u steps (%u such lines held back)",
+                slots.GetClientId(slot), id, slot, kCrewWaitSteps, heldBack);
         }
     }
 }

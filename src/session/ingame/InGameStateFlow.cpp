@@ -66,9 +66,15 @@ bool InGameState::HandleMessage(const NetEvent& event)
     if (type == HostGameCollectTreasure::kTypeId)
     {
         // Only the host credits treasures; anyone else's copy is dropped.
+        uint32_t heldBack = 0;
         if (event.clientId != Simulation::kHostClient)
         {
-            Log(kLogInfo, kLogNetwork, "Treasure message from client %u ignored", event.clientId);
+            if (m_owner->PassPeerLine(OnlineState::PeerLine::HostMessage, event.clientId, heldBack))
+            {
+                Log(kLogInfo, kLogNetwork,
+                    "Treasure message from client %u ignored (%u such lines held back)",
+                    event.clientId, heldBack);
+            }
             return true;
         }
         const auto* message = dynamic_cast<const HostGameCollectTreasure*>(event.message.get());
@@ -82,8 +88,12 @@ bool InGameState::HandleMessage(const NetEvent& event)
                                message->GetTreasureTemplateId()));
         if (treasure == nullptr)
         {
-            Log(kLogInfo, kLogNetwork, "Treasure message names no loaded template (%08x)",
-                message->GetTreasureTemplateId());
+            if (m_owner->PassPeerLine(OnlineState::PeerLine::HostMessage, event.clientId, heldBack))
+            {
+                Log(kLogInfo, kLogNetwork,
+                    "Treasure message names no loaded template (%08x) (%u such lines held back)",
+                    message->GetTreasureTemplateId(), heldBack);
+            }
             return true;
         }
         const int32_t value = TreasureValueOf(*treasure);
@@ -118,7 +128,13 @@ bool InGameState::HandleMessage(const NetEvent& event)
         }
         else
         {
-            Log(kLogInfo, kLogNetwork, "Boss intro message from client %u ignored", event.clientId);
+            uint32_t heldBack = 0;
+            if (m_owner->PassPeerLine(OnlineState::PeerLine::HostMessage, event.clientId, heldBack))
+            {
+                Log(kLogInfo, kLogNetwork,
+                    "Boss intro message from client %u ignored (%u such lines held back)",
+                    event.clientId, heldBack);
+            }
         }
         return false;
     }

@@ -260,7 +260,8 @@ void VoyageEndState::OnNetEvent(const NetEvent& event)
         }
         // A peer may send its report at will: one line a while at most.
         uint32_t heldBack = 0;
-        if (!cut.empty() && m_reportLog.Pass(event.clientId, m_steps, heldBack))
+        if (!cut.empty() &&
+            m_owner->PassPeerLine(OnlineState::PeerLine::Results, event.clientId, heldBack))
         {
             Log(kLogAlways, kLogNetwork,
                 "Disagreement: client %u reports for slot %d more than this machine saw it could "
@@ -645,7 +646,6 @@ void VoyageEndState::ReturnHome(PooledRenderBuffer&)
 
 void VoyageEndState::Update(const RenderThreadEventList&, PooledRenderBuffer& buffer)
 {
-    ++m_steps;
     m_table->Update(buffer);
     PlayerSlots& slots = m_owner->GetPlayerSlots();
     if (m_phase != 0 && AnyLocalConfirmPressed(slots))

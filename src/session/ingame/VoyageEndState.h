@@ -18,8 +18,8 @@
 // 0) and only while waiting for it, and a player's results or ready count
 // only when the sender owns that slot. The host shows a peer's results no
 // higher than it saw that player could have gathered and no lower than 0
-// (ResultBounds.h), logging the cut at most once per kReportLogSteps for
-// each peer, and every machine logs where the host's table differs from
+// (ResultBounds.h), logging the cut a line a while for each peer
+// (OnlineState::PassPeerLine), and every machine logs where the host's table differs from
 // what it counted for its own players.
 //
 // Main thread only.
@@ -28,7 +28,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/LogThrottle.h"
 #include "render/ObjectId.h"
 #include "session/states/PuppetSceneView.h"
 #include "session/states/ResultBounds.h"
@@ -55,9 +54,6 @@ public:
     // How often a client repeats its players' results while it waits for the
     // host's table.
     static constexpr float kReportRepeat = 1.0f;
-    // A peer's results cut to the bounds are logged for each peer at most
-    // once per this many steps.
-    static constexpr uint32_t kReportLogSteps = 300;
     static constexpr float kPileSeconds = 1.2f;
     static constexpr float kPanelSpacing = 500.0f;
     static constexpr float kPanelDelay = 0.25f;
@@ -181,9 +177,4 @@ private:
     bool m_returning = false;
     // Seconds since this machine last sent its players' results.
     float m_sinceReport = 0.0f;
-    // Steps of this state, entry after entry, for the throttle below.
-    uint32_t m_steps = 0;
-    // A peer's reports cut to the bounds are logged at most once per
-    // kReportLogSteps for each peer.
-    LogThrottle<kSlots> m_reportLog{kReportLogSteps};
 };

@@ -476,16 +476,25 @@ void OverworldMapState::OnNetEvent(const NetEvent& event)
         return;
     }
     // The map follows the host alone, and only to a destination it has.
+    uint32_t heldBack = 0;
     if (event.clientId != 0)
     {
-        Log(kLogInfo, kLogNetwork, "Overworld update from client %d refused: not the host",
-            static_cast<int32_t>(event.clientId));
+        if (m_owner->PassPeerLine(OnlineState::PeerLine::Overworld, event.clientId, heldBack))
+        {
+            Log(kLogInfo, kLogNetwork,
+                "Overworld update from client %d refused: not the host (%u such lines held back)",
+                static_cast<int32_t>(event.clientId), heldBack);
+        }
         return;
     }
     if (!InTable(update->GetMapNodeIndex()))
     {
-        Log(kLogInfo, kLogNetwork, "Overworld update with destination %d refused",
-            update->GetMapNodeIndex());
+        if (m_owner->PassPeerLine(OnlineState::PeerLine::Overworld, event.clientId, heldBack))
+        {
+            Log(kLogInfo, kLogNetwork,
+                "Overworld update with destination %d refused (%u such lines held back)",
+                update->GetMapNodeIndex(), heldBack);
+        }
         return;
     }
     m_selection = update->GetMapNodeIndex();

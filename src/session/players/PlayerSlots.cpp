@@ -228,8 +228,15 @@ bool PlayerSlots::HandleNetEvent(const NetEvent& event)
         PlayerSlot* slot = GetSlot(static_cast<uint32_t>(request->GetPlayerIndex()));
         if (slot == nullptr || !slot->IsOccupied() || slot->GetClientId() != event.clientId)
         {
-            Log(kLogInfo, kLogNetwork, "Character request for slot %d from client %d refused",
-                request->GetPlayerIndex(), event.clientId);
+            uint32_t heldBack = 0;
+            if (m_owner.PassPeerLine(OnlineState::PeerLine::CharacterRequest, event.clientId,
+                                     heldBack))
+            {
+                Log(kLogInfo, kLogNetwork,
+                    "Character request for slot %d from client %d refused (%u such lines held "
+                    "back)",
+                    request->GetPlayerIndex(), event.clientId, heldBack);
+            }
             return true;
         }
         const int32_t wanted = PeerCharacterClass(static_cast<uint32_t>(request->GetCharacter()));
@@ -336,7 +343,13 @@ bool PlayerSlots::ApplyBlob(uint8_t client, const uint8_t* data, int32_t length)
     SlotsBlobContents entries;
     if (!ReadSlotsBlobContents(data, length, entries))
     {
-        Log(kLogInfo, kLogNetwork, "Player slots blob of client %d ends early; dropped", client);
+        uint32_t heldBack = 0;
+        if (m_owner.PassPeerLine(OnlineState::PeerLine::SlotsBlob, client, heldBack))
+        {
+            Log(kLogInfo, kLogNetwork,
+                "Player slots blob of client %d ends early; dropped (%u such lines held back)",
+                client, heldBack);
+        }
         return false;
     }
     for (int32_t i = 0; i < kSlotCount; ++i)
@@ -350,9 +363,14 @@ bool PlayerSlots::ApplyBlob(uint8_t client, const uint8_t* data, int32_t length)
             CharacterProgress progress = entry.progress;
             if (progress.GetEntityId() != 0 && ClientOfEntityId(progress.GetEntityId()) != client)
             {
-                Log(kLogInfo, kLogNetwork,
-                    "Player slots blob of client %d names entity %u outside its ids; taken as none",
-                    client, static_cast<unsigned>(progress.GetEntityId()));
+                uint32_t heldBack = 0;
+                if (m_owner.PassPeerLine(OnlineState::PeerLine::SlotsBlob, client, heldBack))
+                {
+                    Log(kLogInfo, kLogNetwork,
+                        "Player slots blob of client %d names entity %u outside its ids; taken as "
+                        "none (%u such lines held back)",
+                        client, static_cast<unsigned>(progress.GetEntityId()), heldBack);
+                }
                 progress.SetEntityId(0);
             }
             slot.SetRemoteState(entry.character, progress);

@@ -210,20 +210,36 @@ bool OnlineState::IsLocalClientValid()
     return m_session != nullptr && m_session->GetLocalClientId() != netprotocol::kNoClient;
 }
 
+bool OnlineState::PassPeerLine(PeerLine line, uint8_t client, uint32_t& heldBack)
+{
+    const auto index = static_cast<size_t>(line);
+    return index < m_peerLines.size() && m_peerLines[index].Pass(client, m_steps, heldBack);
+}
+
 bool OnlineState::TakeKillCredit(uint8_t sender)
 {
+    uint32_t heldBack = 0;
     const OnlineSubState* current = GetCurrentSubState();
     if (current == nullptr || !current->IsLevelRunning())
     {
-        Log(kLogVerbose, kLogNetwork, "Kill credit from client %d outside a level; ignored",
-            sender);
+        if (PassPeerLine(PeerLine::KillCredit, sender, heldBack))
+        {
+            Log(kLogVerbose, kLogNetwork,
+                "Kill credit from client %d outside a level; ignored (%u such lines held back)",
+                sender, heldBack);
+        }
         return false;
     }
     const std::set<uint8_t>& clients = m_session->GetConnectedClients();
     if (sender == m_session->GetLocalClientId() || clients.find(sender) == clients.end())
     {
-        Log(kLogVerbose, kLogNetwork,
-            "Kill credit from client %d, not a peer of the session; ignored", sender);
+        if (PassPeerLine(PeerLine::KillCredit, sender, heldBack))
+        {
+            Log(kLogVerbose, kLogNetwork,
+                "Kill credit from client %d, not a peer of the session; ignored (%u such lines "
+                "held back)",
+                sender, heldBack);
+        }
         return false;
     }
     const uint64_t now = GetMicroseconds();
@@ -264,6 +280,7 @@ void OnlineState::ApplyConnectionParameters()
 
 void OnlineState::Update(const RenderThreadEventList& events, PooledRenderBuffer& buffer)
 {
+    ++m_steps;
     if (m_session)
     {
         ApplyConnectionParameters();

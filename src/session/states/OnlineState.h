@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LogThrottle.h"
 #include "net/ConnectionSettings.h"
 #include "net/NetworkSession.h"
 #include "session/states/ResultBounds.h"
@@ -190,6 +191,25 @@ public:
         int64_t results = 0;
     };
     PeerRefusals& GetPeerRefusals() { return m_peerRefusals; }
+    // The lines a peer's messages and blobs can provoke at will, by kind:
+    // each kind is written for each peer at first, then at most once per
+    // kPeerLogSteps of this state's steps, saying how many were held back.
+    enum class PeerLine : uint8_t
+    {
+        KillCredit,       // a kill credit outside a level, or from no peer
+        SessionBlob,      // the host's session blob cut short
+        SlotsBlob,        // a player slots blob cut short, or naming another's entity
+        CharacterRequest, // a character request for a slot not the sender's
+        HostMessage,      // a host's message from a client, or naming nothing loaded
+        Overworld,        // an overworld update refused
+        Crew,             // a slot's warrior missing here while its peer names it
+        CrewBack,         // that warrior back here
+        Results,          // a player's reported results cut to what this machine saw
+        Count,
+    };
+    // Whether the line about client `client` is to be written now; then
+    // `heldBack` is how many were held back since the last one written.
+    bool PassPeerLine(PeerLine line, uint8_t client, uint32_t& heldBack);
     void BroadcastDestinationCompleted(bool flag);
     void BroadcastUnlockDoor(uint64_t mask);
     const VoyageRecord& GetVoyage() const { return m_voyage; }
@@ -239,6 +259,14 @@ private:
     std::vector<const EntityTemplate*> m_treasures;
     ResultBounds m_resultBounds;
     PeerRefusals m_peerRefusals;
+    // This state's steps, for the lines below.
+    uint32_t m_steps = 0;
+    std::array<LogThrottle<4>, static_cast<size_t>(PeerLine::Count)> m_peerLines{
+        LogThrottle<4>{kPeerLogSteps}, LogThrottle<4>{kPeerLogSteps},
+        LogThrottle<4>{kPeerLogSteps}, LogThrottle<4>{kPeerLogSteps},
+        LogThrottle<4>{kPeerLogSteps}, LogThrottle<4>{kPeerLogSteps},
+        LogThrottle<4>{kPeerLogSteps}, LogThrottle<4>{kPeerLogSteps},
+        LogThrottle<4>{kPeerLogSteps}};
     VoyageRecord m_voyage;
     uint8_t m_generation = 0;
     uint16_t m_sequence = 0;

@@ -85,7 +85,13 @@ bool OnlineState::ApplySessionBlob(const uint8_t* data, int32_t length)
         read);
     if (!whole)
     {
-        Log(kLogInfo, kLogNetwork, "Session blob of %d bytes ends early; dropped", length);
+        uint32_t heldBack = 0;
+        if (PassPeerLine(PeerLine::SessionBlob, 0, heldBack))
+        {
+            Log(kLogInfo, kLogNetwork,
+                "Session blob of %d bytes ends early; dropped (%u such lines held back)", length,
+                heldBack);
+        }
         return false;
     }
     m_slots->SetReservations(read.reservations);

@@ -548,6 +548,15 @@ TEST_F(ReplicationTest, DamagedBlocksAndRecordsAreLoggedWithoutFlooding)
         return found;
     };
 
+    // A start-event block cut after its area attacks.
+    const std::vector<uint8_t> badStarts = Bits(
+        [&](BitStreamWriter& w)
+        {
+            WriteContextId(w, voyage.id);
+            w.WriteUInt(0, 16);
+            w.WriteUInt(0, 4);
+        });
+
     LogCapture log;
     for (int32_t step = 0; step <= 300; ++step)
     {
@@ -555,6 +564,8 @@ TEST_F(ReplicationTest, DamagedBlocksAndRecordsAreLoggedWithoutFlooding)
         {
             EXPECT_TRUE(Read(badRecord, 2));
             EXPECT_FALSE(Read(badBlock, 2));
+            EXPECT_FALSE(simulation->ReadEventState(badStarts.data(),
+                                                    static_cast<int32_t>(badStarts.size()), 2));
         }
         if (step == 5)
         {
@@ -570,6 +581,9 @@ TEST_F(ReplicationTest, DamagedBlocksAndRecordsAreLoggedWithoutFlooding)
     EXPECT_EQ(count(text, "Entity block from client 2 is damaged"), 2) << text;
     EXPECT_EQ(count(text, "discarded (599 more not logged)"), 1) << text;
     EXPECT_EQ(count(text, "Entity block from client 3 is damaged"), 1) << text;
+    EXPECT_EQ(count(text, "Start-event block from client 2 is damaged"), 2) << text;
+    EXPECT_EQ(count(text, "Start-event block from client 2 is damaged; discarded (599 such"), 1)
+        << text;
     // The crate each cut record names is kept all along.
     EXPECT_NE(simulation->GetEntity(kPeerCrate), nullptr);
 }
