@@ -160,6 +160,12 @@ TEST(MemoryPoolTest, EveryLivePoolReportsWhatItHoldsAndWhatWasEverTaken)
             pool.Free(block);
         }
         EXPECT_EQ(find("Reported").peakInUse, 11);
+        // A block taken after they all went back leaves the peak where it was.
+        void* again = pool.Alloc();
+        use = find("Reported");
+        EXPECT_EQ(use.inUse, 1);
+        EXPECT_EQ(use.peakInUse, 11);
+        pool.Free(again);
     }
     // A destroyed pool is not listed.
     EXPECT_EQ(find("Reported").reserved, 0);

@@ -183,6 +183,8 @@ TEST_F(TextLayoutFixture, PlainTextDecodesAsWrittenWithoutEscapesOrIcons)
         {"\\\\bA\\", U"\\\\bA\\"},
         // Icon code points (a pad icon, a keycap, the second icon set).
         {"\xEF\xBF\xB1|\xEE\x81\x81|\xEF\xBF\xA0", U"?|?|?"},
+        // The ends of the first icon set, and the code points just past them.
+        {"\xEE\x80\x80|\xEF\xA3\xBF|\xEF\xA4\x80|\xEF\xBF\x9F", U"?|?|\uF900|\uFFDF"},
         // Over-long forms of an icon and of a backslash.
         {"\xF0\x8F\xBF\xB1\xC1\x9C"
          "bA",

@@ -241,15 +241,16 @@ protected:
     // one step of the host's, as a blow of slot `killer`'s player fells it:
     // the host kills it and credits the killer as its health rule does. The
     // foe's id, 0 when it never reached every machine.
-    uint16_t FellHostFoe(uint32_t killer, const Vector3& at)
+    uint16_t FellHostFoe(uint32_t killer, const Vector3& at,
+                         const char* path = tools::sample::GruntPath())
     {
         Player& host = *players[0];
         uint16_t id = 0;
         host.machine->InStep(
             [&]
             {
-                const auto* grunt = dynamic_cast<const EntityTemplate*>(host.loader->GetTemplate(
-                    TemplateType::Entity, IdOf(tools::sample::GruntPath())));
+                const auto* grunt = dynamic_cast<const EntityTemplate*>(
+                    host.loader->GetTemplate(TemplateType::Entity, IdOf(path)));
                 if (grunt != nullptr)
                 {
                     host.Sim().SpawnEntity(id, grunt, at);
@@ -987,6 +988,42 @@ TEST_F(InGameHubTest, AKillCreditCountsOnlyForAFallTheMachineSawOncePerFall)
     // None of it reached a results bound but the real kills.
     EXPECT_EQ(players[0]->machine->online->GetResultBounds().Bound(1, 1, 0), 1);
     EXPECT_EQ(players[0]->machine->online->GetResultBounds().Bound(2, 1, 0), 0);
+}
+
+// A credit counts only for a fall within reach of the credited warrior, as
+// the credited machine saw it: the host fells a foe that stands still just
+// within B's warrior's reach and another just beyond it, and credits B with
+// each; B counts the first alone, and logs the second's refusal.
+TEST_F(InGameHubTest, AKillCreditCountsOnlyForAFallWithinTheCreditedWarriorsReach)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    const std::array<int32_t, 3> before = EveryonesKills();
+    const char* dummy = tools::sample::TrainingDummyPath();
+    Machine& machineB = *players[1]->machine;
+    Entity* warriorB = players[1]->PlayerEntity(1);
+    const Vector3 atB = warriorB->GetPosition();
+    // The foe stands in the host's send range (ahead of the crew); B's
+    // warrior stands still where its machine puts it, a little within or
+    // beyond the reach behind the foe, as B's machine measures the reach.
+    const Vector3 foeAt = atB + Vector3(8.0f, 0.0f, 0.0f);
+    const auto standAt = [&](float apart)
+    {
+        machineB.InStep([&] { warriorB->SetPosition(Vector3(foeAt.x - apart, atB.y, atB.z)); });
+        StepAll(2);
+    };
+    standAt(KillLedger::kReach - 0.5f);
+    ASSERT_NE(FellHostFoe(1, foeAt, dummy), 0);
+    StepAll(static_cast<int>(KillLedger::kWaitSteps) + 60);
+    EXPECT_EQ(EveryonesKills(), (std::array<int32_t, 3>{before[0], before[1] + 1, before[2]}));
+    fjtest::LogCapture log;
+    standAt(KillLedger::kReach + 0.5f);
+    ASSERT_NE(FellHostFoe(1, foeAt, dummy), 0);
+    StepAll(static_cast<int>(KillLedger::kWaitSteps) + 60);
+    EXPECT_EQ(EveryonesKills(), (std::array<int32_t, 3>{before[0], before[1] + 1, before[2]}));
+    EXPECT_NE(log.Text().find("Disagreement: 1 kill credit(s) from client 0 name no fall"),
+              std::string::npos)
+        << log.Text();
 }
 
 // A foe that is stunned instead of dying (the brute) is felled by the blow

@@ -12,6 +12,7 @@
 // a fall a while for its credit, and what finds no partner in that time is
 // dropped. Steps are the level's frames. Main thread only.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 

@@ -449,16 +449,23 @@ TEST_F(SentinelBossExtensionTest, ARecordThatEndsEarlyChangesNothing)
 }
 
 // A peer's record is outside input: one whose fight state is past the last
-// (a damaged record, the state's five bits hold up to 31) changes nothing,
-// while the same record with a state the fight has is taken whole.
+// (a damaged record, the state's five bits hold up to 31; the first past
+// the last is 26) changes nothing, while the same record with a state the
+// fight has is taken whole.
 TEST_F(SentinelBossExtensionTest, ARecordWithAStatePastTheLastChangesNothing)
 {
     CharacterSimulation sim;
     SentinelBossExtension* sentinelBoss = Open(sim);
     ASSERT_TRUE(ToFight(sim, *sentinelBoss));
-    Read(*sentinelBoss, Record(*sentinelBoss, 31, 4, 10));
-    EXPECT_EQ(sentinelBoss->GetPhase(), 0);
-    EXPECT_EQ(sentinelBoss->GetState(), SentinelState::StepRaise);
+    const int32_t hitsBefore = sentinelBoss->GetCannonHits();
+    for (const int32_t past : {SentinelState::Dying + 1, 31})
+    {
+        SCOPED_TRACE(past);
+        Read(*sentinelBoss, Record(*sentinelBoss, static_cast<uint32_t>(past), 4, 10));
+        EXPECT_EQ(sentinelBoss->GetPhase(), 0);
+        EXPECT_EQ(sentinelBoss->GetState(), SentinelState::StepRaise);
+        EXPECT_EQ(sentinelBoss->GetCannonHits(), hitsBefore);
+    }
     Read(*sentinelBoss, Record(*sentinelBoss, SentinelState::Lowered, 4, 10));
     EXPECT_EQ(sentinelBoss->GetPhase(), 2);
     EXPECT_EQ(sentinelBoss->GetState(), SentinelState::Lowered);

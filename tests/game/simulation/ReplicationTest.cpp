@@ -371,6 +371,40 @@ TEST_F(ReplicationTest, AHostBlockComeAfterItsPutAwayBringsNothingBack)
     EXPECT_NE(simulation->GetEntity(kGone), nullptr);
 }
 
+// A claim on a shared entity goes at most kMaxClaimStep past the sequence it
+// has here, whoever makes it: exactly that far is taken, one step more is
+// not (here the maker's claims on two crates another client holds).
+TEST_F(ReplicationTest, AClaimExactlyTheLargestStepAheadIsTakenAndOneMoreIsNot)
+{
+    static_assert(EntityReplication::kMaxClaimStep == 128);
+    EntityManager& entities = simulation->GetEntityManager();
+    const EntityTemplate* crate = kit.Template(SimulationKit::kCrate);
+    const uint32_t crateId = Id(SimulationKit::kCrate);
+    constexpr uint16_t kHeld = 40;
+    constexpr uint16_t kFarthest = 0x8011;
+    constexpr uint16_t kTooFar = 0x8012;
+    for (const uint16_t id : {kFarthest, kTooFar})
+    {
+        ASSERT_NE(entities.CreateEntity(3, id, crate, Vector3(20.0f, 2.0f, 0.0f), kHeld), nullptr);
+    }
+    Step();
+    ASSERT_TRUE(Read(Block(voyage.id, {Record(kPeerCrate, crateId, 21.0f, true),
+                                       Record(kFarthest, crateId, 20.0f, true,
+                                              kHeld + EntityReplication::kMaxClaimStep),
+                                       Record(kTooFar, crateId, 20.0f, true,
+                                              kHeld + EntityReplication::kMaxClaimStep + 1)}),
+                     2));
+    Step();
+    const Entity* farthest = simulation->GetEntity(kFarthest);
+    const Entity* tooFar = simulation->GetEntity(kTooFar);
+    ASSERT_NE(farthest, nullptr);
+    ASSERT_NE(tooFar, nullptr);
+    EXPECT_EQ(farthest->GetOwner(), 2);
+    EXPECT_EQ(farthest->GetOwnershipSequence(), kHeld + EntityReplication::kMaxClaimStep);
+    EXPECT_EQ(tooFar->GetOwner(), 3);
+    EXPECT_EQ(tooFar->GetOwnershipSequence(), kHeld);
+}
+
 TEST_F(ReplicationTest, ShortOrDamagedBlocksAreDiscardedWhole)
 {
     const uint32_t crate = Id(SimulationKit::kCrate);
