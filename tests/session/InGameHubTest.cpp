@@ -277,6 +277,36 @@ protected:
         return id;
     }
     std::array<int32_t, 3> EveryonesKills() { return {Kills(0, 0), Kills(1, 1), Kills(2, 2)}; }
+    static VoyageEndState* EndOf(Player& player)
+    {
+        return dynamic_cast<VoyageEndState*>(player.machine->online->GetCurrentSubState());
+    }
+    // The host ends the voyage; true once every machine shows its results.
+    bool EndVoyageEverywhere()
+    {
+        Machine& host = *players[0]->machine;
+        host.InStep([&] { host.online->ChangeSubState(SessionSubState::VoyageEnd); });
+        return RunUntil(
+            [&]
+            {
+                return std::all_of(players.begin(), players.end(),
+                                   [&](const auto& player) {
+                                       return EndOf(*player) != nullptr &&
+                                              EndOf(*player)->GetPhase() >= 1;
+                                   });
+            },
+            900);
+    }
+    // How often `what` stands in `text`.
+    static size_t CountIn(const std::string& text, const std::string& what)
+    {
+        size_t found = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        {
+            ++found;
+        }
+        return found;
+    }
     // Machine `from` sends `count` credits for slot `slot` to machine `to`.
     void SendKillCredits(uint32_t from, uint8_t to, int32_t slot, int count)
     {
@@ -1215,18 +1245,8 @@ TEST_F(InGameHubTest, EveryResultsScreenShowsAClientsResultsNoHigherThanItCouldH
     ASSERT_GT(stat(boaster, 2, VoyageEndState::kCoinsStatistic), 7'000'000);
 
     fjtest::LogCapture log;
-    host.machine->InStep([&] { host.machine->online->ChangeSubState(SessionSubState::VoyageEnd); });
-    const auto end = [](Player& player)
-    { return dynamic_cast<VoyageEndState*>(player.machine->online->GetCurrentSubState()); };
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            return std::all_of(players.begin(), players.end(),
-                               [&](const auto& player) {
-                                   return end(*player) != nullptr && end(*player)->GetPhase() >= 1;
-                               });
-        },
-        900));
+    ASSERT_TRUE(EndVoyageEverywhere());
+    const auto end = [](Player& player) { return EndOf(player); };
     const ResultBounds& bounds = host.machine->online->GetResultBounds();
     const int32_t boundSteps = bounds.Bound(2, ResultBounds::kStepsStatistic, 0);
     EXPECT_LT(boundSteps, 100'000);
@@ -1312,15 +1332,7 @@ TEST_F(InGameHubTest, AClientsFloodOfRefusedMessagesGrowsTheOthersLogsALineAWhil
     }
     StepAll(30);
     const std::string text = log.Text();
-    const auto count = [&text](const std::string& line)
-    {
-        size_t found = 0;
-        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-        {
-            ++found;
-        }
-        return found;
-    };
+    const auto count = [&text](const std::string& line) { return CountIn(text, line); };
     // 4,800 host messages to two machines, 2,400 choices for the host's
     // slot: a line at first and then one per interval on each machine.
     const size_t hostOnly = count("from client 2: only the host sends it");
@@ -1355,18 +1367,8 @@ TEST_F(InGameHubTest, AClientsNegativeResultsShowAsZeroAndItsFloodOfReportsLogsA
                 CharacterProgress::Statistic::CoinsCollected, -3);
         });
     fjtest::LogCapture log;
-    host.machine->InStep([&] { host.machine->online->ChangeSubState(SessionSubState::VoyageEnd); });
-    const auto end = [](Player& player)
-    { return dynamic_cast<VoyageEndState*>(player.machine->online->GetCurrentSubState()); };
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            return std::all_of(players.begin(), players.end(),
-                               [&](const auto& player) {
-                                   return end(*player) != nullptr && end(*player)->GetPhase() >= 1;
-                               });
-        },
-        900));
+    ASSERT_TRUE(EndVoyageEverywhere());
+    const auto end = [](Player& player) { return EndOf(player); };
     for (size_t m = 0; m < players.size(); ++m)
     {
         SCOPED_TRACE(testing::Message() << "machine " << m);
@@ -1374,17 +1376,7 @@ TEST_F(InGameHubTest, AClientsNegativeResultsShowAsZeroAndItsFloodOfReportsLogsA
         EXPECT_EQ(panels[2].kills, 0);
         EXPECT_EQ(panels[2].coins, 0);
     }
-    const auto count = [&log]
-    {
-        const std::string text = log.Text();
-        const std::string line = "Disagreement: client 2 reports";
-        size_t found = 0;
-        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-        {
-            ++found;
-        }
-        return found;
-    };
+    const auto count = [&log] { return CountIn(log.Text(), "Disagreement: client 2 reports"); };
     EXPECT_NE(log.Text().find("gathered: -7 kills shown as 0, -3 coins shown as 0 ("),
               std::string::npos)
         << log.Text();
