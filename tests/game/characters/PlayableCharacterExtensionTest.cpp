@@ -867,6 +867,35 @@ TEST_F(PlayerOwnershipTest, NoPeerButItsMakerTurnsAnEntityIntoAWarriorOrAWarrior
     EXPECT_TRUE(On(1, heroId)->IsLocallyOwned());
 }
 
+// Client 1 leaves. The host and client 2 both let its hero go with it, and
+// both keep its crate, which the host takes over.
+TEST_F(PlayerOwnershipTest, ALeaversWarriorGoesWithItAndItsSharedThingsStayWithTheHost)
+{
+    ASSERT_TRUE(SpawnAll());
+    const uint16_t crateId = SpawnCrate(1, Vector3(19.0f, 2.0f, 0.0f));
+    ASSERT_NE(crateId, 0);
+    const uint16_t sequence = On(0, crateId)->GetOwnershipSequence();
+    for (int32_t m : {0, 2})
+    {
+        machines[m]->HandleEvent(NetEvent(NetEventType::ClientLeft, uint8_t(1)));
+    }
+    for (int32_t i = 0; i < 60; ++i)
+    {
+        StepWithBlocks([](int32_t from, const PacketBuffer& published)
+                       { return from == 1 ? PacketBuffer() : published; });
+    }
+    for (int32_t m : {0, 2})
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        EXPECT_EQ(On(m, heroId), nullptr);
+        ASSERT_NE(On(m, crateId), nullptr);
+        EXPECT_EQ(On(m, crateId)->GetOwner(), 0);
+        EXPECT_EQ(On(m, crateId)->GetOwnershipSequence(), sequence + 1);
+        EXPECT_NE(On(m, thirdHeroId), nullptr);
+        EXPECT_NE(On(m, hostHeroId), nullptr);
+    }
+}
+
 // The host turns hostile: for 40 blocks it names 28 new heroes a block under
 // client 2's ids, each named once. None comes into being on client 1 or
 // client 2, client 2 takes none of them as its own, and it still spawns.
