@@ -11,6 +11,7 @@
 
 #include "InGameLevelKit.h"
 #include "app/loc/StringPool.h"
+#include "game/characters/GameplayHelpers.h"
 #include "game/characters/HealthExtension.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/ReviveExtension.h"
@@ -1369,7 +1370,8 @@ TEST_F(InGameHubTest, BlowsOnAWarriorTheHostHoldsLeaveItsPlayersClaimStanding)
 
 // The host keeps B's warrior through its death, as a foe's killing blow on a
 // warrior it knocked down leaves it: the host spends the revive B's player
-// holds (it goes down for the window, not for good at once), and all the
+// holds (it goes down for the window, not for good at once), B's own record
+// spending it, so that every machine holds B's revives alike, and all the
 // while every machine resolves B's slot to it. Once the window runs out it
 // goes everywhere, B answers with a new warrior, and every machine holds
 // that one.
@@ -1388,6 +1390,28 @@ TEST_F(InGameHubTest, AWarriorTheHostKeepsThroughItsDeathStaysItsPlayersEverywhe
                 : nullptr;
         return revive != nullptr ? revive->GetReviveState() : -1;
     };
+    // B's revives, as every machine holds B's record.
+    const auto revives = [&]
+    {
+        std::array<int32_t, 3> counts{};
+        for (uint32_t m = 0; m < 3; ++m)
+        {
+            counts[m] = players[m]->machine->slots().GetConsumableCount(1, GetReviveConsumable());
+        }
+        return counts;
+    };
+    // One revive more than every step tops B's record up to.
+    Machine& bjorn = *players[1]->machine;
+    bjorn.InStep(
+        [&]
+        {
+            bjorn.slots().GetSlot(1)->GetProgress().SetConsumableCount(GetReviveConsumable(),
+                                                                       revives()[1] + 1);
+        });
+    StepAll(30);
+    const int32_t before = revives()[1];
+    ASSERT_GT(before, 1);
+    ASSERT_EQ(revives(), (std::array<int32_t, 3>{before, before, before}));
     ASSERT_TRUE(HostKnocksDown(taken));
     host.InStep([&] { On(0, taken)->Kill(); });
     // Down for the window on every machine, and B's warrior all along.
@@ -1402,6 +1426,10 @@ TEST_F(InGameHubTest, AWarriorTheHostKeepsThroughItsDeathStaysItsPlayersEverywhe
         }
     }
     EXPECT_EQ(window, (std::array<bool, 3>{true, true, true}));
+    // The host spent one of B's revives for its fall, on B's record, which
+    // is B's to keep: every machine holds one fewer. (Spent on the host's
+    // copy alone, B kept it, and every machine but the host showed it.)
+    EXPECT_EQ(revives(), (std::array<int32_t, 3>{before - 1, before - 1, before - 1}));
     // Gone everywhere; B's new warrior everywhere.
     ASSERT_TRUE(RunUntil(
         [&]
