@@ -82,7 +82,7 @@ TEST_F(SampleDeathsOnlineTest, EveryMachineKeepsTheSameEntitiesThroughManyDeaths
     faults.lagMicroseconds = 20'000;
     faults.jitterMicroseconds = 300'000;
     faults.seed = 5;
-    online::Hub::Get()->SetPacketFaults(faults);
+    SetLinkFaults(faults);
     afterStep = [this, input = afterStep]
     {
         input();
@@ -210,7 +210,7 @@ TEST_F(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
     faults.lagMicroseconds = 0;
     faults.jitterMicroseconds = 400'000;
     faults.seed = 7;
-    online::Hub::Get()->SetPacketFaults(faults);
+    SetLinkFaults(faults);
 
     struct Hands
     {

@@ -426,7 +426,7 @@ TEST_F(SampleOnlineTest, AWarriorKnockedDownByTheHostsBruteComesBackToItsPlayer)
     faults.duplicateRate = 0.1f;
     faults.jitterMicroseconds = 20'000;
     faults.seed = 41;
-    online::Hub::Get()->SetPacketFaults(faults);
+    SetLinkFaults(faults);
     // Client 1's warrior alone in front of the brute; the others far back.
     const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Shield.Entity",
                                     "DATA:Entities\\Players\\Rundak01_Axe.Entity",
@@ -556,7 +556,6 @@ TEST_F(SampleOnlineTest, AfterAClientLeavesMidFightTheOtherTwoSeeTheCrabsHealthA
     machines[2].forwarder.simulation = nullptr;
     machines[2].simulation.reset();
     machines[2].session.reset();
-    agreement->Forget(2);
 
     std::set<int32_t> bands[2];
     for (int32_t i = 0; i < 120 * kStepsPerSecond && On(0, crabId) != nullptr; ++i)

@@ -62,6 +62,11 @@ protected:
         shared.reset();
         online::Hub::Stop();
     }
+    // Every test ends with the agreement waited out and judged.
+    void TearDown() override
+    {
+        agreement.Finish([this] { StepAll(); });
+    }
     // One frame on every machine; every frame the machines must agree.
     void StepAll(int count = 1)
     {
@@ -860,8 +865,10 @@ TEST_F(InGameHubTest, AClientThatNamesAnotherEntityAsItsPlayerHasNoEntityOnEvery
         });
     StepAll(30);
 
-    // The forger's own machine alone takes its claim: the agreement check
-    // names it, below, rather than failing the test.
+    // The forger's own machine alone takes its claim. Its slot is its own
+    // to name, so the agreement check holds every other machine against the
+    // forger's word and shows the forger alone holding it, below, rather
+    // than failing the test.
     ASSERT_FALSE(agreement.check.Failed()) << agreement.check.Failure();
     agreement.failOnDisagreement = false;
     struct Target
@@ -913,8 +920,15 @@ TEST_F(InGameHubTest, AClientThatNamesAnotherEntityAsItsPlayerHasNoEntityOnEvery
         }
     }
     ASSERT_TRUE(agreement.check.Failed());
-    EXPECT_EQ(agreement.check.FailedMachine(), 1) << agreement.check.Failure();
+    EXPECT_EQ(agreement.check.FailedMachine(), 0) << agreement.check.Failure();
+    EXPECT_NE(agreement.check.Failure().find("differs from Bjorn (machine 1), which holds the "
+                                             "authority over \"level"),
+              std::string::npos)
+        << agreement.check.Failure();
     EXPECT_NE(agreement.check.Failure().find("slot 1 warrior\" at its step"), std::string::npos)
+        << agreement.check.Failure();
+    EXPECT_NE(agreement.check.Failure().find("Astrid \"none\"; Cecilie \"none\""),
+              std::string::npos)
         << agreement.check.Failure();
 }
 
@@ -1104,21 +1118,24 @@ TEST_F(InGameHubTest, AFactAlteredOnOneMachineIsNamedWithTheMachineAndTheStep)
     Machine& third = *players[2]->machine;
     const int32_t coins = third.slots().GetCoins(1);
     third.InStep([&] { third.slots().GetSlot(1)->GetProgress().SetCoins(coins + 500); });
-    StepAll(static_cast<int>(fjtest::AgreementCheck::kToleranceSteps) - 1);
+    StepAll(static_cast<int>(agreement.check.GetTolerance()) - 1);
     EXPECT_FALSE(agreement.check.Failed()) << agreement.check.Failure();
     StepAll(3);
     ASSERT_TRUE(agreement.check.Failed());
     EXPECT_EQ(agreement.check.FailedMachine(), 2);
     const std::string& failure = agreement.check.Failure();
-    EXPECT_EQ(failure.rfind("Cecilie (machine 2) disagrees on \"slot 1 coins\" at its step ", 0),
+    // Slot 1 is Bjorn's: his coins are his to count.
+    EXPECT_EQ(failure.rfind("Cecilie (machine 2) differs from Bjorn (machine 1), which holds the "
+                            "authority over \"slot 1 coins\" at its step ",
+                            0),
               0u)
         << failure;
-    EXPECT_NE(failure.find("Cecilie holds \"" + std::to_string(coins + 500) + "\""),
+    EXPECT_NE(failure.find("Bjorn holds \"" + std::to_string(coins) + "\", Cecilie \"" +
+                           std::to_string(coins + 500) + "\"; Astrid \"" + std::to_string(coins) +
+                           "\""),
               std::string::npos)
         << failure;
-    EXPECT_NE(failure.find("Astrid holds \"" + std::to_string(coins) + "\""), std::string::npos)
-        << failure;
-    EXPECT_NE(failure.find("they differ since step "), std::string::npos) << failure;
+    EXPECT_NE(failure.find("they differ since its step "), std::string::npos) << failure;
 }
 
 } // namespace
@@ -1357,7 +1374,8 @@ TEST_F(InGameHubTest, BlowsOnAWarriorTheHostHoldsLeaveItsPlayersClaimStanding)
         << int{On(1, taken)->GetOwner()} << ", C " << int{On(2, taken)->GetOwner()};
     // The silence outlasted what the check allows; from here on it judges
     // afresh.
-    agreement.check = fjtest::AgreementCheck({"Astrid", "Bjorn", "Cecilie"});
+    agreement.check = fjtest::AgreementCheck({"Astrid", "Bjorn", "Cecilie"},
+                                             fjtest::AgreementCheck::kHubTolerance);
     agreement.failOnDisagreement = true;
     ASSERT_TRUE(StepAgreeing(60 * 3, own, "after the silence"));
     for (uint32_t m = 0; m < 3; ++m)

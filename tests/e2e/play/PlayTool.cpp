@@ -104,9 +104,11 @@ constexpr const char* kHelp =
     "                                 a fact every machine must agree on changed at\n"
     "                                 this step and this time of the monotonic clock\n"
     "                                 the machines share, in microseconds (an empty\n"
-    "                                 value: the fact is gone); without a fact, the\n"
-    "                                 step was reached with none changed (every half\n"
-    "                                 second, and the step after a change)\n"
+    "                                 value: the fact is gone; \"*<fact>\": this machine\n"
+    "                                 decides it; \"@<fact>\": a place, a level, that\n"
+    "                                 holds the facts named after it); without a fact,\n"
+    "                                 the step was reached with none changed (every\n"
+    "                                 half second, and the step after a change)\n"
     "  failure <text>                 the script could not be played\n"
     "  trouble <log line>             a log line that reports a fault, or a\n"
     "                                 disagreement with a peer the game saw\n"
@@ -356,7 +358,7 @@ void TellFacts(const fjtest::Facts& now, int32_t step, fjtest::Facts& told, int3
                             .count();
     const std::string head = "agree " + std::to_string(micros) + " " + std::to_string(step);
     bool changed = false;
-    for (const auto& [fact, value] : told)
+    for (const auto& [fact, held] : told)
     {
         if (now.count(fact) == 0)
         {
@@ -364,12 +366,13 @@ void TellFacts(const fjtest::Facts& now, int32_t step, fjtest::Facts& told, int3
             changed = true;
         }
     }
-    for (const auto& [fact, value] : now)
+    for (const auto& [fact, held] : now)
     {
         const auto it = told.find(fact);
-        if (it == told.end() || it->second != value)
+        if (it == told.end() || it->second != held)
         {
-            Say(head + " " + fact + "=" + value);
+            const char* mark = held.authority ? "*" : (held.place ? "@" : "");
+            Say(head + " " + mark + fact + "=" + held.value);
             changed = true;
         }
     }
