@@ -15,6 +15,10 @@
 #include "game/characters/HealthExtension.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/ReviveExtension.h"
+#include "game/enemies/CrabBossExtension.h"
+#include "game/enemies/LittleKingBossExtension.h"
+#include "game/enemies/SentinelBossExtension.h"
+#include "game/enemies/YetiBossExtension.h"
 #include "game/objects/DamageList.h"
 #include "game/objects/EntityEvent.h"
 #include "game/simulation/EntityManager.h"
@@ -22,11 +26,14 @@
 #include "platform/online/Hub.h"
 #include "platform/online/PacketFaults.h"
 #include "platform/online/User.h"
+#include "sample/SampleBossScripts.h"
 #include "session/ingame/KillLedger.h"
 #include "session/ingame/VoyageEndState.h"
 #include "session/players/CharacterProgress.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "tools/data/SampleTemplates.h"
+#include "tools/data/VoyageData.h"
 #include "ui/widgets/Label.h"
 
 namespace
@@ -1463,5 +1470,151 @@ TEST_F(InGameHubTest, AWarriorTheHostKeepsThroughItsDeathStaysItsPlayersEverywhe
     own[1] = players[1]->machine->slots().GetEntityId(1);
     EXPECT_TRUE(StepAgreeing(60 * 3, own, "after the new warrior"));
 }
+
+} // namespace
+
+namespace
+{
+
+// Each of the four bosses fought on three machines in the session, as the
+// sample suite's hub tests fight them on bare simulations: the host puts it
+// in ahead of the crew (with its trigger where it waits for one) and wears it
+// down with the same scripted blows, while a coin falls at a warrior's feet
+// every two seconds, one slot after another. The session's agreement check
+// holds the boss, the crew and each slot's coins and consumables alike on
+// every machine to the end, and every slot gathered coins.
+struct BossFight
+{
+    const char* name;
+    const char* (*path)();
+    // Where the boss and its trigger stand, from the host's warrior (along,
+    // in depth); no trigger for a boss that rises by itself.
+    Vector3 at;
+    const char* (*trigger)();
+    Vector3 triggerAt;
+};
+
+class InGameBossHubTest : public InGameHubTest, public ::testing::WithParamInterface<BossFight>
+{
+protected:
+    const EntityTemplate* TemplateOf(const char* path)
+    {
+        return dynamic_cast<const EntityTemplate*>(
+            players[0]->loader->GetTemplate(TemplateType::Entity, IdOf(path)));
+    }
+    uint16_t SpawnOnHost(const char* path, const Vector3& at)
+    {
+        uint16_t id = 0;
+        Player& host = *players[0];
+        const EntityTemplate* entityTemplate = TemplateOf(path);
+        if (entityTemplate != nullptr)
+        {
+            host.machine->InStep([&] { host.Sim().SpawnEntity(id, entityTemplate, at); });
+        }
+        return id;
+    }
+};
+
+const char* Yeti()
+{
+    return tools::sample::kYetiPath;
+}
+const char* Sentinel()
+{
+    return tools::sample::kSentinelPath;
+}
+
+TEST_P(InGameBossHubTest, EveryMachineSeesTheBossFallWithTheSameCrewAndCoins)
+{
+    const BossFight& fight = GetParam();
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    Player& host = *players[0];
+    Simulation& simulation = host.Sim();
+    const Vector3 crew = host.PlayerEntity(0)->GetPosition();
+    const uint16_t bossId =
+        SpawnOnHost(fight.path(), Vector3(crew.x + fight.at.x, fight.at.y, fight.at.z));
+    ASSERT_NE(bossId, 0);
+    if (fight.trigger != nullptr)
+    {
+        ASSERT_NE(SpawnOnHost(fight.trigger(), Vector3(crew.x + fight.triggerAt.x,
+                                                       fight.triggerAt.y, fight.triggerAt.z)),
+                  0);
+    }
+    std::array<int32_t, 3> coinsBefore{};
+    for (uint32_t slot = 0; slot < 3; ++slot)
+    {
+        coinsBefore[slot] = players[slot]->machine->slots().GetCoins(slot);
+    }
+    sampletest::CrabScript crab;
+    sampletest::YetiScript yeti(simulation);
+    sampletest::SentinelScript sentinel;
+    sampletest::KingScript king(simulation);
+    int32_t steps = 0;
+    for (; steps < 300 * 60 && On(0, bossId) != nullptr; ++steps)
+    {
+        Entity& boss = *On(0, bossId);
+        if (auto* c = dynamic_cast<CrabBossExtension*>(boss.GetExtension(CrabBossExtension::kType)))
+        {
+            crab.Drive(boss, *c);
+        }
+        else if (auto* y =
+                     dynamic_cast<YetiBossExtension*>(boss.GetExtension(YetiBossExtension::kType)))
+        {
+            yeti.Drive(boss, *y);
+        }
+        else if (auto* s = dynamic_cast<SentinelBossExtension*>(
+                     boss.GetExtension(SentinelBossExtension::kType)))
+        {
+            sentinel.Drive(boss, *s);
+        }
+        else if (auto* k = dynamic_cast<LittleKingBossExtension*>(
+                     boss.GetExtension(LittleKingBossExtension::kType)))
+        {
+            king.Drive(boss, *k);
+        }
+        // A coin at the feet of one warrior after another.
+        if (steps % 120 == 0)
+        {
+            const Entity* warrior = host.PlayerEntity(static_cast<uint32_t>(steps / 120 % 3));
+            if (warrior != nullptr && !warrior->IsDead())
+            {
+                SpawnOnHost(tools::sample::CoinPath(), warrior->GetPosition());
+            }
+        }
+        StepAll();
+    }
+    EXPECT_EQ(On(0, bossId), nullptr) << fight.name << " still stands after " << steps / 60 << " s";
+    StepAll(60);
+    for (uint32_t m = 0; m < 3; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        EXPECT_EQ(On(m, bossId), nullptr);
+        for (uint32_t slot = 0; slot < 3; ++slot)
+        {
+            EXPECT_GT(players[m]->machine->slots().GetCoins(slot), coinsBefore[slot])
+                << "slot " << slot << " gathered nothing";
+        }
+    }
+}
+
+const BossFight kBossFights[] = {
+    {"Crab", &tools::sample::CrabBossPath, {6.0f, 3.0f, 0.0f}, nullptr, {}},
+    {"Yeti", &Yeti, {6.0f, 8.0f, 0.0f}, &tools::sample::BossTriggerPath, {6.0f, 2.0f, 0.0f}},
+    {"Sentinel",
+     &Sentinel,
+     {17.0f, 3.0f, 0.0f},
+     &tools::sample::BossTriggerPath,
+     {13.0f, 2.0f, 0.0f}},
+    {"LittleKing",
+     &tools::sample::LittleKingPath,
+     {5.0f, 4.0f, 0.0f},
+     &tools::sample::BossTriggerSkipPath,
+     {5.0f, 4.0f, 0.0f}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bosses, InGameBossHubTest, ::testing::ValuesIn(kBossFights),
+                         [](const ::testing::TestParamInfo<BossFight>& info)
+                         { return std::string(info.param.name); });
 
 } // namespace
