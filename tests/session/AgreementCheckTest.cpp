@@ -241,6 +241,31 @@ TEST(AgreementCheckTest, TheFailureNamesTheMachineThatDiffersFromTheReference)
             << run.check.Failure();
     }
     {
+        // The slot's machine names its coins only after the host did: what
+        // it was judged on before it held the authority is over, and it is
+        // not judged on it as it leaves.
+        LockStep run;
+        bool left = false;
+        const auto facts = [&](size_t m, int64_t s)
+        {
+            Facts held;
+            held["voyage"] = "shore";
+            if (m != 1 || s >= 5)
+            {
+                held["slot 1 coins"] = m == 1 ? Authority("0") : Held("0");
+            }
+            if (left && m == 1)
+            {
+                held.clear();
+            }
+            return held;
+        };
+        EXPECT_EQ(run.Steps(100, facts), -1) << run.check.Failure();
+        EXPECT_EQ(run.check.OpenDisagreements(), 0u);
+        left = true;
+        EXPECT_EQ(run.Steps(1, facts), -1) << run.check.Failure();
+    }
+    {
         // Nobody marks it: the host is the reference.
         LockStep run;
         const int64_t failed = run.Steps(100,

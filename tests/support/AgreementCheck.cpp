@@ -333,6 +333,10 @@ void AgreementCheck::Judge()
         {
             continue;
         }
+        // A difference the reference itself was judged on, before it took
+        // the authority (a slot's machine naming its coins after the host),
+        // is over.
+        m_open.erase(OpenKey{fact, reference});
         const Machine& source = m_machines[reference];
         const Held* sourceHeld = Current(source, fact);
         const std::string& sourceValue = sourceHeld != nullptr ? sourceHeld->value : std::string();

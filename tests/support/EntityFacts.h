@@ -34,6 +34,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/ResourcePools.h"
+#include "game/objects/Stats.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/GameplayHooks.h"
 #include "game/simulation/Simulation.h"
@@ -92,8 +93,10 @@ inline int32_t HealthBand(float share)
     return static_cast<int32_t>(level * static_cast<uint32_t>(kHealthBands) / (steps + 1u));
 }
 
-// An entity's health in tenths (0 to 10, 10 only when full) as its pool
-// travels; -1 without a health pool.
+// An entity's health in tenths of its maximum health (0 to 10, 10 only when
+// full) as its pool travels: the pool goes as a 16-bit share of the pool's
+// own range, which every machine turns back into health alike; -1 without a
+// health pool.
 inline int32_t HealthTenths(const Entity& entity)
 {
     const auto& pools = entity.GetPools().GetPools();
@@ -125,7 +128,14 @@ inline int32_t HealthTenths(const Entity& entity)
     {
         level = SharedLevel((pool.value - lo) / (pool.max - lo), kPoolHealthBits, false);
     }
-    return static_cast<int32_t>(level * static_cast<uint32_t>(kHealthBands) / steps);
+    const float health =
+        lo + static_cast<float>(level) / static_cast<float>(steps) * (pool.max - lo);
+    const float maximum = entity.GetStats().Get(StatId::MaxHealth, ResourcePools::kMissingMaxStat);
+    if (!(health > 0.0f) || !(maximum > 0.0f))
+    {
+        return 0;
+    }
+    return std::min(kHealthBands, static_cast<int32_t>(health / maximum * kHealthBands));
 }
 
 // The state an entity is in as every machine knows it: the owner's own, a
