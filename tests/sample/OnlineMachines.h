@@ -280,6 +280,20 @@ public:
                                  : nullptr;
     }
 
+    // The machine's own warrior falls where it stands, as a foe's last blow
+    // fells it: it goes down for its revive window on every machine. False
+    // when the machine holds no standing warrior of its own.
+    bool FellOwnWarrior(int32_t machine)
+    {
+        Entity* own = On(machine, warriors[machine]);
+        if (own == nullptr || !own->IsLocallyOwned() || own->IsDead())
+        {
+            return false;
+        }
+        own->Kill();
+        return true;
+    }
+
     // Each machine puts a new warrior in for its own slot at its spot once
     // its last one is gone and that going was seen, as the in-game state
     // does: it was the machine's own to remove, or it was seen dead. One that

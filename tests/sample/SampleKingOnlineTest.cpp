@@ -5,8 +5,8 @@
 // machine sees it fly in, raise its shield and lose it (the host's king lies
 // dazed), the draugar come, the same phases, and at the end the king gone
 // and the same warriors standing; the kit's agreement check holds the king's phase and health, the
-// draugar and the warriors alike on every machine, frame by frame, to the
-// end.
+// draugar and the warriors (the host's felled ten seconds in) alike on every
+// machine, frame by frame, to the end.
 #include <algorithm>
 #include <set>
 
@@ -68,6 +68,12 @@ TEST_F(SampleOnlineTest, EveryMachineSeesTheLittleKingShieldBreakCallItsDraugarA
     bool hostStunned = false;
     for (int32_t i = 0; i < 300 * kStepsPerSecond && On(0, kingId) != nullptr; ++i)
     {
+        // Ten seconds in, the host's warrior falls (if a volley has not
+        // felled it already), and goes down on every machine.
+        if (i == 10 * kStepsPerSecond)
+        {
+            FellOwnWarrior(0);
+        }
         Entity* host = On(0, kingId);
         script.Drive(*host, *KingOfCopy(host));
         Frame();

@@ -1480,7 +1480,8 @@ namespace
 // sample suite's hub tests fight them on bare simulations: the host puts it
 // in ahead of the crew (with its trigger where it waits for one) and wears it
 // down with the same scripted blows, while a coin falls at a warrior's feet
-// every two seconds, one slot after another. The session's agreement check
+// every two seconds, one slot after another, and ten seconds in the host's
+// warrior falls. The session's agreement check
 // holds the boss, the crew and each slot's coins and consumables alike on
 // every machine to the end, and every slot gathered coins.
 struct BossFight
@@ -1572,6 +1573,15 @@ TEST_P(InGameBossHubTest, EveryMachineSeesTheBossFallWithTheSameCrewAndCoins)
                      boss.GetExtension(LittleKingBossExtension::kType)))
         {
             king.Drive(boss, *k);
+        }
+        // Ten seconds in, the host's warrior falls: down on every machine.
+        if (steps == 10 * 60)
+        {
+            Entity* own = host.PlayerEntity(0);
+            if (own != nullptr && !own->IsDead())
+            {
+                host.machine->InStep([&] { own->Kill(); });
+            }
         }
         // A coin at the feet of one warrior after another.
         if (steps % 120 == 0)
