@@ -113,6 +113,7 @@ constexpr const char* kHelp =
     "  trouble <log line>             a log line that reports a fault, or a\n"
     "                                 disagreement with a peer the game saw\n"
     "  tail <log line>                the end of the log, after a failure\n"
+    "  fell <entity>                  on \"fall\": this machine's player fell\n"
     "  exit <status>                  the program ended\n"
     "\n"
     "What it reads on standard input, a line each:\n"
@@ -121,6 +122,9 @@ constexpr const char* kHelp =
     "                                 \"sync leave\" closes the window, as a player\n"
     "                                 does at the end\n"
     "  quit                           the window is closed at once\n"
+    "  fall                           this machine's player falls where it stands,\n"
+    "                                 as a foe's last blow fells it (once it stands\n"
+    "                                 in a level, its fighter this machine's own)\n"
     "\n"
     "When standard input is a pipe (a test that drives the machine) and the pipe\n"
     "ends, the test is gone: the window is closed. Any other end of standard\n"
@@ -238,6 +242,10 @@ public:
             {
                 quit = true;
             }
+            else if (line == "fall")
+            {
+                fall = true;
+            }
         }
     }
     // Whether "sync <name>" may pass: released by a line, or nothing can
@@ -248,6 +256,8 @@ public:
     }
 
     bool quit = false;
+    // A "fall" not carried out yet.
+    bool fall = false;
 
 private:
     int m_flags = -1;
@@ -386,6 +396,28 @@ void TellFacts(const fjtest::Facts& now, int32_t step, fjtest::Facts& told, int3
     }
     changedLast = changed;
     told = now;
+}
+
+// This machine's first player's fighter falls where it stands, as a foe's
+// last blow fells it; false while it has none standing of its own in a level.
+bool FellOwnPlayer(OnlineState& session)
+{
+    auto* inGame = dynamic_cast<InGameState*>(session.GetCurrentSubState());
+    Simulation* simulation = inGame != nullptr ? inGame->GetSimulation() : nullptr;
+    const int32_t slot = session.GetPlayerSlots().FirstLocalSlotWithCharacter();
+    if (simulation == nullptr || slot < 0)
+    {
+        return false;
+    }
+    Entity* own =
+        simulation->GetEntity(session.GetPlayerSlots().GetEntityId(static_cast<uint32_t>(slot)));
+    if (own == nullptr || !own->IsLocallyOwned() || own->IsDead())
+    {
+        return false;
+    }
+    own->Kill();
+    Say("fell " + std::to_string(own->GetId()));
+    return true;
 }
 
 // A log line that reports a fault of the game. SDL's own lines are left
@@ -782,6 +814,7 @@ int main(int argc, char** argv)
         if (OnlineState* session = e2e::SessionOf(game))
         {
             fjtest::SessionFacts(*session, facts);
+            commands.fall = commands.fall && !FellOwnPlayer(*session);
         }
         TellFacts(facts, report.frames, factsTold, factsStep, factsChanged);
         if (!faultsSet && online::Hub::Get() != nullptr)
