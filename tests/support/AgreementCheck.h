@@ -111,12 +111,19 @@ public:
     // another, and the slowest of the two decides (measured: 7 steps at
     // most).
     static constexpr int64_t kHubTolerance = 10;
-    // Loopback processes on a clean link: a round trip on a loaded machine
-    // (measured, LongestLag, with room to spare).
+    // Loopback processes on a clean link, each paced to the real time on a
+    // loaded machine, where a process held back by the load catches up in a
+    // burst of steps: half a second (the longest difference measured in the
+    // clean tours: 4 steps).
     static constexpr int64_t kCleanLinkTolerance = 30;
     // A quarter of the packets lost, a quarter of the rest doubled and up to
-    // 100 ms of jitter each way (measured, LongestLag, with room to spare).
-    static constexpr int64_t kLossyLinkTolerance = 150;
+    // 100 ms of jitter each way: the state blocks ride every packet, so a
+    // loss costs the next packet (the longest difference measured in the
+    // lossy tours: 11 steps), but a reliable message (the results' table) is
+    // judged lost only once four newer packets are acknowledged, some 16
+    // steps with the jitter, and sent again: two seconds cover it lost six
+    // times over.
+    static constexpr int64_t kLossyLinkTolerance = 120;
 
     // `names` name the machines (the host first), for the failure's text.
     explicit AgreementCheck(std::vector<std::string> names,
