@@ -33,13 +33,14 @@
 #include "game/objects/ResourcePools.h"
 #include "game/objects/Stats.h"
 #include "game/simulation/EntityManager.h"
+#include "game/simulation/ids/NetIds.h"
 #include "net/NetworkSession.h"
 #include "net/P2PConnectionManagerSteam.h"
 #include "platform/online/Hub.h"
 #include "platform/online/PacketFaults.h"
 #include "platform/online/User.h"
 #include "sample/SampleWorld.h"
-#include "support/AgreementFacts.h"
+#include "support/LevelFacts.h"
 #include "support/OnlineHubKit.h"
 #include "support/TempDir.h"
 #include "support/TestClock.h"
@@ -90,16 +91,16 @@ public:
                 }
             }
         };
-        // Every machine agrees on the crew, the level and its bosses, frame
-        // by frame.
-        facts = [this](size_t m, fjtest::Facts& held)
-        {
-            if (machines[m].simulation)
-            {
-                fjtest::LevelFacts(*machines[m].simulation, {warriors[0], warriors[1], warriors[2]},
-                                   held);
-            }
-        };
+        // Every machine agrees on the crew, the level, its foes, objects and
+        // bosses, frame by frame, each from what it holds itself.
+        facts = [this](size_t m, fjtest::Facts& held) { MachineFacts(m, held); };
+    }
+    // Every test ends with the agreement waited out and judged.
+    void TearDown() override
+    {
+        // What a test body drew with is gone with its locals.
+        onCommands = nullptr;
+        FinishAgreement();
     }
     ~SampleOnlineTest() override
     {
@@ -134,6 +135,41 @@ public:
         destination->BuildDescription(description, 41, 7);
         description.SetDifficulty(1);
         level = &description;
+    }
+
+    // Machine `m`'s facts (LevelFacts.h): each slot's warrior as the machine
+    // itself holds it (the player entity its slot's machine made: the newest
+    // standing one, else the newest), its own slot its authority. The kit has
+    // no session to carry a slot's coins and consumables to the others (each
+    // listener hears only of what its own machine paid): the session's
+    // harnesses compare those.
+    void MachineFacts(size_t m, fjtest::Facts& held) const
+    {
+        const Simulation* simulation = machines[m].simulation.get();
+        if (simulation == nullptr)
+        {
+            return;
+        }
+        fjtest::SlotWarriors slots{};
+        bool standing[kMachines] = {};
+        for (const uint16_t id : simulation->GetEntityManager().GetPlayerIds())
+        {
+            const size_t slot = ClientOfEntityId(id);
+            const Entity* warrior = simulation->GetEntity(id);
+            if (slot >= slots.size() || warrior == nullptr)
+            {
+                continue;
+            }
+            const bool up = !warrior->IsDead();
+            if (slots[slot].id == 0 || (up && !standing[slot]) ||
+                (up == standing[slot] && id > slots[slot].id))
+            {
+                slots[slot].id = id;
+                standing[slot] = up;
+            }
+            slots[slot].local = slot == m;
+        }
+        fjtest::LevelFacts(*simulation, &slots, held);
     }
 
     uint16_t Spawn(int32_t machine, const std::string& path, const Vector3& at)
@@ -242,6 +278,20 @@ public:
         return entity != nullptr ? dynamic_cast<ContextTargetExtension*>(
                                        entity->GetExtension(ExtensionType::ContextTarget))
                                  : nullptr;
+    }
+
+    // The machine's own warrior falls where it stands, as a foe's last blow
+    // fells it: it goes down for its revive window on every machine. False
+    // when the machine holds no standing warrior of its own.
+    bool FellOwnWarrior(int32_t machine)
+    {
+        Entity* own = On(machine, warriors[machine]);
+        if (own == nullptr || !own->IsLocallyOwned() || own->IsDead())
+        {
+            return false;
+        }
+        own->Kill();
+        return true;
     }
 
     // Each machine puts a new warrior in for its own slot at its spot once

@@ -5,9 +5,10 @@
 #include "game/enemies/SentinelBossExtension.h"
 #include "game/enemies/YetiBossExtension.h"
 #include "game/enemies/YetiBossHand.h"
+#include "game/levels/AttackPatternManager.h"
 #include "game/objects/Entity.h"
 #include "game/simulation/Simulation.h"
-#include "sample/SampleWorld.h"
+#include "support/BossTestKit.h"
 
 namespace sampletest
 {
@@ -23,6 +24,16 @@ constexpr int32_t kSentinelBody = 1;
 constexpr int32_t kSentinelFoot = 2;
 
 } // namespace
+
+void HitBody(Entity& target, int32_t bodyId, float amount, int32_t kind)
+{
+    fjtest::HitBoss(target, bodyId, amount, kind);
+}
+
+uint32_t PatternsStarted(Simulation& simulation)
+{
+    return static_cast<AttackPatternManager&>(simulation.GetAttackPatterns()).GetStartCounter();
+}
 
 void CrabScript::Drive(Entity& entity, const CrabBossExtension& crab)
 {

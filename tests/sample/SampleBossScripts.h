@@ -2,7 +2,10 @@
 // Scripted hits that wear each boss of the sample data down through its
 // phases, one Drive before each step, small enough that each fight goes on
 // long enough to be seen; and the minions each calls struck down a second
-// after they come. Main thread only.
+// after they come. A kit of its own (fj_sample_boss_kit), so that the
+// session's tests fight the same bosses on the same scripts. Main thread
+// only.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -16,6 +19,12 @@ class YetiBossExtension;
 
 namespace sampletest
 {
+
+// A hit on the target's body `bodyId` (the hit tag) of `amount` damage of
+// kind `kind` (10 to 14), by no one in particular.
+void HitBody(Entity& target, int32_t bodyId, float amount, int32_t kind);
+// How many attack patterns the simulation has started.
+uint32_t PatternsStarted(Simulation& simulation);
 
 // The damage kind of the scripts' blows: one every boss takes.
 inline constexpr int32_t kScriptDamageKind = 10;

@@ -86,7 +86,7 @@ TEST_P(SampleDeathsOnlineTest, EveryMachineKeepsTheSameEntitiesThroughManyDeaths
     faults.lagMicroseconds = 20'000;
     faults.jitterMicroseconds = 300'000;
     faults.seed = GetParam();
-    online::Hub::Get()->SetPacketFaults(faults);
+    SetLinkFaults(faults);
     afterStep = [this, input = afterStep]
     {
         input();
@@ -213,7 +213,7 @@ TEST_P(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
     faults.lagMicroseconds = 0;
     faults.jitterMicroseconds = 400'000;
     faults.seed = GetParam();
-    online::Hub::Get()->SetPacketFaults(faults);
+    SetLinkFaults(faults);
 
     struct Hands
     {

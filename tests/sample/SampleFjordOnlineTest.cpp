@@ -69,6 +69,12 @@ TEST_F(SampleOnlineTest, EveryMachineSeesTheYetiBreakOutAndFallThroughItsPhases)
     int32_t steps = 0;
     for (int32_t i = 0; i < 300 * kStepsPerSecond && On(0, yetiId) != nullptr; ++i)
     {
+        // Ten seconds in, the host's warrior falls, and goes down on every
+        // machine.
+        if (i == 10 * kStepsPerSecond)
+        {
+            FellOwnWarrior(0);
+        }
         Entity* host = On(0, yetiId);
         YetiBossExtension* yeti = YetiOf(host);
         ++steps;

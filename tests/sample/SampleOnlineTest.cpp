@@ -6,8 +6,8 @@
 // machine sees the boss's health fall; scripted hits on the host take the crab through its
 // phases, and every machine sees the same phases, the same blockers dropped
 // for each wave and, at the end, the crab and its blockers gone and every
-// warrior still there. A warrior the host's brute knocks down comes back to
-// its own machine once it is up, through lost, late and duplicated packets.
+// warrior there (the host's, felled in the fight, come back new). A warrior the host's brute knocks
+// down comes back to its own machine once it is up, through lost, late and duplicated packets.
 #include <algorithm>
 #include <functional>
 #include <iterator>
@@ -65,13 +65,20 @@ TEST_F(SampleOnlineTest, EveryMachineSeesTheWarriorsAndTheCrabFightToTheSameEnd)
     const float xs[kMachines] = {27.0f, 30.4f, 26.0f};
     for (int32_t m = 0; m < kMachines; ++m)
     {
-        warriors[m] = Spawn(m, paths[m], Vector3(xs[m], 2.0f * static_cast<float>(m), 0.0f));
+        spots[m] = Vector3(xs[m], 2.0f * static_cast<float>(m), 0.0f);
+        warriors[m] = Spawn(m, paths[m], spots[m]);
         ASSERT_NE(warriors[m], 0) << "machine " << m;
         for (Machine& machine : machines)
         {
             machine.listener.slots[warriors[m]] = m;
         }
     }
+    // A warrior that falls for good comes back new at its spot.
+    afterStep = [this, input = afterStep]
+    {
+        input();
+        RespawnMissing();
+    };
     const uint16_t crabId = Spawn(0, sample::CrabBossPath(), Vector3(34.0f, 3.0f, 0.0f));
     ASSERT_NE(crabId, 0);
     ASSERT_TRUE(FrameUntil(
@@ -131,12 +138,17 @@ TEST_F(SampleOnlineTest, EveryMachineSeesTheWarriorsAndTheCrabFightToTheSameEnd)
     }
 
     // Scripted hits on the host's crab while it waits to strike; every
-    // machine records the phases and the blockers it sees.
+    // machine records the phases and the blockers it sees. Ten seconds in,
+    // the host's warrior falls, and goes down on every machine.
     std::set<int32_t> phases[kMachines];
     size_t mostBlockers[kMachines] = {};
     int32_t sinceHit = 0;
     for (int32_t i = 0; i < 120 * kStepsPerSecond && On(0, crabId) != nullptr; ++i)
     {
+        if (i == 10 * kStepsPerSecond)
+        {
+            EXPECT_TRUE(FellOwnWarrior(0));
+        }
         Entity* host = On(0, crabId);
         if (!host->IsDead() && Crab(host)->GetState() == 3 && ++sinceHit >= kStepsPerSecond / 2)
         {
@@ -515,7 +527,7 @@ TEST_P(SampleOnlineSeedTest, AWarriorKnockedDownByTheHostsBruteComesBackToItsPla
     faults.duplicateRate = 0.1f;
     faults.jitterMicroseconds = 20'000;
     faults.seed = GetParam();
-    online::Hub::Get()->SetPacketFaults(faults);
+    SetLinkFaults(faults);
     // Client 1's warrior alone in front of the brute; the others far back.
     const char* paths[kMachines] = {"DATA:Entities\\Players\\Rundak01_Shield.Entity",
                                     "DATA:Entities\\Players\\Rundak01_Axe.Entity",
@@ -651,11 +663,15 @@ TEST_F(SampleOnlineTest, AfterAClientLeavesMidFightTheOtherTwoSeeTheCrabsHealthA
     machines[2].forwarder.simulation = nullptr;
     machines[2].simulation.reset();
     machines[2].session.reset();
-    agreement->Forget(2);
 
     std::set<int32_t> bands[2];
     for (int32_t i = 0; i < 120 * kStepsPerSecond && On(0, crabId) != nullptr; ++i)
     {
+        // The host's warrior falls, and goes down on the staying client too.
+        if (i == 10 * kStepsPerSecond)
+        {
+            EXPECT_TRUE(FellOwnWarrior(0));
+        }
         Entity* host = On(0, crabId);
         if (!host->IsDead() && i % 90 == 0)
         {

@@ -371,7 +371,10 @@ TEST_F(SampleRuinOnlineTest, EveryMachineSeesTheSentinelsFightAsTheHostHasIt)
     int32_t numbersForRaisedBody[kMachines] = {};
     for (int32_t m = 0; m < kMachines; ++m)
     {
-        SampleRuinOnlineNote(states[m], SentinelOf(On(m, sentinelId))->GetState());
+        // A machine that lacks the sentinel fails this test, not the program.
+        const SentinelBossExtension* sentinel = SentinelOf(On(m, sentinelId));
+        ASSERT_NE(sentinel, nullptr) << "machine " << m << " lacks the sentinel";
+        SampleRuinOnlineNote(states[m], sentinel->GetState());
     }
     int32_t steps = 0;
     for (int32_t i = 0; i < 300 * kStepsPerSecond && On(0, sentinelId) != nullptr; ++i)
@@ -406,7 +409,12 @@ TEST_F(SampleRuinOnlineTest, EveryMachineSeesTheSentinelsFightAsTheHostHasIt)
         for (int32_t m = 0; m < kMachines && body != 0; ++m)
         {
             texts[m] = machines[m].simulation->GetFloatingTexts().GetCount();
-            HitBody(*On(m, sentinelId), body, body == 1 ? 0.5f : 1.0f, kDamageEdge);
+            // A machine that lost the sentinel is the agreement check's to
+            // name; it takes no blow here.
+            if (Entity* copy = On(m, sentinelId))
+            {
+                HitBody(*copy, body, body == 1 ? 0.5f : 1.0f, kDamageEdge);
+            }
         }
         Frame();
         for (int32_t m = 0; m < kMachines; ++m)

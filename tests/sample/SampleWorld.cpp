@@ -423,14 +423,4 @@ void EndHostedLevel(std::unique_ptr<Simulation>& simulation, fjtest::RecordingRe
     SetSimulationLevelFactory(nullptr);
 }
 
-void HitBody(Entity& target, int32_t bodyId, float amount, int32_t kind)
-{
-    fjtest::HitBoss(target, bodyId, amount, kind);
-}
-
-uint32_t PatternsStarted(Simulation& simulation)
-{
-    return static_cast<AttackPatternManager&>(simulation.GetAttackPatterns()).GetStartCounter();
-}
-
 } // namespace sampletest

@@ -25,6 +25,7 @@
 #include "game/simulation/LevelInterfaces.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/SimulationListener.h"
+#include "sample/SampleBossScripts.h"
 #include "support/RecordingRenderBuffer.h"
 #include "support/TestClock.h"
 
@@ -225,12 +226,6 @@ private:
     int32_t m_charge = 0;
     int32_t m_drinkWait = 0;
 };
-
-// A hit on the target's body `bodyId` (the hit tag) of `amount` damage of
-// kind `kind` (10 to 14), by no one in particular.
-void HitBody(Entity& target, int32_t bodyId, float amount, int32_t kind);
-// How many attack patterns the simulation has started.
-uint32_t PatternsStarted(Simulation& simulation);
 
 // Controller shorthands.
 // The button that starts combo nodes of that input kind (1-12), -1 for none.

@@ -11,9 +11,14 @@
 
 #include "InGameLevelKit.h"
 #include "app/loc/StringPool.h"
+#include "game/characters/GameplayHelpers.h"
 #include "game/characters/HealthExtension.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/ReviveExtension.h"
+#include "game/enemies/CrabBossExtension.h"
+#include "game/enemies/LittleKingBossExtension.h"
+#include "game/enemies/SentinelBossExtension.h"
+#include "game/enemies/YetiBossExtension.h"
 #include "game/objects/DamageList.h"
 #include "game/objects/EntityEvent.h"
 #include "game/simulation/EntityManager.h"
@@ -21,12 +26,15 @@
 #include "platform/online/Hub.h"
 #include "platform/online/PacketFaults.h"
 #include "platform/online/User.h"
+#include "sample/SampleBossScripts.h"
 #include "session/ingame/KillLedger.h"
 #include "session/ingame/VoyageEndState.h"
 #include "session/players/CharacterProgress.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "ui/frontend/DebugConsoleScreen.h"
+#include "tools/data/SampleTemplates.h"
+#include "tools/data/VoyageData.h"
 #include "ui/widgets/Label.h"
 
 namespace
@@ -61,6 +69,11 @@ protected:
         players.clear();
         shared.reset();
         online::Hub::Stop();
+    }
+    // Every test ends with the agreement waited out and judged.
+    void TearDown() override
+    {
+        agreement.Finish([this] { StepAll(); });
     }
     // One frame on every machine; every frame the machines must agree.
     void StepAll(int count = 1)
@@ -891,8 +904,10 @@ TEST_F(InGameHubTest, AClientThatNamesAnotherEntityAsItsPlayerHasNoEntityOnEvery
         });
     StepAll(30);
 
-    // The forger's own machine alone takes its claim: the agreement check
-    // names it, below, rather than failing the test.
+    // The forger's own machine alone takes its claim. Its slot is its own
+    // to name, so the agreement check holds every other machine against the
+    // forger's word and shows the forger alone holding it, below, rather
+    // than failing the test.
     ASSERT_FALSE(agreement.check.Failed()) << agreement.check.Failure();
     agreement.failOnDisagreement = false;
     struct Target
@@ -944,8 +959,15 @@ TEST_F(InGameHubTest, AClientThatNamesAnotherEntityAsItsPlayerHasNoEntityOnEvery
         }
     }
     ASSERT_TRUE(agreement.check.Failed());
-    EXPECT_EQ(agreement.check.FailedMachine(), 1) << agreement.check.Failure();
+    EXPECT_EQ(agreement.check.FailedMachine(), 0) << agreement.check.Failure();
+    EXPECT_NE(agreement.check.Failure().find("differs from Bjorn (machine 1), which holds the "
+                                             "authority over \"level"),
+              std::string::npos)
+        << agreement.check.Failure();
     EXPECT_NE(agreement.check.Failure().find("slot 1 warrior\" at its step"), std::string::npos)
+        << agreement.check.Failure();
+    EXPECT_NE(agreement.check.Failure().find("Astrid \"none\"; Cecilie \"none\""),
+              std::string::npos)
         << agreement.check.Failure();
 }
 
@@ -1171,21 +1193,24 @@ TEST_F(InGameHubTest, AFactAlteredOnOneMachineIsNamedWithTheMachineAndTheStep)
     Machine& third = *players[2]->machine;
     const int32_t coins = third.slots().GetCoins(1);
     third.InStep([&] { third.slots().GetSlot(1)->GetProgress().SetCoins(coins + 500); });
-    StepAll(static_cast<int>(fjtest::AgreementCheck::kToleranceSteps) - 1);
+    StepAll(static_cast<int>(agreement.check.GetTolerance()) - 1);
     EXPECT_FALSE(agreement.check.Failed()) << agreement.check.Failure();
     StepAll(3);
     ASSERT_TRUE(agreement.check.Failed());
     EXPECT_EQ(agreement.check.FailedMachine(), 2);
     const std::string& failure = agreement.check.Failure();
-    EXPECT_EQ(failure.rfind("Cecilie (machine 2) disagrees on \"slot 1 coins\" at its step ", 0),
+    // Slot 1 is Bjorn's: his coins are his to count.
+    EXPECT_EQ(failure.rfind("Cecilie (machine 2) differs from Bjorn (machine 1), which holds the "
+                            "authority over \"slot 1 coins\" at its step ",
+                            0),
               0u)
         << failure;
-    EXPECT_NE(failure.find("Cecilie holds \"" + std::to_string(coins + 500) + "\""),
+    EXPECT_NE(failure.find("Bjorn holds \"" + std::to_string(coins) + "\", Cecilie \"" +
+                           std::to_string(coins + 500) + "\"; Astrid \"" + std::to_string(coins) +
+                           "\""),
               std::string::npos)
         << failure;
-    EXPECT_NE(failure.find("Astrid holds \"" + std::to_string(coins) + "\""), std::string::npos)
-        << failure;
-    EXPECT_NE(failure.find("they differ since step "), std::string::npos) << failure;
+    EXPECT_NE(failure.find("they differ since its step "), std::string::npos) << failure;
 }
 
 } // namespace
@@ -1556,7 +1581,8 @@ TEST_F(InGameHubTest, BlowsOnAWarriorTheHostHoldsLeaveItsPlayersClaimStanding)
         << int{On(1, taken)->GetOwner()} << ", C " << int{On(2, taken)->GetOwner()};
     // The silence outlasted what the check allows; from here on it judges
     // afresh.
-    agreement.check = fjtest::AgreementCheck({"Astrid", "Bjorn", "Cecilie"});
+    agreement.check = fjtest::AgreementCheck({"Astrid", "Bjorn", "Cecilie"},
+                                             fjtest::AgreementCheck::kHubTolerance);
     agreement.failOnDisagreement = true;
     ASSERT_TRUE(StepAgreeing(60 * 3, own, "after the silence"));
     for (uint32_t m = 0; m < 3; ++m)
@@ -1569,7 +1595,8 @@ TEST_F(InGameHubTest, BlowsOnAWarriorTheHostHoldsLeaveItsPlayersClaimStanding)
 
 // The host keeps B's warrior through its death, as a foe's killing blow on a
 // warrior it knocked down leaves it: the host spends the revive B's player
-// holds (it goes down for the window, not for good at once), and all the
+// holds (it goes down for the window, not for good at once), B's own record
+// spending it, so that every machine holds B's revives alike, and all the
 // while every machine resolves B's slot to it. Once the window runs out it
 // goes everywhere, B answers with a new warrior, and every machine holds
 // that one.
@@ -1588,6 +1615,28 @@ TEST_F(InGameHubTest, AWarriorTheHostKeepsThroughItsDeathStaysItsPlayersEverywhe
                 : nullptr;
         return revive != nullptr ? revive->GetReviveState() : -1;
     };
+    // B's revives, as every machine holds B's record.
+    const auto revives = [&]
+    {
+        std::array<int32_t, 3> counts{};
+        for (uint32_t m = 0; m < 3; ++m)
+        {
+            counts[m] = players[m]->machine->slots().GetConsumableCount(1, GetReviveConsumable());
+        }
+        return counts;
+    };
+    // One revive more than every step tops B's record up to.
+    Machine& bjorn = *players[1]->machine;
+    bjorn.InStep(
+        [&]
+        {
+            bjorn.slots().GetSlot(1)->GetProgress().SetConsumableCount(GetReviveConsumable(),
+                                                                       revives()[1] + 1);
+        });
+    StepAll(30);
+    const int32_t before = revives()[1];
+    ASSERT_GT(before, 1);
+    ASSERT_EQ(revives(), (std::array<int32_t, 3>{before, before, before}));
     ASSERT_TRUE(HostKnocksDown(taken));
     host.InStep([&] { On(0, taken)->Kill(); });
     // Down for the window on every machine, and B's warrior all along.
@@ -1602,6 +1651,10 @@ TEST_F(InGameHubTest, AWarriorTheHostKeepsThroughItsDeathStaysItsPlayersEverywhe
         }
     }
     EXPECT_EQ(window, (std::array<bool, 3>{true, true, true}));
+    // The host spent one of B's revives for its fall, on B's record, which
+    // is B's to keep: every machine holds one fewer. (Spent on the host's
+    // copy alone, B kept it, and every machine but the host showed it.)
+    EXPECT_EQ(revives(), (std::array<int32_t, 3>{before - 1, before - 1, before - 1}));
     // Gone everywhere; B's new warrior everywhere.
     ASSERT_TRUE(RunUntil(
         [&]
@@ -1617,5 +1670,161 @@ TEST_F(InGameHubTest, AWarriorTheHostKeepsThroughItsDeathStaysItsPlayersEverywhe
     own[1] = players[1]->machine->slots().GetEntityId(1);
     EXPECT_TRUE(StepAgreeing(60 * 3, own, "after the new warrior"));
 }
+
+} // namespace
+
+namespace
+{
+
+// Each of the four bosses fought on three machines in the session, as the
+// sample suite's hub tests fight them on bare simulations: the host puts it
+// in ahead of the crew (with its trigger where it waits for one) and wears it
+// down with the same scripted blows, while a coin falls at a warrior's feet
+// every two seconds, one slot after another, and ten seconds in the host's
+// warrior falls. The session's agreement check
+// holds the boss, the crew and each slot's coins and consumables alike on
+// every machine to the end, and every slot gathered coins.
+struct BossFight
+{
+    const char* name;
+    const char* (*path)();
+    // Where the boss and its trigger stand, from the host's warrior (along,
+    // in depth); no trigger for a boss that rises by itself.
+    Vector3 at;
+    const char* (*trigger)();
+    Vector3 triggerAt;
+};
+
+class InGameBossHubTest : public InGameHubTest, public ::testing::WithParamInterface<BossFight>
+{
+protected:
+    const EntityTemplate* TemplateOf(const char* path)
+    {
+        return dynamic_cast<const EntityTemplate*>(
+            players[0]->loader->GetTemplate(TemplateType::Entity, IdOf(path)));
+    }
+    uint16_t SpawnOnHost(const char* path, const Vector3& at)
+    {
+        uint16_t id = 0;
+        Player& host = *players[0];
+        const EntityTemplate* entityTemplate = TemplateOf(path);
+        if (entityTemplate != nullptr)
+        {
+            host.machine->InStep([&] { host.Sim().SpawnEntity(id, entityTemplate, at); });
+        }
+        return id;
+    }
+};
+
+const char* Yeti()
+{
+    return tools::sample::kYetiPath;
+}
+const char* Sentinel()
+{
+    return tools::sample::kSentinelPath;
+}
+
+TEST_P(InGameBossHubTest, EveryMachineSeesTheBossFallWithTheSameCrewAndCoins)
+{
+    const BossFight& fight = GetParam();
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    Player& host = *players[0];
+    Simulation& simulation = host.Sim();
+    const Vector3 crew = host.PlayerEntity(0)->GetPosition();
+    const uint16_t bossId =
+        SpawnOnHost(fight.path(), Vector3(crew.x + fight.at.x, fight.at.y, fight.at.z));
+    ASSERT_NE(bossId, 0);
+    if (fight.trigger != nullptr)
+    {
+        ASSERT_NE(SpawnOnHost(fight.trigger(), Vector3(crew.x + fight.triggerAt.x,
+                                                       fight.triggerAt.y, fight.triggerAt.z)),
+                  0);
+    }
+    std::array<int32_t, 3> coinsBefore{};
+    for (uint32_t slot = 0; slot < 3; ++slot)
+    {
+        coinsBefore[slot] = players[slot]->machine->slots().GetCoins(slot);
+    }
+    sampletest::CrabScript crab;
+    sampletest::YetiScript yeti(simulation);
+    sampletest::SentinelScript sentinel;
+    sampletest::KingScript king(simulation);
+    int32_t steps = 0;
+    for (; steps < 300 * 60 && On(0, bossId) != nullptr; ++steps)
+    {
+        Entity& boss = *On(0, bossId);
+        if (auto* c = dynamic_cast<CrabBossExtension*>(boss.GetExtension(CrabBossExtension::kType)))
+        {
+            crab.Drive(boss, *c);
+        }
+        else if (auto* y =
+                     dynamic_cast<YetiBossExtension*>(boss.GetExtension(YetiBossExtension::kType)))
+        {
+            yeti.Drive(boss, *y);
+        }
+        else if (auto* s = dynamic_cast<SentinelBossExtension*>(
+                     boss.GetExtension(SentinelBossExtension::kType)))
+        {
+            sentinel.Drive(boss, *s);
+        }
+        else if (auto* k = dynamic_cast<LittleKingBossExtension*>(
+                     boss.GetExtension(LittleKingBossExtension::kType)))
+        {
+            king.Drive(boss, *k);
+        }
+        // Ten seconds in, the host's warrior falls: down on every machine.
+        if (steps == 10 * 60)
+        {
+            Entity* own = host.PlayerEntity(0);
+            if (own != nullptr && !own->IsDead())
+            {
+                host.machine->InStep([&] { own->Kill(); });
+            }
+        }
+        // A coin at the feet of one warrior after another.
+        if (steps % 120 == 0)
+        {
+            const Entity* warrior = host.PlayerEntity(static_cast<uint32_t>(steps / 120 % 3));
+            if (warrior != nullptr && !warrior->IsDead())
+            {
+                SpawnOnHost(tools::sample::CoinPath(), warrior->GetPosition());
+            }
+        }
+        StepAll();
+    }
+    EXPECT_EQ(On(0, bossId), nullptr) << fight.name << " still stands after " << steps / 60 << " s";
+    StepAll(60);
+    for (uint32_t m = 0; m < 3; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        EXPECT_EQ(On(m, bossId), nullptr);
+        for (uint32_t slot = 0; slot < 3; ++slot)
+        {
+            EXPECT_GT(players[m]->machine->slots().GetCoins(slot), coinsBefore[slot])
+                << "slot " << slot << " gathered nothing";
+        }
+    }
+}
+
+const BossFight kBossFights[] = {
+    {"Crab", &tools::sample::CrabBossPath, {6.0f, 3.0f, 0.0f}, nullptr, {}},
+    {"Yeti", &Yeti, {6.0f, 8.0f, 0.0f}, &tools::sample::BossTriggerPath, {6.0f, 2.0f, 0.0f}},
+    {"Sentinel",
+     &Sentinel,
+     {17.0f, 3.0f, 0.0f},
+     &tools::sample::BossTriggerPath,
+     {13.0f, 2.0f, 0.0f}},
+    {"LittleKing",
+     &tools::sample::LittleKingPath,
+     {5.0f, 4.0f, 0.0f},
+     &tools::sample::BossTriggerSkipPath,
+     {5.0f, 4.0f, 0.0f}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bosses, InGameBossHubTest, ::testing::ValuesIn(kBossFights),
+                         [](const ::testing::TestParamInfo<BossFight>& info)
+                         { return std::string(info.param.name); });
 
 } // namespace

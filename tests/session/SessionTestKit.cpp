@@ -1,5 +1,7 @@
 #include "SessionTestKit.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/saves/PlatformSaveFiles.h"
@@ -301,19 +303,52 @@ OnlineState::SessionFactory HubWorld::Over(online::User& user)
     };
 }
 
-SessionAgreement::SessionAgreement(std::vector<std::string> names) : check(std::move(names)) {}
-
-void SessionAgreement::Observe(const std::vector<OnlineState*>& sessions)
+SessionAgreement::SessionAgreement(std::vector<std::string> names)
+    : check(std::move(names), fjtest::AgreementCheck::kHubTolerance)
 {
-    ++m_frame;
+}
+
+void SessionAgreement::Finish(const std::function<void()>& step)
+{
+    if (!failOnDisagreement)
+    {
+        return;
+    }
+    const int64_t tolerance = check.GetTolerance();
+    for (int64_t i = 0; i < tolerance; ++i)
+    {
+        step();
+    }
+    for (int64_t i = 0; i < 10 * tolerance && check.Settling(); ++i)
+    {
+        step();
+    }
+    if (!check.Finish() && !m_told)
+    {
+        m_told = true;
+        ADD_FAILURE() << "the machines disagree at the end: " << check.Failure();
+    }
+    std::printf("agreement: the longest difference %lld steps (%s) of %lld allowed\n",
+                static_cast<long long>(check.LongestLag()), check.LongestLagFact().c_str(),
+                static_cast<long long>(tolerance));
+}
+
+void SessionAgreement::Observe(const std::vector<OnlineState*>& sessions,
+                               const std::vector<bool>* stepped)
+{
+    m_steps.resize(std::max(m_steps.size(), sessions.size()), 0);
     for (size_t m = 0; m < sessions.size(); ++m)
     {
+        if (stepped != nullptr && (m >= stepped->size() || !(*stepped)[m]))
+        {
+            continue;
+        }
         fjtest::Facts facts;
         if (sessions[m] != nullptr)
         {
             fjtest::SessionFacts(*sessions[m], facts);
         }
-        check.Observe(m, m_frame, facts);
+        check.Observe(m, ++m_steps[m], facts);
     }
     if (!check.Evaluate() && !m_told && failOnDisagreement)
     {

@@ -204,7 +204,7 @@ protected:
 
 // The agreement check of machines in one session (AgreementCheck.h): each
 // frame every machine's session facts (AgreementFacts.h) are observed, and
-// the first disagreement that outlasts a round trip and the resends fails
+// the first disagreement that outlasts the in-process hub's tolerance fails
 // the test, once.
 class SessionAgreement
 {
@@ -212,8 +212,16 @@ public:
     // `names` name the machines, the host first.
     explicit SessionAgreement(std::vector<std::string> names);
     // One frame: the facts of each machine's session (null: a machine with
-    // no session yet, which holds none).
-    void Observe(const std::vector<OnlineState*>& sessions);
+    // no session yet, which holds none). With `stepped`, only the machines it
+    // marks took a step: the others stand still, and are not judged on news
+    // they had no step to take in.
+    void Observe(const std::vector<OnlineState*>& sessions,
+                 const std::vector<bool>* stepped = nullptr);
+    // The end of a test: `step` steps every machine once (and observes
+    // them); they step on past the tolerance and while a difference is
+    // younger than it, then whatever is still open fails. Nothing for a test
+    // that made the machines disagree on purpose (failOnDisagreement off).
+    void Finish(const std::function<void()>& step);
 
     fjtest::AgreementCheck check;
     // A test that makes the machines disagree on purpose clears it and reads
@@ -221,7 +229,8 @@ public:
     bool failOnDisagreement = true;
 
 private:
-    int64_t m_frame = 0;
+    // Each machine's steps.
+    std::vector<int64_t> m_steps;
     bool m_told = false;
 };
 
@@ -256,6 +265,12 @@ public:
 
 class HubSessionTest : public ::testing::Test, public HubWorld
 {
+protected:
+    // Every test ends with the agreement waited out and judged.
+    void TearDown() override
+    {
+        agreement.Finish([this] { StepAll(); });
+    }
 };
 
 } // namespace sessiontest

@@ -4,6 +4,7 @@
 // same everywhere, the treasures landing, the piles counting, the confirm
 // that takes everyone home, the 8 s and 10 s fallbacks when a machine falls
 // silent, and results or confirmations that a peer forges.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -221,19 +222,61 @@ protected:
         host().InStep([&] { host().online->ChangeSubState(SessionSubState::VoyageEnd); });
     }
     // One frame on the machines given by index only; the others are frozen.
+    // Steps only the machines named, the others standing still (a machine
+    // that stopped answering); the test's end steps on only those.
     void StepOnly(std::initializer_list<size_t> which, int count)
     {
+        stepping.assign(which.begin(), which.end());
         for (int i = 0; i < count; ++i)
         {
             clock.Advance(16'667);
             online::Hub::RunCallbacks();
+            std::vector<bool> stepped(machines.size(), false);
             for (size_t m : which)
             {
                 machines[m]->Step();
+                stepped[m] = true;
             }
+            std::vector<OnlineState*> sessions;
+            for (auto& machine : machines)
+            {
+                sessions.push_back(machine->online);
+            }
+            agreement.Observe(sessions, &stepped);
         }
     }
 
+    // Every test ends with the agreement waited out and judged, on the
+    // machines it stepped last.
+    void TearDown() override
+    {
+        agreement.Finish(
+            [this]
+            {
+                if (stepping.size() == machines.size())
+                {
+                    StepAll();
+                    return;
+                }
+                clock.Advance(16'667);
+                online::Hub::RunCallbacks();
+                std::vector<bool> stepped(machines.size(), false);
+                std::vector<OnlineState*> sessions;
+                for (size_t m = 0; m < machines.size(); ++m)
+                {
+                    stepped[m] = std::find(stepping.begin(), stepping.end(), m) != stepping.end();
+                    if (stepped[m])
+                    {
+                        machines[m]->Step();
+                    }
+                    sessions.push_back(machines[m]->online);
+                }
+                agreement.Observe(sessions, &stepped);
+            });
+    }
+
+    // The machines the last StepOnly stepped (every one until then).
+    std::vector<size_t> stepping = {0, 1, 2};
     std::array<std::array<const EntityTemplate*, 3>, 3> treasures{};
     // Result tables each machine broadcast, and for how many of its
     // manager's updates each machine holds them back.
@@ -600,6 +643,8 @@ TEST_F(VoyageEndTest, ResultsAndConfirmationsForAnotherMachinesSlotAndSecondTabl
     Prepare({10, 20, 30}, {1, 2, 3});
     EndVoyage();
     StepOnly({0}, 1);
+    // The host alone is handed what follows: the machines differ on purpose.
+    agreement.failOnDisagreement = false;
     VoyageEndState& end = *EndOf(host());
     ASSERT_EQ(end.GetPhase(), 0);
     const auto results = [](int32_t slot, int32_t coins)

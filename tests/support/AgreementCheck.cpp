@@ -1,16 +1,22 @@
 #include "support/AgreementCheck.h"
 
 #include <algorithm>
-#include <tuple>
+#include <limits>
 #include <utility>
 
 namespace fjtest
 {
 
-bool AgreementCheck::OpenKey::operator<(const OpenKey& other) const
+namespace
 {
-    return std::tie(first, second, fact) < std::tie(other.first, other.second, other.fact);
+constexpr size_t kNobody = std::numeric_limits<size_t>::max();
+
+const std::string& Shown(const std::string& value)
+{
+    static const std::string missing = kMissing;
+    return value.empty() ? missing : value;
 }
+} // namespace
 
 AgreementCheck::AgreementCheck(std::vector<std::string> names, int64_t tolerance)
     : m_tolerance(tolerance)
@@ -29,18 +35,28 @@ void AgreementCheck::Observe(size_t machine, int64_t step, const Facts& facts)
     {
         return;
     }
+    Machine& held = m_machines[machine];
+    if (facts.empty())
+    {
+        Advance(machine, step);
+        if (held.inSession)
+        {
+            Leave(machine);
+        }
+        return;
+    }
     Advance(machine, step);
     std::vector<std::string> gone;
-    for (const auto& [fact, changes] : m_machines[machine].facts)
+    for (const auto& [fact, changes] : held.facts)
     {
-        if (!changes.empty() && !changes.back().value.empty() && facts.count(fact) == 0)
+        if (!changes.empty() && !changes.back().held.value.empty() && facts.count(fact) == 0)
         {
             gone.push_back(fact);
         }
     }
     for (const std::string& fact : gone)
     {
-        Set(machine, step, fact, std::string());
+        Set(machine, step, fact, Held());
     }
     for (const auto& [fact, value] : facts)
     {
@@ -48,26 +64,43 @@ void AgreementCheck::Observe(size_t machine, int64_t step, const Facts& facts)
     }
 }
 
-void AgreementCheck::Set(size_t machine, int64_t step, const std::string& fact,
-                         const std::string& value)
+void AgreementCheck::Set(size_t machine, int64_t step, const std::string& fact, const Held& held)
 {
     if (machine >= m_machines.size())
     {
         return;
     }
-    Machine& held = m_machines[machine];
+    Machine& own = m_machines[machine];
     Advance(machine, step);
-    std::vector<Change>& changes = held.facts[fact];
-    if (!changes.empty() && changes.back().value == value)
+    auto it = own.facts.find(fact);
+    const bool named =
+        it != own.facts.end() && !it->second.empty() && !it->second.back().held.value.empty();
+    if (held.value.empty())
+    {
+        if (!named)
+        {
+            return;
+        }
+        if (own.named == 1 && own.inSession)
+        {
+            // Its last fact goes: it left, and is judged on what it held.
+            Leave(machine);
+            return;
+        }
+        --own.named;
+    }
+    else if (!named)
+    {
+        ++own.named;
+        own.inSession = true;
+    }
+    std::vector<Change>& changes = own.facts[fact];
+    if (!changes.empty() && changes.back().held == held)
     {
         return;
     }
-    if (changes.empty() && value.empty())
-    {
-        return;
-    }
-    changes.push_back(Change{held.step, value, ++m_order});
-    Prune(held, changes);
+    changes.push_back(Change{own.step, held});
+    Prune(own, changes);
 }
 
 void AgreementCheck::Advance(size_t machine, int64_t step)
@@ -78,103 +111,139 @@ void AgreementCheck::Advance(size_t machine, int64_t step)
     }
 }
 
-void AgreementCheck::Forget(size_t machine)
+void AgreementCheck::Leave(size_t machine)
 {
     if (machine >= m_machines.size())
     {
         return;
     }
-    m_machines[machine].facts.clear();
     for (auto it = m_open.begin(); it != m_open.end();)
     {
-        it = it->first.first == machine || it->first.second == machine ? m_open.erase(it)
-                                                                       : std::next(it);
+        const Open& open = it->second;
+        if (it->first.second == machine || open.reference == machine)
+        {
+            // What it held last is its final word, judged as it stands: a
+            // copy that stalled before it left had no step to take the news
+            // in.
+            if (it->first.second == machine && !Failed() && Outlasted(open, machine))
+            {
+                Fail(it->first.first, machine, open);
+            }
+            it = m_open.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
     }
+    Machine& gone = m_machines[machine];
+    gone.facts.clear();
+    gone.named = 0;
+    gone.inSession = false;
 }
 
-const std::string* AgreementCheck::Current(const Machine& machine, const std::string& fact) const
+const Held* AgreementCheck::Current(const Machine& machine, const std::string& fact) const
 {
     const auto it = machine.facts.find(fact);
-    if (it == machine.facts.end() || it->second.empty() || it->second.back().value.empty())
+    if (it == machine.facts.end() || it->second.empty() || it->second.back().held.value.empty())
     {
         return nullptr;
     }
-    return &it->second.back().value;
+    return &it->second.back().held;
 }
 
-bool AgreementCheck::InSession(const Machine& machine)
-{
-    return std::any_of(machine.facts.begin(), machine.facts.end(),
-                       [](const auto& fact)
-                       { return !fact.second.empty() && !fact.second.back().value.empty(); });
-}
-
-uint64_t AgreementCheck::LatestOrder(const Machine& machine, const std::string& fact) const
+int64_t AgreementCheck::LastHeld(const Machine& machine, const std::string& fact,
+                                 const std::string& value) const
 {
     const auto it = machine.facts.find(fact);
-    return it == machine.facts.end() || it->second.empty() ? 0 : it->second.back().order;
-}
-
-bool AgreementCheck::Outlasted(size_t first, size_t second, Open& open) const
-{
-    const Machine& a = m_machines[first];
-    const Machine& b = m_machines[second];
-    if (open.source >= 0 && open.receiverSince < 0)
+    if (it == machine.facts.end() || it->second.empty())
     {
-        const int64_t sourceStep = open.source == 0 ? a.step : b.step;
-        const int64_t sourceOpened = open.source == 0 ? open.firstStep : open.secondStep;
-        if (sourceStep > sourceOpened)
-        {
-            open.receiverSince = (open.source == 0 ? b.step : a.step) - 1;
-        }
-    }
-    if (a.step - open.firstStep < m_tolerance || b.step - open.secondStep < m_tolerance)
-    {
-        return false;
-    }
-    // The news may come from a third machine (the host's count that both
-    // clients copy): every machine in the session must have stepped the
-    // tolerance too.
-    for (size_t m = 0; m < m_machines.size() && m < open.steps.size(); ++m)
-    {
-        if (InSession(m_machines[m]) && m_machines[m].step - open.steps[m] < m_tolerance)
-        {
-            return false;
-        }
-    }
-    if (open.source < 0)
-    {
-        return true;
-    }
-    const int64_t receiverStep = open.source == 0 ? b.step : a.step;
-    return open.receiverSince >= 0 && receiverStep - open.receiverSince >= m_tolerance;
-}
-
-bool AgreementCheck::HeldLately(const Machine& machine, const std::string& fact,
-                                const std::string& value) const
-{
-    const auto it = machine.facts.find(fact);
-    if (it == machine.facts.end())
-    {
-        return false;
+        return value.empty() ? machine.step : -1;
     }
     const std::vector<Change>& changes = it->second;
     const int64_t windowStart = machine.step - m_tolerance;
-    for (size_t i = changes.size(); i-- > 0;)
+    if (changes.back().held.value == value)
     {
-        // Change i was the value from its step until the step before the
-        // next change.
-        const bool last = i + 1 == changes.size();
-        if (!last && changes[i + 1].step <= windowStart)
+        return machine.step;
+    }
+    for (size_t i = changes.size() - 1; i-- > 0;)
+    {
+        // Change i held from its step until the step before the next change.
+        const int64_t until = changes[i + 1].step - 1;
+        if (until < windowStart)
         {
-            break;
+            return -1;
         }
-        if (changes[i].value == value)
+        if (changes[i].held.value == value)
+        {
+            return until;
+        }
+    }
+    // Before the first change it was not named at all, unless the changes
+    // before it were pruned (the first kept then lies before the window).
+    const int64_t before = changes.front().step - 1;
+    return value.empty() && before >= windowStart ? before : -1;
+}
+
+size_t AgreementCheck::Host() const
+{
+    for (size_t m = 0; m < m_machines.size(); ++m)
+    {
+        if (m_machines[m].inSession)
+        {
+            return m;
+        }
+    }
+    return kNobody;
+}
+
+size_t AgreementCheck::ReferenceOf(const std::string& fact)
+{
+    size_t claimer = kNobody;
+    for (size_t m = 0; m < m_machines.size() && claimer == kNobody; ++m)
+    {
+        const Held* held = m_machines[m].inSession ? Current(m_machines[m], fact) : nullptr;
+        claimer = held != nullptr && held->authority ? m : kNobody;
+    }
+    if (claimer != kNobody)
+    {
+        m_authority[fact] = claimer;
+        return claimer;
+    }
+    // The last machine that held the authority still speaks for it (an
+    // owner that removed its entity), while it is in the session.
+    const auto last = m_authority.find(fact);
+    if (last != m_authority.end() && m_machines[last->second].inSession)
+    {
+        return last->second;
+    }
+    return Host();
+}
+
+bool AgreementCheck::Explained(size_t machine, const std::string& fact) const
+{
+    const Machine& own = m_machines[machine];
+    if (m_places.count(fact) != 0 && Current(own, fact) == nullptr)
+    {
+        return true;
+    }
+    for (size_t space = fact.find(' '); space != std::string::npos;
+         space = fact.find(' ', space + 1))
+    {
+        const std::string place = fact.substr(0, space);
+        if (m_places.count(place) != 0 && Current(own, place) == nullptr)
         {
             return true;
         }
     }
     return false;
+}
+
+bool AgreementCheck::Outlasted(const Open& open, size_t copy) const
+{
+    const Machine& reference = m_machines[open.reference];
+    return reference.step - open.staleSince >= m_tolerance && open.copySince >= 0 &&
+           m_machines[copy].step - open.copySince >= m_tolerance;
 }
 
 void AgreementCheck::Prune(Machine& machine, std::vector<Change>& changes) const
@@ -188,99 +257,178 @@ void AgreementCheck::Prune(Machine& machine, std::vector<Change>& changes) const
     changes.erase(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
+void AgreementCheck::Close(std::map<OpenKey, Open>::iterator it)
+{
+    const Open& open = it->second;
+    const int64_t referenceSteps = m_machines[open.reference].step - open.staleSince;
+    const int64_t copySteps =
+        open.copySince >= 0 ? m_machines[it->first.second].step - open.copySince : 0;
+    const int64_t lag = std::min(referenceSteps, copySteps);
+    if (lag > m_longestLag)
+    {
+        m_longestLag = lag;
+        m_longestLagFact = it->first.first;
+    }
+    m_open.erase(it);
+}
+
 bool AgreementCheck::Evaluate()
 {
-    // Differences that are gone, or whose fact one machine no longer names.
-    for (auto it = m_open.begin(); it != m_open.end();)
-    {
-        const OpenKey& key = it->first;
-        const std::string* first = Current(m_machines[key.first], key.fact);
-        const std::string* second = Current(m_machines[key.second], key.fact);
-        it = first == nullptr || second == nullptr || *first == *second ? m_open.erase(it)
-                                                                        : std::next(it);
-    }
-    for (size_t a = 0; a < m_machines.size(); ++a)
-    {
-        const Machine& first = m_machines[a];
-        for (const auto& [fact, changes] : first.facts)
-        {
-            const std::string* ours = Current(first, fact);
-            if (ours == nullptr)
-            {
-                continue;
-            }
-            for (size_t b = a + 1; b < m_machines.size(); ++b)
-            {
-                const Machine& second = m_machines[b];
-                const std::string* theirs = Current(second, fact);
-                if (theirs == nullptr || *theirs == *ours)
-                {
-                    continue;
-                }
-                // A difference already open keeps what it noted when it began.
-                auto it = m_open.find(OpenKey{a, b, fact});
-                const bool opened = it == m_open.end();
-                if (opened)
-                {
-                    const uint64_t ourOrder = LatestOrder(first, fact);
-                    const uint64_t theirOrder = LatestOrder(second, fact);
-                    const int32_t source =
-                        ourOrder > theirOrder ? 0 : (theirOrder > ourOrder ? 1 : -1);
-                    std::vector<int64_t> steps;
-                    for (const Machine& machine : m_machines)
-                    {
-                        steps.push_back(machine.step);
-                    }
-                    it = m_open
-                             .emplace(OpenKey{a, b, fact},
-                                      Open{first.step, second.step, source, -1, std::move(steps)})
-                             .first;
-                }
-                Open& open = it->second;
-                if (opened || Failed() || !Outlasted(a, b, open) ||
-                    HeldLately(second, fact, *ours) || HeldLately(first, fact, *theirs))
-                {
-                    continue;
-                }
-                Fail(a, b, fact, open);
-            }
-        }
-    }
+    Judge();
     return !Failed();
 }
 
-void AgreementCheck::Fail(size_t first, size_t second, const std::string& fact, const Open& open)
+bool AgreementCheck::Finish()
 {
-    // The machine named is the one whose value no other machine shares:
-    // with three, the odd one out of the pair.
-    const auto sharers = [&](size_t machine)
+    // Waited out, every difference still open has outlasted the tolerance
+    // but for a machine that stopped stepping, which is not blamed for news
+    // it had no step to take in.
+    Judge();
+    return !Failed();
+}
+
+bool AgreementCheck::Settling() const
+{
+    return std::any_of(m_open.begin(), m_open.end(),
+                       [&](const auto& open)
+                       { return !Outlasted(open.second, open.first.second); });
+}
+
+void AgreementCheck::Judge()
+{
+    // Drop what long went unnamed, and find the places named now.
+    m_places.clear();
+    std::set<std::string> facts;
+    for (Machine& machine : m_machines)
     {
-        const std::string* value = Current(m_machines[machine], fact);
-        size_t count = 0;
-        for (size_t m = 0; m < m_machines.size(); ++m)
+        for (auto it = machine.facts.begin(); it != machine.facts.end();)
         {
-            const std::string* other = Current(m_machines[m], fact);
-            count += m != machine && value != nullptr && other != nullptr && *other == *value;
+            std::vector<Change>& changes = it->second;
+            Prune(machine, changes);
+            if (changes.size() == 1 && changes.back().held.value.empty())
+            {
+                it = machine.facts.erase(it);
+                continue;
+            }
+            if (machine.inSession)
+            {
+                facts.insert(it->first);
+                if (!changes.back().held.value.empty() && changes.back().held.place)
+                {
+                    m_places.insert(it->first);
+                }
+            }
+            ++it;
         }
-        return count;
-    };
-    size_t odd = sharers(first) < sharers(second) ? first : second;
-    size_t other = odd == first ? second : first;
-    const Machine& named = m_machines[odd];
-    const Machine& against = m_machines[other];
-    m_failedMachine = static_cast<int32_t>(odd);
-    m_failure = named.name + " (machine " + std::to_string(odd) + ") disagrees on \"" + fact +
-                "\" at its step " + std::to_string(named.step) + ":";
+    }
+    for (auto it = m_open.begin(); it != m_open.end();)
+    {
+        // A difference whose fact nobody in the session names any more.
+        it = facts.count(it->first.first) == 0 ? m_open.erase(it) : std::next(it);
+    }
+    for (const std::string& fact : facts)
+    {
+        const size_t reference = ReferenceOf(fact);
+        if (reference == kNobody)
+        {
+            continue;
+        }
+        // A difference the reference itself was judged on, before it took
+        // the authority (a slot's machine naming its coins after the host),
+        // is over.
+        m_open.erase(OpenKey{fact, reference});
+        const Machine& source = m_machines[reference];
+        const Held* sourceHeld = Current(source, fact);
+        const std::string& sourceValue = sourceHeld != nullptr ? sourceHeld->value : std::string();
+        const bool sourceOut = Explained(reference, fact);
+        for (size_t copy = 0; copy < m_machines.size(); ++copy)
+        {
+            const Machine& other = m_machines[copy];
+            if (copy == reference || !other.inSession)
+            {
+                continue;
+            }
+            const Held* otherHeld = Current(other, fact);
+            const std::string& value = otherHeld != nullptr ? otherHeld->value : std::string();
+            const OpenKey key{fact, copy};
+            auto it = m_open.find(key);
+            if (sourceOut || Explained(copy, fact) || value == sourceValue || value == kUnknown ||
+                sourceValue == kUnknown)
+            {
+                if (it != m_open.end())
+                {
+                    if (value == sourceValue)
+                    {
+                        Close(it);
+                    }
+                    else
+                    {
+                        m_open.erase(it);
+                    }
+                }
+                continue;
+            }
+            if (it == m_open.end() || it->second.reference != reference)
+            {
+                Open open;
+                open.reference = reference;
+                open.referenceOpened = source.step;
+                open.copyOpened = other.step;
+                open.staleSince = source.step;
+                it = m_open.insert_or_assign(key, open).first;
+            }
+            Open& open = it->second;
+            // The copy's value went stale when the reference left it (or
+            // when they began to differ, for one the reference never held
+            // lately); a copy that takes up a value the reference held later
+            // is judged from that later point, one that goes back to an older
+            // value keeps being judged from where it already was.
+            const int64_t stale = std::max(LastHeld(source, fact, value) + 1, open.referenceOpened);
+            if (stale > open.staleSince)
+            {
+                open.staleSince = stale;
+                open.copySince = -1;
+            }
+            if (open.copySince < 0 && source.step > open.staleSince)
+            {
+                open.copySince = other.step;
+            }
+            if (!Failed() && Outlasted(open, copy))
+            {
+                Fail(fact, copy, open);
+            }
+        }
+    }
+}
+
+void AgreementCheck::Fail(const std::string& fact, size_t copy, const Open& open)
+{
+    const Machine& named = m_machines[copy];
+    const Machine& reference = m_machines[open.reference];
+    const Held* mine = Current(named, fact);
+    const Held* theirs = Current(reference, fact);
+    m_failedMachine = static_cast<int32_t>(copy);
+    m_failure = named.name + " (machine " + std::to_string(copy) + ") differs from " +
+                reference.name + " (machine " + std::to_string(open.reference) + "), " +
+                (m_authority.count(fact) != 0 && m_authority.at(fact) == open.reference
+                     ? "which holds the authority over \""
+                     : "the host, on \"") +
+                fact + "\" at its step " + std::to_string(named.step) + ": " + reference.name +
+                " holds \"" + Shown(theirs != nullptr ? theirs->value : std::string()) + "\", " +
+                named.name + " \"" + Shown(mine != nullptr ? mine->value : std::string()) + "\";";
     for (size_t m = 0; m < m_machines.size(); ++m)
     {
-        const std::string* value = Current(m_machines[m], fact);
-        m_failure += " " + m_machines[m].name + " holds " +
-                     (value != nullptr ? "\"" + *value + "\"" : std::string("nothing")) + ";";
+        if (m == copy || m == open.reference || !m_machines[m].inSession)
+        {
+            continue;
+        }
+        const Held* value = Current(m_machines[m], fact);
+        m_failure += " " + m_machines[m].name + " \"" +
+                     Shown(value != nullptr ? value->value : std::string()) + "\";";
     }
-    const int64_t namedSince = odd == first ? open.firstStep : open.secondStep;
-    const int64_t againstSince = odd == first ? open.secondStep : open.firstStep;
-    m_failure += " they differ since step " + std::to_string(namedSince) + " of " + named.name +
-                 " (step " + std::to_string(againstSince) + " of " + against.name + ")";
+    m_failure += " stale since step " + std::to_string(open.staleSince) + " of " + reference.name +
+                 " (they differ since its step " + std::to_string(open.referenceOpened) +
+                 ", step " + std::to_string(open.copyOpened) + " of " + named.name + ")";
 }
 
 } // namespace fjtest

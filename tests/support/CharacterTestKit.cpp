@@ -1,5 +1,6 @@
 #include "support/CharacterTestKit.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "game/objects/Entity.h"
 #include "game/objects/EventAction.h"
 #include "game/simulation/Simulation.h"
+#include "support/LevelFacts.h"
 #include "support/RecordCacheCheck.h"
 
 namespace fjtest
@@ -265,7 +267,68 @@ void StepMachines(CharacterSimulation* machines, int32_t count, int32_t steps)
             }
         }
         ExchangeEntityBlocks(machines, count);
+        if (AgreeingMachines* agreeing = AgreeingMachines::Of(machines))
+        {
+            agreeing->Observe();
+        }
     }
+}
+
+namespace
+{
+std::vector<AgreeingMachines*>& Guards()
+{
+    static std::vector<AgreeingMachines*> guards;
+    return guards;
+}
+
+std::vector<std::string> MachineNames(int32_t count)
+{
+    static const char* const kNames[] = {"Astrid", "Bjorn", "Cecilie"};
+    std::vector<std::string> names;
+    for (int32_t m = 0; m < count; ++m)
+    {
+        names.push_back(m < 3 ? kNames[m] : "machine " + std::to_string(m));
+    }
+    return names;
+}
+} // namespace
+
+AgreeingMachines::AgreeingMachines(CharacterSimulation* machines, int32_t count)
+    : agreement(MachineNames(count)), m_machines(machines), m_count(count)
+{
+    Guards().push_back(this);
+}
+
+AgreeingMachines::~AgreeingMachines()
+{
+    agreement.Finish([this] { StepMachines(m_machines, m_count, 1); });
+    auto& guards = Guards();
+    guards.erase(std::remove(guards.begin(), guards.end(), this), guards.end());
+}
+
+AgreeingMachines* AgreeingMachines::Of(const CharacterSimulation* machines)
+{
+    for (AgreeingMachines* guard : Guards())
+    {
+        if (guard->m_machines == machines)
+        {
+            return guard;
+        }
+    }
+    return nullptr;
+}
+
+void AgreeingMachines::Observe()
+{
+    agreement.Observe(static_cast<size_t>(m_count),
+                      [this](size_t m, Facts& held)
+                      {
+                          if (const Simulation* simulation = m_machines[m].simulation.get())
+                          {
+                              LevelFacts(*simulation, nullptr, held);
+                          }
+                      });
 }
 
 namespace

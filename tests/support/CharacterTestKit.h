@@ -30,6 +30,7 @@
 #include "game/objects/EntityState.h"
 #include "game/simulation/GameplayHooks.h"
 #include "support/GameTestKit.h"
+#include "support/MachineAgreement.h"
 #include "support/SimulationTestKit.h"
 
 class Entity;
@@ -140,7 +141,34 @@ private:
 void ExchangeEntityBlocks(CharacterSimulation* machines, int32_t count);
 // `steps` times: every machine steps once, then the blocks are exchanged;
 // each block must be the one its machine writes afresh (RecordCacheCheck.h).
+// While an AgreeingMachines guard of these machines lives, every step also
+// checks that they agree.
 void StepMachines(CharacterSimulation* machines, int32_t count, int32_t steps = 1);
+
+// While it lives, the machines StepMachines steps must agree on the entities
+// they share, bosses included (LevelFacts.h), step by step
+// (MachineAgreement.h). Declared
+// after the machines, it ends by stepping them on past the tolerance and
+// judging what is still open.
+class AgreeingMachines
+{
+public:
+    AgreeingMachines(CharacterSimulation* machines, int32_t count);
+    ~AgreeingMachines();
+    AgreeingMachines(const AgreeingMachines&) = delete;
+    AgreeingMachines& operator=(const AgreeingMachines&) = delete;
+
+    // The guard of these machines, or null.
+    static AgreeingMachines* Of(const CharacterSimulation* machines);
+    // One step of the machines: each one's facts.
+    void Observe();
+
+    MachineAgreement agreement;
+
+private:
+    CharacterSimulation* m_machines;
+    int32_t m_count;
+};
 
 // Controller input shorthands (a player's panel would do the same).
 void HoldStick(Entity& fighter, float x, float y = 0.0f);

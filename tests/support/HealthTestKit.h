@@ -93,6 +93,8 @@ protected:
     Entity* On(int32_t m, uint16_t id);
 
     CharacterSimulation machines[kMachines];
+    // They agree on every entity they share, step by step (MachineAgreement.h).
+    AgreeingMachines agreeing{machines, kMachines};
 };
 
 // One damage entry of the first damage type, with that knock-back.

@@ -8,10 +8,13 @@
 //
 // A fixture that gives the kit `facts` has every frame checked: each
 // machine's facts go to an agreement check, and the first disagreement that
-// outlasts a round trip and the resends fails the test, naming the machine,
-// the fact and the step (AgreementCheck.h).
+// outlasts the link's tolerance fails the test, naming the machine, its
+// reference, the fact and the step (AgreementCheck.h). The fixture ends every
+// test with FinishAgreement (from its TearDown), which steps on until no
+// difference is younger than the tolerance and fails what is still open.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -24,6 +27,7 @@
 #include "net/NetworkSession.h"
 #include "net/P2PConnectionManagerSteam.h"
 #include "platform/online/Hub.h"
+#include "platform/online/PacketFaults.h"
 #include "platform/online/User.h"
 #include "render/ObjectId.h"
 #include "support/AgreementCheck.h"
@@ -38,6 +42,26 @@ namespace fjtest
 constexpr uint64_t HubUserId(uint32_t account)
 {
     return (0x01100001ull << 32) | account;
+}
+
+// The agreement check's tolerance over the in-process hub with these faults:
+// the hub's own few steps, and two ways of the lag and the jitter (a
+// machine's answer to another's news, a warrior put in again once its fall
+// was seen, reaches a third two ways later); with loss, the resends of what
+// was lost (a round trip on top of the send interval, for a packet lost
+// three times over).
+inline int64_t HubTolerance(const online::PacketFaults& faults)
+{
+    constexpr int64_t kStepMicroseconds = 16'667;
+    const auto steps = [](uint64_t micros)
+    { return static_cast<int64_t>((micros + kStepMicroseconds - 1) / kStepMicroseconds); };
+    const int64_t way = steps(faults.lagMicroseconds + faults.jitterMicroseconds);
+    int64_t tolerance = AgreementCheck::kHubTolerance + 2 * way;
+    if (faults.lossRate > 0.0f)
+    {
+        tolerance += 3 * (2 * way + AgreementCheck::kHubTolerance);
+    }
+    return tolerance;
 }
 
 // Hands a session's events to its simulation, as the in-game state does.
@@ -176,19 +200,56 @@ public:
         if (!agreement)
         {
             agreement = std::make_unique<AgreementCheck>(
-                std::vector<std::string>(std::begin(kNames), std::begin(kNames) + kMachines));
+                std::vector<std::string>(std::begin(kNames), std::begin(kNames) + kMachines),
+                HubTolerance(m_faults));
         }
         for (size_t m = 0; m < kMachines; ++m)
         {
             Facts held;
             facts(m, held);
+            m_lastFactCount = m == 0 ? held.size() : m_lastFactCount;
             agreement->Observe(m, frames, held);
         }
-        if (!agreement->Evaluate() && !m_disagreementTold)
+        if (!agreement->Evaluate())
         {
-            m_disagreementTold = true;
-            ADD_FAILURE() << "the machines disagree: " << agreement->Failure();
+            TellDisagreement();
         }
+    }
+
+    // The link's faults, on the hub and in the agreement check's tolerance.
+    void SetLinkFaults(const online::PacketFaults& faults)
+    {
+        m_faults = faults;
+        online::Hub::Get()->SetPacketFaults(faults);
+        if (agreement)
+        {
+            agreement->SetTolerance(HubTolerance(faults));
+        }
+    }
+
+    // The end of a test: every machine steps on past the tolerance and until
+    // no difference is younger than it (a bounded while), then whatever is
+    // still open fails. Says how long the longest difference lasted.
+    void FinishAgreement()
+    {
+        if (!agreement || !facts)
+        {
+            return;
+        }
+        const int64_t tolerance = agreement->GetTolerance();
+        Frame(static_cast<int32_t>(tolerance));
+        for (int64_t i = 0; i < 10 * tolerance && agreement->Settling(); ++i)
+        {
+            Frame();
+        }
+        if (!agreement->Finish())
+        {
+            TellDisagreement();
+        }
+        std::printf("agreement: %zu facts at the end, the longest difference %lld steps (%s) of "
+                    "%lld allowed\n",
+                    m_lastFactCount, static_cast<long long>(agreement->LongestLag()),
+                    agreement->LongestLagFact().c_str(), static_cast<long long>(tolerance));
     }
 
     // Frames until `done` holds, at most `maxFrames`; whether it holds.
@@ -253,8 +314,19 @@ public:
     int64_t frames = 0;
 
 private:
+    void TellDisagreement()
+    {
+        if (!m_disagreementTold)
+        {
+            m_disagreementTold = true;
+            ADD_FAILURE() << "the machines disagree: " << agreement->Failure();
+        }
+    }
+
     static constexpr const char* kNames[3] = {"Astrid", "Bjorn", "Cecilie"};
     bool m_disagreementTold = false;
+    online::PacketFaults m_faults;
+    size_t m_lastFactCount = 0;
 };
 
 } // namespace fjtest

@@ -16,6 +16,7 @@
 #include "game/objects/NetInputs.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/SimulationListener.h"
+#include "game/simulation/ids/NetIds.h"
 #include "game/simulation/ids/NetQuantization.h"
 #include "render/commands/RenderBuffer.h"
 
@@ -457,7 +458,28 @@ void ReviveExtension::TakeNetState()
     // keeps the state shown.
     if (m_parsed.state <= ReviveState::DeadForGood)
     {
+        SpendReviveOfMadeWarrior(m_parsed.state);
         m_reviveState = m_parsed.state;
     }
     m_revivingMask = m_parsed.revivingMask;
+    m_tookNetState = true;
+}
+
+void ReviveExtension::SpendReviveOfMadeWarrior(int32_t received)
+{
+    const auto down = [](int32_t state)
+    { return state == ReviveState::Downed || state == ReviveState::Window; };
+    Simulation* simulation = GetSimulation();
+    SimulationListener* listener = simulation != nullptr ? simulation->GetListener() : nullptr;
+    const uint16_t id = GetEntity()->GetId();
+    if (!m_tookNetState || !down(received) || down(m_reviveState) || listener == nullptr ||
+        ClientOfEntityId(id) != simulation->GetLocalClientId())
+    {
+        return;
+    }
+    const uint32_t consumable = GetReviveConsumable();
+    if (listener->GetConsumableCount(id, consumable) > 0)
+    {
+        listener->UseConsumable(id, consumable, 1);
+    }
 }

@@ -107,6 +107,11 @@ public:
 private:
     void UpdateOwned(ObjectId scene, RenderBuffer& buffer, const GameCamera* view,
                      bool& showButton);
+    // A warrior this machine made goes down in the hands of another machine
+    // (a foe's knock-down gave it to the host, which decides its death): the
+    // holder spent the revive on its copy of the player's record, which is
+    // this machine's to keep, so it is spent here too.
+    void SpendReviveOfMadeWarrior(int32_t received);
     void SetReviveState(int32_t state);
     // Spawns the timer puppet when it is not there yet.
     void SpawnTimerPuppet(ObjectId scene, RenderBuffer& buffer, const Matrix& transform);
@@ -131,6 +136,9 @@ private:
     uint32_t m_buttonAnimation = 0;
     uint8_t m_revivingMask = 0;
     bool m_showButton = false;
+    // A peer's state was taken at least once: a copy that first shows the
+    // warrior already down saw no fall of its own.
+    bool m_tookNetState = false;
     // What the last parse read of a peer's state (the elapsed time and the
     // progress only in the window).
     struct ParsedNet

@@ -123,7 +123,11 @@ int32_t InGameState::GetConsumableCount(uint16_t entityId, uint32_t consumableId
 void InGameState::UseConsumable(uint16_t entityId, uint32_t consumableId, int32_t count)
 {
     const int32_t slot = CharacterSlotOf(entityId, false);
-    if (slot >= 0 && consumableId != 0)
+    // A slot's consumables are its own machine's to spend: a machine that
+    // holds another's warrior (the host after a foe's knock-down) and spends
+    // its revive leaves the slot's record alone, and the warrior's maker
+    // spends it on seeing it go down (ReviveExtension).
+    if (slot >= 0 && consumableId != 0 && GetPlayerSlots().IsLocal(static_cast<uint32_t>(slot)))
     {
         CensusRun(CensusCategory::TemplateKind, TemplateType::Consumable);
         GetPlayerSlots().UseConsumable(static_cast<uint32_t>(slot), consumableId, count);

@@ -52,7 +52,7 @@ std::set<std::string> HeldOf(const Machine& machine, const std::string& file)
     return out;
 }
 
-AgreementFeed::AgreementFeed(const std::vector<Machine*>& machines)
+AgreementFeed::AgreementFeed(const std::vector<Machine*>& machines, int64_t tolerance)
     : check(
           [&]
           {
@@ -62,7 +62,8 @@ AgreementFeed::AgreementFeed(const std::vector<Machine*>& machines)
                   names.push_back(machine->name);
               }
               return names;
-          }()),
+          }(),
+          tolerance),
       m_machines(machines), m_queues(machines.size()),
       m_latest(machines.size(), std::numeric_limits<int64_t>::min()),
       m_ended(machines.size(), false)
@@ -98,7 +99,9 @@ void AgreementFeed::Take(size_t index, const std::string& line)
     {
         return;
     }
-    // "<us> <step>" and, for a change, " <fact>=<value>".
+    // "<us> <step>" and, for a change, " <fact>=<value>", the fact marked
+    // "*" when the machine holds the authority over it, "@" when it is a
+    // place.
     std::istringstream words(line);
     Told told;
     words >> told.time >> told.step;
@@ -116,7 +119,13 @@ void AgreementFeed::Take(size_t index, const std::string& line)
         }
         told.fact = true;
         told.name = line.substr(fact + 1, equals - fact - 1);
-        told.value = line.substr(equals + 1);
+        told.held.value = line.substr(equals + 1);
+        if (!told.name.empty() && (told.name[0] == '*' || told.name[0] == '@'))
+        {
+            told.held.authority = told.name[0] == '*';
+            told.held.place = told.name[0] == '@';
+            told.name.erase(0, 1);
+        }
     }
     m_latest[index] = std::max(m_latest[index], told.time);
     m_queues[index].push_back(std::move(told));
@@ -129,9 +138,16 @@ void AgreementFeed::End(size_t index)
     {
         m_ended[index] = true;
         Drain();
-        // What it told last no longer speaks for a machine in the session.
-        check.Forget(index);
+        // What it told last is its final word: judged, then no longer a
+        // machine of the session.
+        check.Leave(index);
     }
+}
+
+std::string AgreementFeed::Lag() const
+{
+    return "the longest difference lasted " + std::to_string(check.LongestLag()) + " steps (" +
+           check.LongestLagFact() + ") of " + std::to_string(check.GetTolerance()) + " allowed";
 }
 
 void AgreementFeed::Drain()
@@ -161,15 +177,21 @@ void AgreementFeed::Drain()
                 return;
             }
         }
-        const Told told = std::move(m_queues[next].front());
-        m_queues[next].pop_front();
-        if (told.fact)
+        // Every line the machine told of that frame, together.
+        std::deque<Told>& queue = m_queues[next];
+        const int64_t step = queue.front().step;
+        while (!queue.empty() && queue.front().time == time && queue.front().step == step)
         {
-            check.Set(next, told.step, told.name, told.value);
-        }
-        else
-        {
-            check.Advance(next, told.step);
+            const Told told = std::move(queue.front());
+            queue.pop_front();
+            if (told.fact)
+            {
+                check.Set(next, told.step, told.name, told.held);
+            }
+            else
+            {
+                check.Advance(next, told.step);
+            }
         }
         check.Evaluate();
     }
@@ -505,6 +527,20 @@ wait 1
     return script;
 }
 
+int64_t ToleranceFor(const std::vector<std::string>& options)
+{
+    bool faults = false;
+    for (size_t i = 0; i + 1 < options.size(); ++i)
+    {
+        if (options[i] == "--loss" || options[i] == "--duplicate" || options[i] == "--jitter-ms")
+        {
+            faults = faults || std::strtod(options[i + 1].c_str(), nullptr) > 0.0;
+        }
+    }
+    return faults ? fjtest::AgreementCheck::kLossyLinkTolerance
+                  : fjtest::AgreementCheck::kCleanLinkTolerance;
+}
+
 void ExpectCleanEnds(const Machines& machines)
 {
     for (Machine* machine : machines)
@@ -524,8 +560,9 @@ void ExpectCleanEnds(const Machines& machines)
     }
     if (!machines.empty() && machines.front()->agreement != nullptr)
     {
-        EXPECT_FALSE(machines.front()->agreement->Failed())
-            << machines.front()->agreement->check.Failure();
+        const AgreementFeed& agreement = *machines.front()->agreement;
+        EXPECT_FALSE(agreement.Failed()) << agreement.check.Failure();
+        std::printf("agreement: %s\n", agreement.Lag().c_str());
     }
 }
 
@@ -571,7 +608,7 @@ void ThreeMachineTour::StartThree(const std::function<std::string(int)>& script,
     second =
         std::make_unique<Machine>("Cecilie", script(2), service, 76561197960268103ull, options(2));
     all = {host.get(), first.get(), second.get()};
-    agreement = std::make_unique<AgreementFeed>(all);
+    agreement = std::make_unique<AgreementFeed>(all, ToleranceFor(options(0)));
 }
 
 ::testing::AssertionResult ThreeMachineTour::Meet(const Machines& machines,

@@ -40,15 +40,19 @@ class Machine;
 
 // The agreement check of a tour (AgreementCheck.h), fed by what each machine
 // tells of its facts ("agree" lines): in the order of the monotonic clock
-// the processes share, each machine at its own steps. A line is judged only
-// once every machine still running has told something as late, so that no
-// machine is compared with another's future.
+// the processes share, each machine at its own steps, the lines one machine
+// told of one frame taken together. A line is judged only once every machine
+// still running has told something as late, so that no machine is compared
+// with another's future. A machine that leaves the session (its facts go)
+// or ends is judged on what it held last.
 class AgreementFeed
 {
 public:
     // Watches the machines, the host first; each hands over what it told of
-    // its facts so far, and from then on as it comes.
-    explicit AgreementFeed(const std::vector<Machine*>& machines);
+    // its facts so far, and from then on as it comes. `tolerance` fits the
+    // link (AgreementCheck's clean and lossy link tolerances).
+    explicit AgreementFeed(const std::vector<Machine*>& machines,
+                           int64_t tolerance = fjtest::AgreementCheck::kCleanLinkTolerance);
     ~AgreementFeed();
     AgreementFeed(const AgreementFeed&) = delete;
     AgreementFeed& operator=(const AgreementFeed&) = delete;
@@ -59,6 +63,8 @@ public:
     void End(size_t index);
 
     bool Failed() const { return check.Failed(); }
+    // How long the longest difference lasted, against the tolerance.
+    std::string Lag() const;
 
     fjtest::AgreementCheck check;
 
@@ -69,7 +75,7 @@ private:
         int64_t step = 0;
         bool fact = false;
         std::string name;
-        std::string value;
+        fjtest::Held held;
     };
     void Drain();
 
@@ -175,6 +181,10 @@ bool SameThreeCharacters(const Machines& machines);
 // after `turns` steps to the right and says "picked"; the host's confirm,
 // once everyone has a fighter, starts the voyage.
 std::string PickScript(int turns, bool host);
+
+// The agreement check's tolerance for a tour whose machines take these
+// fjplay options: the lossy link's when they inject packet faults.
+int64_t ToleranceFor(const std::vector<std::string>& options);
 
 // Each machine left and ended well: status 0, no failure, no trouble, no
 // kill credit refused and no result cut (it told both), and the machines

@@ -103,7 +103,7 @@ void PlayShortForm(const Faults& faults, bool oneLeavesEarly, const char* census
                    options(13, "second"));
     const Machines all = {&host, &first, &second};
     // Every machine agrees with the others all the way.
-    AgreementFeed agreement(all);
+    AgreementFeed agreement(all, ToleranceFor(options(11, "host")));
     auto allAt = [&](const std::string& point) { return AllAt(all, point); };
     auto anyEnded = [&] { return AnyEnded(all); };
     ASSERT_TRUE(WaitFor(all, [&] { return allAt("select") || anyEnded(); }) && !anyEnded())

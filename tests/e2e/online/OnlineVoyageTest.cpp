@@ -257,6 +257,9 @@ protected:
         };
         ASSERT_TRUE(Meet(machines, "crab", [&] { return same(kBrute) && same(kCrab); })) << held();
         Pass(machines, "crab");
+        // As the crab rises, the host's player falls: every machine must see
+        // the warrior go down, as the agreement check holds them to.
+        machines.front()->Tell("fall");
         // Each machine still holds the panels it showed at the tutorial's
         // voyage end, and reaches this one's before its panels are up: only
         // panels shown from here on are this voyage's results.

@@ -63,8 +63,9 @@ TEST(PlayToolTest, HelpTellsTheOptionsTheLinesAndTheScriptLanguage)
     ASSERT_TRUE(help.IsStarted());
     const std::string told = AllItTells(help);
     EXPECT_EQ(help.Stop(0, 10s), 0) << told;
-    for (const char* what : {"--script <file>", "--pictures <folder>", "--pace <r>",
-                             "state Online/CharacterSelect", "go <name>", "quit"})
+    for (const char* what :
+         {"--script <file>", "--pictures <folder>", "--pace <r>", "state Online/CharacterSelect",
+          "go <name>", "quit", "fall", "agree <us> <step> <fact>=<value>"})
     {
         EXPECT_NE(told.find(what), std::string::npos) << what << "\n" << told;
     }

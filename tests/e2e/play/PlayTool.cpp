@@ -110,13 +110,16 @@ constexpr const char* kHelp =
     "                                 a fact every machine must agree on changed at\n"
     "                                 this step and this time of the monotonic clock\n"
     "                                 the machines share, in microseconds (an empty\n"
-    "                                 value: the fact is gone); without a fact, the\n"
-    "                                 step was reached with none changed (every half\n"
-    "                                 second, and the step after a change)\n"
+    "                                 value: the fact is gone; \"*<fact>\": this machine\n"
+    "                                 decides it; \"@<fact>\": a place, a level, that\n"
+    "                                 holds the facts named after it); without a fact,\n"
+    "                                 the step was reached with none changed (every\n"
+    "                                 half second, and the step after a change)\n"
     "  failure <text>                 the script could not be played\n"
     "  trouble <log line>             a log line that reports a fault, or a\n"
     "                                 disagreement with a peer the game saw\n"
     "  tail <log line>                the end of the log, after a failure\n"
+    "  fell <entity>                  on \"fall\": this machine's player fell\n"
     "  exit <status>                  the program ended\n"
     "\n"
     "What it reads on standard input, a line each:\n"
@@ -125,6 +128,9 @@ constexpr const char* kHelp =
     "                                 \"sync leave\" closes the window, as a player\n"
     "                                 does at the end\n"
     "  quit                           the window is closed at once\n"
+    "  fall                           this machine's player falls where it stands,\n"
+    "                                 as a foe's last blow fells it (once it stands\n"
+    "                                 in a level, its fighter this machine's own)\n"
     "\n"
     "When standard input is a pipe (a test that drives the machine) and the pipe\n"
     "ends, the test is gone: the window is closed. Any other end of standard\n"
@@ -242,6 +248,10 @@ public:
             {
                 quit = true;
             }
+            else if (line == "fall")
+            {
+                fall = true;
+            }
         }
     }
     // Whether "sync <name>" may pass: released by a line, or nothing can
@@ -252,6 +262,8 @@ public:
     }
 
     bool quit = false;
+    // A "fall" not carried out yet.
+    bool fall = false;
 
 private:
     int m_flags = -1;
@@ -362,7 +374,7 @@ void TellFacts(const fjtest::Facts& now, int32_t step, fjtest::Facts& told, int3
                             .count();
     const std::string head = "agree " + std::to_string(micros) + " " + std::to_string(step);
     bool changed = false;
-    for (const auto& [fact, value] : told)
+    for (const auto& [fact, held] : told)
     {
         if (now.count(fact) == 0)
         {
@@ -370,12 +382,13 @@ void TellFacts(const fjtest::Facts& now, int32_t step, fjtest::Facts& told, int3
             changed = true;
         }
     }
-    for (const auto& [fact, value] : now)
+    for (const auto& [fact, held] : now)
     {
         const auto it = told.find(fact);
-        if (it == told.end() || it->second != value)
+        if (it == told.end() || it->second != held)
         {
-            Say(head + " " + fact + "=" + value);
+            const char* mark = held.authority ? "*" : (held.place ? "@" : "");
+            Say(head + " " + mark + fact + "=" + held.value);
             changed = true;
         }
     }
@@ -389,6 +402,28 @@ void TellFacts(const fjtest::Facts& now, int32_t step, fjtest::Facts& told, int3
     }
     changedLast = changed;
     told = now;
+}
+
+// This machine's first player's fighter falls where it stands, as a foe's
+// last blow fells it; false while it has none standing of its own in a level.
+bool FellOwnPlayer(OnlineState& session)
+{
+    auto* inGame = dynamic_cast<InGameState*>(session.GetCurrentSubState());
+    Simulation* simulation = inGame != nullptr ? inGame->GetSimulation() : nullptr;
+    const int32_t slot = session.GetPlayerSlots().FirstLocalSlotWithCharacter();
+    if (simulation == nullptr || slot < 0)
+    {
+        return false;
+    }
+    Entity* own =
+        simulation->GetEntity(session.GetPlayerSlots().GetEntityId(static_cast<uint32_t>(slot)));
+    if (own == nullptr || !own->IsLocallyOwned() || own->IsDead())
+    {
+        return false;
+    }
+    own->Kill();
+    Say("fell " + std::to_string(own->GetId()));
+    return true;
 }
 
 // A log line that reports a fault of the game. SDL's own lines are left
@@ -794,6 +829,7 @@ int main(int argc, char** argv)
                 Say("refusals " + now);
                 refusals = now;
             }
+            commands.fall = commands.fall && !FellOwnPlayer(*session);
         }
         TellFacts(facts, report.frames, factsTold, factsStep, factsChanged);
         if (!faultsSet && online::Hub::Get() != nullptr)

@@ -448,6 +448,8 @@ protected:
     ScopedCarryKinds kinds;
     CharacterKit kit;
     CharacterSimulation machines[kMachines];
+    // They agree on every entity they share, step by step (MachineAgreement.h).
+    AgreeingMachines agreeing{machines, kMachines};
     uint16_t carrierId = 0;
     uint16_t objectId = 0;
 };

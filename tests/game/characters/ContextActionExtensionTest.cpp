@@ -21,6 +21,8 @@
 #include "net/NetProtocol.h"
 #include "net/NetworkSession.h"
 #include "support/CharacterTestKit.h"
+#include "support/EntityFacts.h"
+#include "support/MachineAgreement.h"
 #include "support/OnlineHubKit.h"
 #include "support/RecordCacheCheck.h"
 #include "support/RecordingRenderBuffer.h"
@@ -439,7 +441,8 @@ protected:
         }
     }
 
-    // Every peer steps, then the network delivers.
+    // Every peer steps, then the network delivers; every peer must agree on
+    // the entities they share, step by step.
     void Frame(int32_t count = 1)
     {
         for (int32_t i = 0; i < count; ++i)
@@ -449,12 +452,19 @@ protected:
                 peer->Step();
             }
             Pump();
+            agreement.Observe(kPeers, [this](size_t m, Facts& held)
+                              { EntityFacts(*peers[m]->simulation, held); });
         }
+    }
+    void TearDown() override
+    {
+        agreement.Finish([this] { Frame(); });
     }
 
     Entity* On(int32_t peer, uint16_t id) const { return peers[peer]->simulation->GetEntity(id); }
 
     std::array<std::unique_ptr<CharacterSimulation>, kPeers> peers;
+    MachineAgreement agreement{{"Astrid", "Bjorn", "Cecilie"}};
 };
 
 TEST_F(ContextActionOnlineTest, ClientActivationGoesThroughTheHostToEveryPeer)
@@ -574,9 +584,17 @@ protected:
         KitListener listener;
     };
 
-    // Both sessions joined; both simulations running.
+    // Both sessions joined; both simulations running; from then on both
+    // agree on the vault and the visitor, frame by frame.
     void Join()
     {
+        net.facts = [this](size_t m, Facts& held)
+        {
+            if (const Simulation* simulation = net.machines[m].simulation.get())
+            {
+                EntityFacts(*simulation, held);
+            }
+        };
         ASSERT_TRUE(net.Join());
         for (Machine& machine : net.machines)
         {
@@ -599,6 +617,8 @@ protected:
     {
         return net.machines[machine].simulation->GetEntity(id);
     }
+
+    void TearDown() override { net.FinishAgreement(); }
 
     KitVoyage voyage;
     // Last: its simulations borrow the voyage and the kit.

@@ -1132,6 +1132,8 @@ protected:
 
     CharacterKit kit;
     CharacterSimulation machines[kMachines];
+    // They agree on every entity they share, step by step (MachineAgreement.h).
+    AgreeingMachines agreeing{machines, kMachines};
 };
 
 TEST_F(VisualsReplicationTest, EveryPeersCopyShowsWhatItsOwnerPlays)

@@ -279,6 +279,8 @@ TEST_F(CrabBossExtensionTest, ItDiesRetreatsAndRemovesItselfAfterItsDeathTime)
 TEST_F(CrabBossExtensionTest, APeerSmoothsTheBodyMirrorsRequestsAndOnlyPredictsDamage)
 {
     CharacterSimulation machines[2];
+    // Both must agree on the boss, its phase and health, step by step.
+    AgreeingMachines agreeing(machines, 2);
     Entity* boss = Open(machines[0], 0);
     ASSERT_NE(boss, nullptr);
     machines[1].Open(kit.kit, 1);

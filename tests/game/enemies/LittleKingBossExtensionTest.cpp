@@ -272,6 +272,8 @@ TEST_F(LittleKingBossExtensionTest, ItDiesFallsAndTakesItsMinionsWithIt)
 TEST_F(LittleKingBossExtensionTest, APeerMirrorsTheFlightTheShieldAndTheRequests)
 {
     CharacterSimulation machines[2];
+    // Both must agree on the boss, its phase and health, step by step.
+    AgreeingMachines agreeing(machines, 2);
     LittleKingBossExtension* kingBoss = Open(machines[0], 2, 0);
     machines[1].listener.playersInPlay = 2;
     machines[1].Open(kit.kit, 1);

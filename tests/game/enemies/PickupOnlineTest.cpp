@@ -2,140 +2,64 @@
 // hub: the host's player takes it, the host broadcasts message 54 once, and
 // every machine (the host too, from its own broadcast) pays it exactly once,
 // also long after, past every resend timeout. Packets are lost, late and
-// doubled on the way.
-#include <functional>
+// doubled on the way. The machines agree all along on the player, the coin
+// and what each paid.
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include "net/NetworkSession.h"
-#include "net/P2PConnectionManagerSteam.h"
-#include "platform/online/Hub.h"
 #include "platform/online/PacketFaults.h"
-#include "platform/online/User.h"
+#include "support/EntityFacts.h"
 #include "support/ObjectTestKit.h"
-#include "support/TempDir.h"
-#include "support/TestClock.h"
+#include "support/OnlineHubKit.h"
 
 namespace
 {
 
 using namespace fjtest;
 
-const ObjectId kScene(1);
+constexpr int32_t kMachines = 3;
 
-constexpr uint64_t UserId(uint32_t account)
+struct Machine : HubMachine
 {
-    return (0x01100001ull << 32) | account;
-}
-
-struct Forwarder : public ClientListener
-{
-    void OnClientEvent(const NetEvent& event) override
-    {
-        if (simulation != nullptr)
-        {
-            simulation->HandleEvent(event);
-        }
-    }
-    Simulation* simulation = nullptr;
-};
-
-struct Machine
-{
-    Forwarder forwarder;
     ObjectListener listener;
-    std::unique_ptr<NetworkSession> session;
-    std::unique_ptr<Simulation> simulation;
-    RecordingRenderBuffer buffer;
 };
 
 class PickupOnlineTest : public ::testing::Test
 {
 protected:
-    static constexpr int32_t kMachines = 3;
-
     PickupOnlineTest()
     {
-        online::Settings settings;
-        settings.userId = UserId(501);
-        settings.personaName = "Astrid";
-        settings.preferenceDirectory = dir.Path();
-        EXPECT_TRUE(online::Hub::Start(settings));
-        hub = online::Hub::Get();
-        users[0] = &hub->GetLocalUser();
-        users[1] = hub->AddUser(UserId(502), "Bjorn");
-        users[2] = hub->AddUser(UserId(503), "Cecilie");
         formats::PickupRecord coin;
         coin.coins = 25;
         coinPath = kit.AddObject("SharedCoin", {{22, formats::BuildPickupRecord(coin)}},
                                  ReplicationMode::HostOwned);
         kit.Load();
-    }
-    ~PickupOnlineTest() override
-    {
-        for (Machine& machine : machines)
+        // Every machine agrees on the player, the coin and what each paid
+        // whom, frame by frame.
+        net.facts = [this](size_t m, Facts& held)
         {
+            const Machine& machine = net.machines[m];
             if (machine.simulation)
             {
-                machine.simulation->End(kScene, machine.buffer);
-                machine.forwarder.simulation = nullptr;
-                machine.simulation.reset();
-            }
-            machine.session.reset();
-        }
-        online::Hub::Stop();
-    }
-
-    void Open(int32_t index)
-    {
-        P2PConnectionManagerSteam::SetNextUserForTesting(
-            users[index], P2PConnectionManagerSteam::SocketMode::kInUpdate);
-        ConnectionSettings settings;
-        settings.connectionMode = ConnectionSettings::kPublic;
-        machines[index].session = std::make_unique<NetworkSession>(
-            settings, &machines[index].forwarder, index == 0 ? "Host" : "Client");
-    }
-    void Frame(int32_t count = 1)
-    {
-        for (int32_t i = 0; i < count; ++i)
-        {
-            clock.Advance(16'667);
-            online::Hub::RunCallbacks();
-            for (Machine& machine : machines)
-            {
-                if (machine.session)
+                EntityFacts(*machine.simulation, held);
+                std::string paid;
+                for (const auto& [player, coins] : machine.listener.coinAwards)
                 {
-                    machine.session->Update();
+                    paid += std::to_string(player) + ":" + std::to_string(coins) + " ";
                 }
+                held["coins paid"] = paid.empty() ? "none" : paid;
             }
-            for (Machine& machine : machines)
-            {
-                if (machine.simulation)
-                {
-                    machine.simulation->Update(kScene, machine.buffer, 1.0f);
-                    machine.buffer.Clear();
-                }
-            }
-        }
+        };
     }
-    bool FrameUntil(const std::function<bool()>& done, int32_t maxFrames = 6000)
-    {
-        for (int32_t i = 0; i < maxFrames && !done(); ++i)
-        {
-            Frame();
-        }
-        return done();
-    }
+    void TearDown() override { net.FinishAgreement(); }
 
-    TestClock clock;
-    TempDir dir;
-    online::Hub* hub = nullptr;
-    online::User* users[kMachines] = {};
     ObjectKit kit;
     std::string coinPath;
     KitVoyage voyage;
-    Machine machines[kMachines];
+    // Last: its simulations borrow the kit and the voyage.
+    OnlineHubKit<kMachines, Machine> net{501};
 };
 
 TEST_F(PickupOnlineTest, ASharedPickupIsPaidOnceOnEveryMachine)
@@ -145,45 +69,27 @@ TEST_F(PickupOnlineTest, ASharedPickupIsPaidOnceOnEveryMachine)
     faults.lagMicroseconds = 40'000;
     faults.duplicateRate = 0.1f;
     faults.seed = 5;
-    hub->SetPacketFaults(faults);
-    Open(0);
-    ASSERT_TRUE(
-        FrameUntil([&] { return machines[0].session->GetState() == IConnectionManager::InLobby; }));
-    for (int32_t m = 1; m < kMachines; ++m)
-    {
-        Open(m);
-    }
-    ASSERT_TRUE(FrameUntil(
-        [&]
-        {
-            for (const Machine& machine : machines)
-            {
-                if (machine.session->GetConnectedClients().size() != kMachines - 1)
-                {
-                    return false;
-                }
-            }
-            return true;
-        }));
-    for (Machine& machine : machines)
+    net.SetLinkFaults(faults);
+    ASSERT_TRUE(net.Join());
+    for (Machine& machine : net.machines)
     {
         machine.simulation = std::make_unique<Simulation>(machine.session.get(), &machine.listener,
                                                           *kit.characters.kit.loader, voyage,
                                                           kit.characters.kit.Settings());
         machine.forwarder.simulation = machine.simulation.get();
-        machine.simulation->Begin(kScene, machine.buffer, 1.0f);
+        machine.simulation->Begin(net.Scene(), machine.buffer, 1.0f);
     }
-    Simulation& host = *machines[0].simulation;
+    Simulation& host = *net.machines[0].simulation;
     uint16_t player = 0;
     ASSERT_TRUE(
         host.SpawnEntity(player, kit.Template(CharacterKit::kFighter), Vector3(20.0f, 0.0f, 0.0f)));
-    Frame(60);
+    net.Frame(60);
     uint16_t coin = 0;
     ASSERT_TRUE(host.SpawnEntity(coin, kit.Template(coinPath), Vector3(20.0f, 0.0f, 0.0f)));
-    ASSERT_TRUE(FrameUntil(
+    ASSERT_TRUE(net.FrameUntil(
         [&]
         {
-            for (const Machine& machine : machines)
+            for (const Machine& machine : net.machines)
             {
                 if (machine.listener.coinAwards.empty())
                 {
@@ -194,14 +100,14 @@ TEST_F(PickupOnlineTest, ASharedPickupIsPaidOnceOnEveryMachine)
         },
         600));
     // Ten seconds more: resends and duplicates pay nothing again.
-    Frame(600);
+    net.Frame(600);
     for (int32_t m = 0; m < kMachines; ++m)
     {
         SCOPED_TRACE(m);
-        const auto& awards = machines[m].listener.coinAwards;
+        const auto& awards = net.machines[m].listener.coinAwards;
         ASSERT_EQ(awards.size(), 1u);
         EXPECT_EQ(awards[0], std::make_pair(player, 25));
-        EXPECT_EQ(machines[m].simulation->GetEntity(coin), nullptr);
+        EXPECT_EQ(net.machines[m].simulation->GetEntity(coin), nullptr);
     }
 }
 

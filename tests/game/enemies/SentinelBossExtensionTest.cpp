@@ -392,6 +392,8 @@ TEST_F(SentinelBossExtensionTest, ALaneAttackStartsItsPatternAndItDiesOnItsFeet)
 TEST_F(SentinelBossExtensionTest, APeerFollowsTheThreePartsAndTheirRequests)
 {
     CharacterSimulation machines[2];
+    // Both must agree on the boss, its phase and health, step by step.
+    AgreeingMachines agreeing(machines, 2);
     SentinelBossExtension* sentinelBoss = Open(machines[0], 1, 0);
     machines[1].Open(kit.kit, 1);
     machines[0].Spawn(BossKit::kTrigger, Vector3(35.0f, 0.0f, 0.0f));
@@ -479,6 +481,8 @@ TEST_F(SentinelBossExtensionTest, ARecordWithAStatePastTheLastChangesNothing)
 TEST_F(SentinelBossExtensionTest, TheCannonCueSaysHowNearTheCannonIsToBreakingNeverMore)
 {
     CharacterSimulation machines[2];
+    // Both must agree on the boss, its phase and health, step by step.
+    AgreeingMachines agreeing(machines, 2);
     SentinelBossExtension* owner = Open(machines[0], 2, 0);
     machines[1].Open(kit.kit, 1);
     machines[0].Spawn(BossKit::kTrigger, Vector3(35.0f, 0.0f, 0.0f));
@@ -505,6 +509,8 @@ TEST_F(SentinelBossExtensionTest, TheCannonCueSaysHowNearTheCannonIsToBreakingNe
         uint32_t needed;
         float value;
     };
+    // The peer is handed forged records below: it differs on purpose.
+    agreeing.agreement.failOnDisagreement = false;
     for (const Case& c : {Case{3, 6, 0.5f}, Case{12, 6, 1.0f}, Case{31, 1, 1.0f}, Case{4, 0, 0.0f}})
     {
         SCOPED_TRACE(testing::Message() << c.hits << " of " << c.needed);

@@ -417,6 +417,8 @@ TEST_F(YetiBossExtensionTest, ATemplatesHandHitsAreHeldToTheBossCountsRangeBefor
 TEST_F(YetiBossExtensionTest, APeerMirrorsTheHandsAndFlashesTheHeadWhenOneBreaks)
 {
     CharacterSimulation machines[2];
+    // Both must agree on the boss, its phase and health, step by step.
+    AgreeingMachines agreeing(machines, 2);
     YetiBossExtension* yetiBoss = Open(machines[0], 0);
     machines[1].Open(kit.kit, 1);
     machines[0].Spawn(SimulationKit::kPlayer, Vector3(22.0f, 2.0f, 0.0f));

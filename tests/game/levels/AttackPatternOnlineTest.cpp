@@ -43,6 +43,9 @@ protected:
         return xs;
     }
 
+    // Every test ends with the agreement waited out and judged.
+    void TearDown() override { net.FinishAgreement(); }
+
     SimulationKit kit;
     ScopedAttackPatterns patterns;
     KitVoyage voyage;
@@ -72,7 +75,7 @@ TEST_F(AttackPatternOnlineTest, AJoinedClientReplaysEachStartOnceUnderLossLagAnd
     faults.duplicateRate = 0.1f;
     faults.jitterMicroseconds = 20'000;
     faults.seed = 31;
-    net.hub->SetPacketFaults(faults);
+    net.SetLinkFaults(faults);
     ASSERT_TRUE(net.Join());
     // Both machines hold the grunt alike, frame by frame. The running
     // patterns are not compared: the client replays only the newest of a

@@ -101,7 +101,7 @@ protected:
         faults.lagMicroseconds = 40'000;
         faults.duplicateRate = 0.05f;
         faults.seed = seed;
-        net.hub->SetPacketFaults(faults);
+        net.SetLinkFaults(faults);
         ASSERT_TRUE(net.Join(machineCount));
         StartSimulations();
     }
@@ -235,6 +235,9 @@ protected:
         net.beforeStep = [this, block]
         { net.machines[2].session->UpdateBlob(Simulation::kEntityBlob, block(), 0.0f); };
     }
+
+    // Every test ends with the agreement waited out and judged.
+    void TearDown() override { net.FinishAgreement(); }
 
     SimulationKit kit;
     KitVoyage voyage;
@@ -607,7 +610,7 @@ TEST_F(OnlineSimulationTest, DuplicatesAndJitterDoNotShortenTheRewind)
     faults.jitterMicroseconds = 40'000;
     faults.duplicateRate = 0.3f;
     faults.seed = 5;
-    net.hub->SetPacketFaults(faults);
+    net.SetLinkFaults(faults);
     net.Open(0);
     ASSERT_TRUE(net.FrameUntil(
         [&] { return net.machines[0].session->GetState() == IConnectionManager::InLobby; }));
