@@ -9,6 +9,7 @@
 #include "app/shell/App.h"
 #include "app/shell/Fjellbrand.h"
 #include "game/characters/InventoryExtension.h"
+#include "game/enemies/RangedAIExtension.h"
 #include "game/levels/Chunk.h"
 #include "game/levels/ChunkTemplate.h"
 #include "game/levels/Destination.h"
@@ -39,6 +40,19 @@ Simulation* LevelOf(App& game)
     return inGame != nullptr ? inGame->GetSimulation() : nullptr;
 }
 
+bool IsArcher(const Entity& entity)
+{
+    const EntityTemplate* entityTemplate = entity.GetTemplate();
+    return entity.GetExtension(RangedAIExtension::kType) != nullptr ||
+           (entityTemplate != nullptr &&
+            entityTemplate->GetExtensionTemplate(RangedAIExtension::kType) != nullptr);
+}
+
+bool IsFoe(const Entity& entity)
+{
+    return IsEnemyFighter(entity) || IsArcher(entity);
+}
+
 bool AimAtTheNearestFoe(App& game, const PlayerSample& player, SteerAim& aim)
 {
     Simulation* level = LevelOf(game);
@@ -53,7 +67,7 @@ bool AimAtTheNearestFoe(App& game, const PlayerSample& player, SteerAim& aim)
         const bool crab =
             entityTemplate != nullptr &&
             std::string(entityTemplate->GetFileName()).find("CRABBOSS.ENTITY") != std::string::npos;
-        if (entity->IsDead() || (!crab && !IsEnemyFighter(*entity)))
+        if (entity->IsDead() || (!crab && !IsFoe(*entity)))
         {
             continue;
         }
@@ -65,6 +79,7 @@ bool AimAtTheNearestFoe(App& game, const PlayerSample& player, SteerAim& aim)
             aim.x = x;
             aim.lane = crab ? -1 : entity->GetLane();
             aim.reach = crab ? 2.5f : 1.5f;
+            aim.makeRoom = IsArcher(*entity);
         }
     }
     if (nearest == std::numeric_limits<float>::max())

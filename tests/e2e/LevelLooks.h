@@ -19,11 +19,23 @@ OnlineState* SessionOf(App& game);
 // The level's simulation while the session plays one, or null.
 Simulation* LevelOf(App& game);
 
+// An enemy led by the ranged AI: it walks into the view as far as its
+// margin, shoots a few arrows and walks off again.
+bool IsArcher(const Entity& entity);
+
+// A foe a player watching the screen fights: a foot soldier, or an archer,
+// who shoots from afar but stands to be struck meanwhile. (A crew that went
+// only for foot soldiers walked on into an archer, pushed it ahead of them
+// to the view's edge and knocked it out past it with the blows they struck
+// at the edge; there it never came in again, and its wave never ended.)
+bool IsFoe(const Entity& entity);
+
 // What a player watching the screen goes for: the living foe nearest them
 // along the level, in its lane; the crab, whose shell spans every lane,
-// from where they stand, at the near side of its shell. With nobody to
-// fight they walk on to the right, as the level leads. False outside a
-// level, which leaves them standing.
+// from where they stand, at the near side of its shell. An archer out of
+// reach beyond the view's edge is given room to come in (SteerAim). With
+// nobody to fight they walk on to the right, as the level leads. False
+// outside a level, which leaves them standing.
 bool AimAtTheNearestFoe(App& game, const PlayerSample& player, SteerAim& aim);
 
 // Where a player goes to meet someone: the living entity nearest them

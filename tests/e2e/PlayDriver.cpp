@@ -25,6 +25,7 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/Log.h"
+#include "game/characters/PhysicsExtension.h"
 #include "game/levels/DestinationTemplate.h"
 #include "game/objects/Entity.h"
 #include "game/objects/GameTemplate.h"
@@ -352,6 +353,14 @@ struct Run
             player.y = entity->GetPosition().y;
             player.z = entity->GetPosition().z;
             player.lane = entity->GetLane();
+            if (const auto* body = dynamic_cast<const PhysicsExtension*>(
+                    entity->GetExtension(ExtensionType::Physics)))
+            {
+                const int32_t edge = body->GetCameraEdge();
+                player.edge = edge == PhysicsBodyStep::kEdgeLeft    ? -1
+                              : edge == PhysicsBodyStep::kEdgeRight ? 1
+                                                                    : 0;
+            }
         }
         return player;
     }
@@ -368,11 +377,14 @@ struct Run
         // The way the fighter last walked or turned (0: not known yet).
         int32_t facing = 0;
         // Frames of the blow's beat, of turning, of walking without moving,
-        // and of striking at what blocked the way.
+        // of striking at what blocked the way, and of stepping back from the
+        // view's edge (and which way).
         int32_t beat = 0;
         int32_t turning = 0;
         int32_t still = 0;
         int32_t bashing = 0;
+        int32_t backing = 0;
+        int32_t backWay = 0;
         float lastX = 0.0f;
         // The move under way (TourMoves.h), its next frame, and what of it
         // the pad holds down.
@@ -504,11 +516,14 @@ struct Run
     // screen would: into the aim's lane first, then along the level up to
     // it; within reach they turn to face it and strike. A fighter that
     // walks and does not move is blocked: they strike what is in the way a
-    // while, then walk on.
+    // while, then walk on; one held at the view's edge with an aim beyond
+    // it that asks for room steps back from the edge a moment instead, then
+    // goes for it again.
     void SteerPlayer(Steering& st, const PlayerSample& player, const SteerAim& aim)
     {
         constexpr int32_t kBlockedFrames = 30;
         constexpr int32_t kBashFrames = 60;
+        constexpr int32_t kBackFrames = 60;
         constexpr int32_t kTurnFrames = 2;
         const float dx = aim.x - player.x;
         int32_t along = 0;
@@ -538,6 +553,12 @@ struct Run
             --st.bashing;
             strike = StrikeBeat(st);
         }
+        else if (st.backing > 0)
+        {
+            --st.backing;
+            along = st.backWay;
+            st.facing = along;
+        }
         else if (aim.lane >= 0 && aim.lane != player.lane)
         {
             across = aim.lane > player.lane ? 1 : -1;
@@ -553,7 +574,15 @@ struct Run
             if (st.still >= kBlockedFrames)
             {
                 st.still = 0;
-                st.bashing = kBashFrames;
+                if (aim.makeRoom && player.edge == along)
+                {
+                    st.backing = kBackFrames;
+                    st.backWay = -along;
+                }
+                else
+                {
+                    st.bashing = kBashFrames;
+                }
                 along = 0;
             }
         }

@@ -92,6 +92,9 @@ struct PlayerSample
     // The lane the fighter stands in (its depth halved and rounded; up a
     // lane is one more); -1 with no fighter.
     int32_t lane = -1;
+    // The edge of the view the fighter stands against, which it cannot walk
+    // past: -1 the left, 1 the right, 0 neither.
+    int32_t edge = 0;
     int32_t coins = 0;
     // What the player's progress holds besides coins: treasures, items
     // owned, and the lifetime statistics (kills, coins collected, treasures
@@ -159,6 +162,11 @@ struct SteerAim
     // Within reach (and facing it) the player begins this move instead of
     // striking, and plays it to its end (pads only).
     TourMove move = TourMove::Strike;
+    // Held at the view's edge with the aim beyond it, the player steps back
+    // from the edge a moment and then goes for it again, instead of
+    // striking the air there: for a foe that comes into the view only where
+    // no warrior stands (an archer knocked out past the edge).
+    bool makeRoom = false;
     // The player stands where they are with their guard raised (the left
     // trigger held) for as long as the aim says so, instead of going or
     // striking: a blow that does not break a guard does them no harm (pads

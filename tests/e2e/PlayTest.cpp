@@ -22,8 +22,10 @@
 #include "app/PlatformServices.h"
 #include "app/shell/App.h"
 #include "app/shell/Fjellbrand.h"
+#include "core/ConsoleFileSystem.h"
 #include "game/characters/InventoryExtension.h"
 #include "game/objects/Entity.h"
+#include "game/objects/EntityTemplate.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/Simulation.h"
 #include "render/RenderInterface.h"
@@ -532,6 +534,79 @@ TEST(PlayTourTest, SteeredPlayersWalkOnAndBeatTheTutorialsGruntsEachFromTheirOwn
     EXPECT_EQ(Joined(report.FaultLines()), "") << report.log;
     ExpectCensusOfTheTutorial(report.census);
     ExpectTheMovesWereBegun(report);
+}
+
+// Where an online crab tour once waited five minutes on a raid's last
+// archer: the crew stood against the right edge of the wave's locked view,
+// and the archer just beyond it. An archer comes in only as far as the
+// view's margin, which is where a warrior held at the edge stands, so with
+// a warrior there it finds no way in: it stands off, never shoots, never
+// leaves, and its wave never ends. The steered crew went only for foot
+// soldiers, walked on into the edge and struck the air there, and each blow
+// that caught the archer knocked it further out of reach.
+//
+// Here the keyboard's player lands on the shore; the test locks the view a
+// little ahead of it, as a wave's arena does, and once the player stands
+// against the view's edge puts an archer just beyond it in its lane. Steered
+// at the nearest foe, the player strikes it, steps back from the edge when
+// a blow has knocked it out of reach so that it comes in again, and fells
+// it; an archer that walks off alive is not felled, and the step waits on.
+TEST(PlayTourTest, ASteeredPlayerAtTheViewsEdgeFellsAnArcherThatStandsJustBeyondIt)
+{
+    const std::string script = kIntoCharacterSelect + R"(
+press Enter
+wait 1
+start DATA:Destinations\ICEFLOE\ICEFLOE_ENTRANCE.DESTINATION
+wait state InGame
+wait 1
+steer foe until sync archer-felled
+close
+)";
+    e2e::PlayDriver driver;
+    driver.timeoutSeconds = 60.0;
+    bool locked = false;
+    uint16_t archer = 0;
+    bool felled = false;
+    driver.steer = [&](App& game, const std::string& target, const e2e::PlayerSample& player,
+                       e2e::SteerAim& aim)
+    {
+        EXPECT_EQ(target, "foe");
+        Simulation* level = e2e::LevelOf(game);
+        if (level == nullptr)
+        {
+            return false;
+        }
+        if (!locked)
+        {
+            level->AddCameraLock(level->GetCameraPosition().x - 12.0f, player.x + 3.0f);
+            locked = true;
+        }
+        else if (archer == 0 && player.edge == 1)
+        {
+            uint32_t file = 0;
+            GetFilenameId(file, "DATA:Entities\\Enemies\\Archer.entity");
+            const EntityTemplate* archerTemplate =
+                GetEntityTemplate(*game.GetFrontEnd()->GetTemplateLoader(), file);
+            EXPECT_TRUE(archerTemplate != nullptr &&
+                        level->SpawnEntity(archer, archerTemplate,
+                                           Vector3(player.x + 0.85f, player.y, 0.0f)));
+        }
+        return e2e::AimAtTheNearestFoe(game, player, aim);
+    };
+    driver.onFrame = [&](App& game, const e2e::PlayReport&)
+    {
+        const Simulation* level = e2e::LevelOf(game);
+        const Entity* shooter =
+            level != nullptr && archer != 0 ? level->GetEntity(archer) : nullptr;
+        felled = felled || (shooter != nullptr && shooter->IsDead());
+    };
+    driver.sync = [&](const std::string& name) { return name == "archer-felled" && felled; };
+    std::string error;
+    ASSERT_TRUE(driver.Load(script, error)) << error;
+    const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
+    EXPECT_NE(archer, 0) << report.Summary();
+    EXPECT_EQ(report.failure, "") << report.Summary();
+    EXPECT_EQ(report.exitStatus, 0) << report.Summary();
 }
 
 // A steer step with nothing to ask where to go fails the run and says so.
