@@ -80,6 +80,7 @@ int32_t Game::Initialize()
 
     if (!InitializeFileSystem())
     {
+        m_startupFailure = StartupFailure::Archive;
         return StartupStatus::DataMissing;
     }
     m_fileSystemUp = true;
@@ -88,6 +89,7 @@ int32_t Game::Initialize()
     if (!renderInterface || renderInterface->GetDevice() == nullptr)
     {
         Log(kLogAlways, kLogGraphics, "The render interface could not be created");
+        m_startupFailure = StartupFailure::GraphicsDevice;
         return StartupStatus::DataMissing;
     }
     m_systemModules =
@@ -95,6 +97,7 @@ int32_t Game::Initialize()
                               GetStringPool(), CreateSoundManager());
     if (!m_systemModules)
     {
+        m_startupFailure = StartupFailure::EngineModules;
         return StartupStatus::DataMissing;
     }
 
