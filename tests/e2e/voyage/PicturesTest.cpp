@@ -182,6 +182,36 @@ TEST(PicturesTest, DrawingOnlyTheFramesBeforeEachCaptureSavesTheSamePictures)
     }
 }
 
+// A window asked for at another size is made at it, and the pictures take
+// it: a 4:3 window saves 960 by 720 pictures of the title.
+TEST(PicturesTest, APictureTakesTheSizeOfTheWindowAskedFor)
+{
+    fjtest::TempDir folder;
+    e2e::PlayDriver driver;
+    driver.timeoutSeconds = 1800.0;
+    driver.captureFolder = folder.Path();
+    driver.drawnBeforeCapture = e2e::kDrawnBeforeCapture;
+    driver.windowWidth = 960;
+    driver.windowHeight = 720;
+    std::string error;
+    ASSERT_TRUE(driver.Load("wait state MainMenu\nwait 2\ncapture title\nclose\n", error))
+        << error;
+    const e2e::PlayReport report = driver.Run({"-gpu", "gl"});
+    ASSERT_EQ(report.failure, "") << report.Summary();
+    const std::string png = ReadBytes(fs::path(folder.Path()) / "title.png");
+    ASSERT_GE(png.size(), 24u);
+    const auto word = [&png](size_t at)
+    {
+        return (static_cast<uint32_t>(static_cast<uint8_t>(png[at])) << 24) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 1])) << 16) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 2])) << 8) |
+               static_cast<uint32_t>(static_cast<uint8_t>(png[at + 3]));
+    };
+    // The header chunk's width and height, big-endian after the signature.
+    EXPECT_EQ(word(16), 960u);
+    EXPECT_EQ(word(20), 720u);
+}
+
 OnlineState* Online(App* game)
 {
     FrontEnd* frontEnd = game != nullptr ? game->GetFrontEnd() : nullptr;
