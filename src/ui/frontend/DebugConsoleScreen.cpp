@@ -97,6 +97,9 @@ void DebugConsoleScreen::Open()
     }
     m_open = true;
     m_frontEnd->ShowScreen(m_screen);
+    // The console takes every key as typed: left mapped to a player's
+    // buttons, the bound letters (the L of LOGLEVEL) would never reach it.
+    m_frontEnd->SetKeyboardMappingEnabled(false);
     RefreshLines(false);
 }
 
@@ -108,6 +111,7 @@ void DebugConsoleScreen::Close()
     }
     m_open = false;
     m_frontEnd->HideScreen(m_screen);
+    m_frontEnd->SetKeyboardMappingEnabled(true);
 }
 
 void DebugConsoleScreen::ClampView()
