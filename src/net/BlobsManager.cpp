@@ -206,6 +206,7 @@ void BlobsManager::ProcessMessages(const std::vector<NetEvent>& messages,
             }
             if (result == BlobReceiver::kApplied || isNew)
             {
+                CensusActedOn(event);
                 m_changed = true;
                 if (blobId == kRosterBlob)
                 {
@@ -236,6 +237,7 @@ void BlobsManager::ProcessMessages(const std::vector<NetEvent>& messages,
                         m_name.c_str(), clientId);
                     continue;
                 }
+                CensusActedOn(event);
                 sender->second->OnAck(clientId, *version);
             }
         }

@@ -377,6 +377,7 @@ void P2PConnectedClient::ProcessReceived(std::vector<NetEvent>& events,
         {
             Log(kLogVerbose, kLogNetwork, "Received Authentication Ticket from %u",
                 m_peerId.GetAccountNumber());
+            CensusActedOn(event);
             m_peerTicket =
                 static_cast<const ClientSendAuthenticationTicket&>(*event.message).GetTicket();
             if (m_auth)

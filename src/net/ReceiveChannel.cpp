@@ -1,6 +1,5 @@
 #include "net/ReceiveChannel.h"
 
-#include "core/Census.h"
 #include "core/Log.h"
 #include "net/MessagePacket.h"
 #include "net/NetLimits.h"
@@ -98,6 +97,5 @@ void ReceiveChannel::Deliver(const MessagePacket& record,
             record.GetSequence().GetValue(), m_channelIndex);
         return;
     }
-    CensusRun(CensusCategory::NetMessage, message->GetTypeId());
     out.push_back(std::move(message));
 }

@@ -9,6 +9,7 @@
 #include "app/input/InputManager.h"
 #include "app/shell/FrameCapture.h"
 #include "app/shell/RenderWindow.h"
+#include "core/Census.h"
 #include "core/CommandLine.h"
 #include "core/Log.h"
 #include "core/Vector.h"
@@ -125,6 +126,7 @@ void Game::ChooseCapturePath(const std::string& preferences)
             "The last frame will not be saved: \"%s\" is not a plain .png file name", name.c_str());
         return;
     }
+    CensusRun(CensusCategory::CommandLineSwitch, -1, "lastframe");
     m_capturePath = preferences + name;
 }
 

@@ -16,6 +16,7 @@
 #include "app/shell/GameSwitches.h"
 #include "app/shell/Program.h"
 #include "app/shell/RenderWindow.h"
+#include "core/Census.h"
 #include "core/CommandLine.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/FileSourceRegistry.h"
@@ -212,6 +213,7 @@ bool Platform::Init()
 {
     if (CommandLine::HasArgument("no_xinput"))
     {
+        CensusRun(CensusCategory::CommandLineSwitch, -1, "no_xinput");
         SDL_SetHint("SDL_XINPUT_ENABLED", "0");
     }
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC |

@@ -920,6 +920,7 @@ void Simulation::HandleMessage(const NetEvent& event)
             entity->GetTemplate() != nullptr &&
             entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared)
         {
+            CensusActedOn(event);
             m_entityManager->RemoveEntityNow(m.GetEntityId());
         }
         break;
@@ -936,6 +937,7 @@ void Simulation::HandleMessage(const NetEvent& event)
         const auto* hooks = FindTemplateHooks<PickupTemplateHooks>(pickup, kPickupType);
         if (hooks != nullptr)
         {
+            CensusActedOn(event);
             hooks->ApplyPickup(*this, *pickup, m.GetPickerEntityId());
         }
         break;
@@ -952,6 +954,7 @@ void Simulation::HandleMessage(const NetEvent& event)
                                                      ExtensionType::ContextTarget);
         if (target != nullptr && target->CanActivate(m.GetActivatorEntityId()))
         {
+            CensusActedOn(event);
             m_session->BroadcastMessage(
                 std::make_shared<HostSimulationContextActivate>(
                     m_simulationId, m.GetTargetEntityId(), m.GetActivatorEntityId()),
@@ -970,6 +973,7 @@ void Simulation::HandleMessage(const NetEvent& event)
                                                      ExtensionType::ContextTarget);
         if (target != nullptr)
         {
+            CensusActedOn(event);
             target->QueueActivation(m.GetActivatorEntityId());
         }
         break;
@@ -994,6 +998,7 @@ void Simulation::HandleMessage(const NetEvent& event)
                                  : 0;
         if (keys >= 1 && target->Unlock(actor))
         {
+            CensusActedOn(event);
             m_session->SendMessage(client, std::make_shared<HostSimulationUseKey>(actor), 0);
         }
         break;
@@ -1005,6 +1010,7 @@ void Simulation::HandleMessage(const NetEvent& event)
         const Entity* player = GetEntity(actor);
         if (fromHost && player != nullptr && player->IsLocallyOwned())
         {
+            CensusActedOn(event);
             OnKeyUsed(actor);
         }
         break;
@@ -1081,8 +1087,8 @@ void Simulation::SyncEntities(ObjectId scene, RenderBuffer& buffer)
             const int32_t length = std::min(stream.GetLength(), BlobsManager::kMaxBlobSize);
             if (length < stream.GetLength())
             {
-                Log(kLogInfo, kLogNetwork, "Entity block of %d bytes cut to %d",
-                    stream.GetLength(), length);
+                Log(kLogInfo, kLogNetwork, "Entity block of %d bytes cut to %d", stream.GetLength(),
+                    length);
             }
             blob.length = length;
             std::copy(stream.GetBuffer(), stream.GetBuffer() + length, blob.data.begin());

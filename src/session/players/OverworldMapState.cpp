@@ -488,6 +488,7 @@ void OverworldMapState::OnNetEvent(const NetEvent& event)
             update->GetMapNodeIndex());
         return;
     }
+    CensusActedOn(event);
     m_selection = update->GetMapNodeIndex();
     m_availability = update->GetProgressFlags();
 }

@@ -232,6 +232,7 @@ bool PlayerSlots::HandleNetEvent(const NetEvent& event)
                 request->GetPlayerIndex(), event.clientId);
             return true;
         }
+        CensusActedOn(event);
         const int32_t wanted = PeerCharacterClass(static_cast<uint32_t>(request->GetCharacter()));
         int32_t& reservation = m_reservations[static_cast<size_t>(request->GetPlayerIndex())];
         if (!slot->HasCharacter() && wanted != CharacterClass::None)
