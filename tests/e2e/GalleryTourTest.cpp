@@ -14,6 +14,7 @@
 // must run every kind the voyage tours run: what the tour does not run is
 // listed below with the reason.
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 #include <string>
@@ -414,6 +415,31 @@ std::string PadLeaves(int32_t pad)
     return e2e::PadLeavesThroughThePauseMenu(pad);
 }
 
+// The presses that type `text` on the console, a key a line: letters and
+// digits by their own keys, a blank by the space bar.
+std::string Typed(const std::string& text)
+{
+    std::string lines;
+    for (const char c : text)
+    {
+        lines += c == ' ' ? std::string("press Space\n")
+                          : "press " +
+                                std::string(1, static_cast<char>(
+                                                   std::toupper(static_cast<unsigned char>(c)))) +
+                                "\n";
+    }
+    return lines;
+}
+
+// At the title the keyboard's player opens the debug console (the game runs
+// with -console) and runs its commands: the log level's variable shown
+// ("loglevel"), set ("loglevel 1", the level the tour runs at) and the help
+// ("help"); then closes it again with the same key.
+const std::string kTheConsolesCommands = "wait 1\npress `\nwait screen DebugConsole\n" +
+                                         Typed("loglevel") + "press Return\n" +
+                                         Typed("loglevel 1") + "press Return\n" + Typed("help") +
+                                         "press Return\nwait 0.5\npress `\n" + "wait 0.5\n";
+
 // Three fighters as the tutorial's tour picks them (the first pad's player
 // takes its fighter back and confirms it again), then the gallery instead
 // of home. The keyboard's player hops once where it lands (K; no
@@ -429,49 +455,13 @@ std::string PadLeaves(int32_t pad)
 // glows; the second whirls its axe again and again, until it lacks the
 // breath for another. Then all three fight their way
 // through the hall and the arena, the pads' players with their grapples and
-// guards besides; the first pad's player drinks from the flask once hurt.
+// guards besides (once the archer is down, the first pad's player knocks a
+// grunt down and grapples it on purpose, blow and slam, until it has); the
+// first pad's player drinks from the flask once hurt.
 // The fight goes on until the arena's time runs out and the voyage ends; all
 // three confirm its results, which takes them home, where the pads' players
 // leave through the pause menu, then the keyboard's, who leaves through the
 // main menu's exit.
-// At the title the keyboard's player opens the debug console (the game runs
-// with -console) and runs its commands: the log level's variable shown
-// ("loglevel"), set ("loglevel 1", the level the tour runs at) and the help
-// ("help"); then closes it again with the same key.
-const std::string kTheConsolesCommands = R"(
-wait 1
-press `
-wait screen DebugConsole
-press L
-press O
-press G
-press L
-press E
-press V
-press E
-press L
-press Return
-press L
-press O
-press G
-press L
-press E
-press V
-press E
-press L
-press Space
-press 1
-press Return
-press H
-press E
-press L
-press P
-press Return
-wait 0.5
-press `
-wait 0.5
-)";
-
 const std::string kGalleryScript = "\nwait state MainMenu\n" + kTheConsolesCommands +
                                    e2e::kThreeChooseTheirFighters + R"(
 pad 1 press B
@@ -608,10 +598,7 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
             constexpr int32_t kGrappler = 0;
             if (player.controller != kGrappler)
             {
-                aim.x = grapplerX;
-                aim.lane = -1;
-                aim.reach = 2.5f;
-                aim.strike = false;
+                e2e::KeepBeside(grapplerX, -1, aim);
                 return true;
             }
             grapplerX = player.x;
@@ -623,10 +610,7 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
         // camera holds the crew within one view.
         if (player.controller != kKeyboard)
         {
-            aim.x = keyboardX;
-            aim.lane = kClearLane;
-            aim.reach = 2.5f;
-            aim.strike = false;
+            e2e::KeepBeside(keyboardX, kClearLane, aim);
             return true;
         }
         keyboardX = player.x;

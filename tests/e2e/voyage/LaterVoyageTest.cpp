@@ -596,10 +596,7 @@ void Attach(e2e::PlayDriver& driver, LaterWatch& watch)
         // camera holds the crew within one view.
         if (player.controller != kLaterVoyageKeyboard)
         {
-            aim.x = watch.keyboardX;
-            aim.lane = -1;
-            aim.reach = 2.5f;
-            aim.strike = false;
+            e2e::KeepBeside(watch.keyboardX, -1, aim);
             return true;
         }
         watch.keyboardX = player.x;

@@ -194,8 +194,7 @@ TEST(PicturesTest, APictureTakesTheSizeOfTheWindowAskedFor)
     driver.windowWidth = 960;
     driver.windowHeight = 720;
     std::string error;
-    ASSERT_TRUE(driver.Load("wait state MainMenu\nwait 2\ncapture title\nclose\n", error))
-        << error;
+    ASSERT_TRUE(driver.Load("wait state MainMenu\nwait 2\ncapture title\nclose\n", error)) << error;
     const e2e::PlayReport report = driver.Run({"-gpu", "gl"});
     ASSERT_EQ(report.failure, "") << report.Summary();
     const std::string png = ReadBytes(fs::path(folder.Path()) / "title.png");
@@ -520,10 +519,7 @@ struct Sights
         // Errands are the keyboard's; the pads' players keep near it.
         if (player.controller != kPicturesKeyboard)
         {
-            aim.x = keyboardX;
-            aim.lane = -1;
-            aim.reach = 2.5f;
-            aim.strike = false;
+            e2e::KeepBeside(keyboardX, -1, aim);
             return true;
         }
         keyboardX = player.x;
