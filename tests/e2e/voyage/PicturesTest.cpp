@@ -183,20 +183,31 @@ TEST(PicturesTest, DrawingOnlyTheFramesBeforeEachCaptureSavesTheSamePictures)
 }
 
 // A window asked for at another size is made at it, and the pictures take
-// it: a 4:3 window saves 960 by 720 pictures of the title.
+// it: a 4:3 window saves 960 by 720 pictures of the title. (In a process of
+// its own, as the pictures' runs above: the driver of the software renderer
+// keeps what it loaded until the process ends.)
 TEST(PicturesTest, APictureTakesTheSizeOfTheWindowAskedFor)
 {
     fjtest::TempDir folder;
-    e2e::PlayDriver driver;
-    driver.timeoutSeconds = 1800.0;
-    driver.captureFolder = folder.Path();
-    driver.drawnBeforeCapture = e2e::kDrawnBeforeCapture;
-    driver.windowWidth = 960;
-    driver.windowHeight = 720;
-    std::string error;
-    ASSERT_TRUE(driver.Load("wait state MainMenu\nwait 2\ncapture title\nclose\n", error)) << error;
-    const e2e::PlayReport report = driver.Run({"-gpu", "gl"});
-    ASSERT_EQ(report.failure, "") << report.Summary();
+    EXPECT_EXIT(
+        {
+            e2e::PlayDriver driver;
+            driver.timeoutSeconds = 1800.0;
+            driver.captureFolder = folder.Path();
+            driver.drawnBeforeCapture = e2e::kDrawnBeforeCapture;
+            driver.windowWidth = 960;
+            driver.windowHeight = 720;
+            std::string error;
+            const bool read =
+                driver.Load("wait state MainMenu\nwait 2\ncapture title\nclose\n", error);
+            const e2e::PlayReport report = driver.Run({"-gpu", "gl"});
+            if (!read || !report.failure.empty())
+            {
+                std::fprintf(stderr, "%s %s\n", error.c_str(), report.Summary().c_str());
+            }
+            std::_Exit(read && report.failure.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
     const std::string png = ReadBytes(fs::path(folder.Path()) / "title.png");
     ASSERT_GE(png.size(), 24u);
     const auto word = [&png](size_t at)
