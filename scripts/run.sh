@@ -8,18 +8,19 @@
 # With a display (DISPLAY or WAYLAND_DISPLAY set) the game opens its window
 # and runs until it is closed. With --headless, or on a machine without a
 # display, it runs on SDL's offscreen video and dummy audio drivers with its
-# preference folder under build/release/run-home, is sent SIGINT after N
-# seconds by the clock (12 by default: long enough for the intro to give way
-# to the main menu's press-start page; SDL turns the signal into a quit, so
-# the normal shutdown runs), saves its last frame as build/release/run-output/last-frame.png and
-# reports its exit status. Switches after the options go to the game, for
+# preference folder under build/release/run-home, and is sent SIGINT once the
+# main menu's press-start page shows (the game logs it), or when N seconds
+# have passed on the clock without it (120 by default; it then says the page
+# never came). SDL turns the signal into a quit, so the normal shutdown runs;
+# the last frame is saved as build/release/run-output/last-frame.png and the
+# exit status reported. Switches after the options go to the game, for
 # example "-gpu recording" or "-loglevel 2".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=run-deadline.sh
 . "$root/scripts/run-deadline.sh"
 headless=0
-seconds=12
+seconds=120
 args=()
 while (($#)); do
   case "$1" in
@@ -65,10 +66,25 @@ set -m
 ./fjellbrand -lastframe last.png "${args[@]}" &
 pid=$!
 set +m
-wait_until_deadline "$pid" "$seconds"
+# The game's own word that the press-start page is up, not the clock: on a
+# busy machine a slow frame is clamped, so the game's time runs behind.
+shown=0
+wait_for_line "$pid" "$prefs/Log.txt" "The main menu waits for a press of start" "$seconds" ||
+  shown=$?
+if ((shown == 0)); then
+  # A moment for the frame that shows it to be drawn.
+  wait_until_deadline "$pid" 1
+  echo "run: the main menu's press-start page is shown; stopping the game"
+elif ((shown == 1)); then
+  echo "run: the main menu's press-start page had not shown after $seconds s; stopping the game" \
+    "(a slow machine may need more: --seconds N)"
+fi
 kill -INT "$pid" 2>/dev/null || true
 status=0
 wait "$pid" || status=$?
+if ((shown == 2)); then
+  echo "run: the game ended before the main menu's press-start page showed"
+fi
 if [[ -f "$prefs/last.png" ]]; then
   cp "$prefs/last.png" "$out/last-frame.png"
   echo "run: last frame saved as $out/last-frame.png"

@@ -2,6 +2,8 @@
 # The one test command: installs what is missing, builds the sanitizer flavour
 # and runs every CTest case (unit tests and short fuzz runs). Arguments go to
 # CTest, but for --slowest, which lists the slowest tests after the run.
+# FJ_JOBS sets how many compile jobs and how many tests run at once (default:
+# one per core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -21,7 +23,7 @@ done
 # by label or name (ctest -L e2e), not in the everyday run.
 if ((!chosen)); then args+=(-LE voyage); fi
 status=0
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "${args[@]}" || status=$?
+ctest --output-on-failure --parallel "${FJ_JOBS:-$(nproc)}" --timeout 300 "${args[@]}" || status=$?
 if ((slowest)); then
   "$root/scripts/slowest-tests.sh" "$root/build/test"
 fi

@@ -96,9 +96,9 @@ std::string MakeLocalisation(std::vector<DataFile>& out, SampleDataCounts& count
     {
         english.Add(entry.id, entry.text);
     }
-    // The other languages name the fonts and nothing else: every other
-    // lookup shows the missing-string text, drawn in those fonts.
-    formats::LocFileWriter other;
+    // English alone: the game supports no other language (a language
+    // switch falls back to English), so another language's table would be
+    // data that nothing reads. The table names the fonts too.
     for (int32_t id : kFontStrings)
     {
         auto found = std::find_if(strings.begin(), strings.end(),
@@ -107,13 +107,11 @@ std::string MakeLocalisation(std::vector<DataFile>& out, SampleDataCounts& count
         {
             return "string " + std::to_string(id) + " (a font name) is missing";
         }
-        other.Add(id, found->text);
     }
     const std::vector<std::string> languages = sample::LanguageFolders();
-    for (size_t i = 0; i < languages.size(); ++i)
+    for (const std::string& language : languages)
     {
-        out.emplace_back("Loc\\" + languages[i] + "\\localize.dat",
-                         i == 0 ? english.Build() : other.Build());
+        out.emplace_back("Loc\\" + language + "\\localize.dat", english.Build());
     }
     counts.strings = strings.size();
     counts.languages = languages.size();
@@ -215,6 +213,10 @@ std::string MakeTextures(std::vector<DataFile>& out, SampleDataCounts& counts)
     }
     for (const sample::ButtonGlyphEntry& button : sample::ButtonGlyphEntries())
     {
+        if (button.texture[0] == '\0')
+        {
+            continue;
+        }
         const DistanceField field = renderer.RenderButton(button, kButtonTextureHeight);
         std::vector<uint8_t> file;
         if (std::string problem = EncodeTexture(PaintField(field, button.colour),
@@ -602,13 +604,13 @@ int RunDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
         << " entries, " << MiB(archive.size()) << "; " << counts.banks << " banks, "
         << MiB(bankBytes) << "; built in " << took << "\n";
     out << "fjdata: " << counts.strings << " English strings in " << counts.languages
-        << " languages, " << counts.fonts << " fonts (" << counts.glyphs << " glyphs on "
-        << counts.fontPages << " pages), " << counts.textures << " textures (" << counts.rawTextures
-        << " raw, " << counts.bc1Textures << " BC1, " << counts.bc3Textures << " BC3), "
-        << counts.shaders << " shaders, " << counts.gradingTables << " grading tables, "
-        << counts.settings << " settings record, " << counts.puppets << " puppets ("
-        << counts.animations << " animations), " << counts.screens << " screens, " << counts.events
-        << " sound events\n";
+        << (counts.languages == 1 ? " language, " : " languages, ") << counts.fonts << " fonts ("
+        << counts.glyphs << " glyphs on " << counts.fontPages << " pages), " << counts.textures
+        << " textures (" << counts.rawTextures << " raw, " << counts.bc1Textures << " BC1, "
+        << counts.bc3Textures << " BC3), " << counts.shaders << " shaders, " << counts.gradingTables
+        << " grading tables, " << counts.settings << " settings record, " << counts.puppets
+        << " puppets (" << counts.animations << " animations), " << counts.screens << " screens, "
+        << counts.events << " sound events\n";
     out << "fjdata: templates: " << counts.entities << " entities (" << counts.fighters
         << " warriors, " << counts.enemies << " enemies), " << counts.attackPatterns
         << " attack patterns, " << counts.groups << " groups, " << counts.equipment

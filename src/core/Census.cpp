@@ -43,7 +43,10 @@ const char* CensusCategoryName(CensusCategory category)
         "TemplateKind",
         "EntityTemplate",
         "NetMessage",
-        "SoundEvent"};
+        "SoundEvent",
+        "ConsoleCommand",
+        "CommandLineSwitch",
+        "DataFile"};
     const auto index = static_cast<size_t>(category);
     return index < kNames.size() ? kNames[index] : "?";
 }

@@ -22,20 +22,26 @@
 
 enum class CensusCategory : uint8_t
 {
-    EntityExtension,    // made: built for an entity; run: updated on a spawned entity
-    ExtensionTemplate,  // made: read from a template file; run: its entity spawned
+    EntityExtension,    // made: built for an entity; run: did its work (updated on a
+                        // spawned entity, a combo chosen)
+    ExtensionTemplate,  // made: read from a template file; run: its extension did its work,
+                        // or (for templates that build none) the code that reads it acted
     EntityState,        // made: entered; run: updated (by the state's class)
     DestinationEvent,   // made: made for a placed chunk; run: fired and updated
     TriggerResultNode,  // made: node template read; run: a node started in a trigger
     MovingChunk,        // made: a placed chunk's behaviour; run: stepped on the host
-    AttackPatternNode,  // made: node read; run: updated in a playing pattern
+    AttackPatternNode,  // made: node read; run: did its work in a playing pattern (an
+                        // attack loosed, an entity spawned, an override or a puppet shown)
     ProceduralElement,  // made: read; run: executed for a placed chunk or background
-    SceneElement,       // made: read; run: spawned into a level (or its entities placed)
+    SceneElement,       // made: read; run: put what it names into a level (a puppet, image,
+                        // model, effect, sound, light, path or entity placed)
     VisualEffectObject, // made: object template read; run: updated in a spawned effect
     EmitterShape,       // made: read; run: a particle emitted from it
     PuppetNode,         // made: read; run: posed in a puppet instance
     SpriteNode,         // made: read; run: updated in a sprite instance
-    PhysicsElement,     // made: read; run: built into a physics puppet
+    PhysicsElement,     // made: read; run: at work in a stepped physics puppet (a body or
+                        // particle moved, a joint held its bodies, a push pushed, a link,
+                        // bone or shown puppet placed)
     UIElement,          // made: built from a screen file; run: drawn while visible
     FrontEndState,      // made: entered; run: updated (by state id)
     MainMenuPage,       // made: entered; run: updated (by page id)
@@ -48,9 +54,17 @@ enum class CensusCategory : uint8_t
     AIState,            // made: entered; run: updated (by AI state id)
     EventAction,        // made: read from an event container; run: fired or started
     TemplateKind,       // made: a template of the kind loaded; run: one put to use in play
+                        // (a group: when it gave a wave its line-up)
     EntityTemplate,     // made: an entity built from it; run: spawned, or paid out as a pickup
-    NetMessage,         // made: sent to a peer; run: received from a peer (by type id)
+    NetMessage,         // made: sent to a peer; run: a handler acted on one a peer sent
+                        // (after its checks of sender, slot and owner), by type id
     SoundEvent,         // made: a cue of it asked for; run: an instance of it started
+    ConsoleCommand,     // made: named by a console line; run: printed, set or executed
+                        // (by name hash; registered with the console)
+    CommandLineSwitch,  // made: given on the command line; run: the game acted on it (by
+                        // the row of the game's switch table)
+    DataFile,           // made: read from the archive; run: named by data or code the run
+                        // read or ran (by filename id; registered: the archive's entries)
     Count
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/BinaryReader.h"
 #include "core/BinaryWriter.h"
+#include "core/Census.h"
 #include "core/FreadFileSystem.h"
 #include "core/Hash.h"
 #include "core/Log.h"
@@ -102,6 +103,12 @@ uint32_t& ConsoleFileSystem::ComputeFilenameId(uint32_t& id, const char* path)
     // The mutex is recursive, so taking it here costs callers that already
     // hold it nothing, and keeps the registry safe for every caller.
     ScopedLock lock(Registry().mutex);
+    // A file of the archive named by data or code is put to use: what nothing
+    // names was packed for nothing.
+    if (CensusActive() && g_fileSystem != nullptr && g_fileSystem->m_entries.count(id) != 0)
+    {
+        CensusRun(CensusCategory::DataFile, id, name.c_str());
+    }
     RegisterName(id, std::move(name));
     return id;
 }
@@ -141,6 +148,7 @@ bool ConsoleFileSystem::ReadFile(uint32_t id, FileData& out)
     {
         return false;
     }
+    CensusCount(CensusCategory::DataFile, id);
     out.data = data;
     out.size = size;
     out.owned = owned;
@@ -300,6 +308,7 @@ bool ConsoleFileSystem::ReadArchiveDirectory(BinaryReader& reader)
         ScopedLock lock(Registry().mutex);
         for (auto& [id, name] : names)
         {
+            CensusRegister(CensusCategory::DataFile, id, name.c_str());
             RegisterName(id, std::move(name));
         }
     }
@@ -356,6 +365,15 @@ uint32_t& ReadFilenameId(uint32_t& id, BinaryReader& reader)
 uint32_t& ReadRawFilenameId(uint32_t& id, BinaryReader& reader)
 {
     id = reader.ReadUInt32();
+    // Named by its id rather than its path, but named all the same.
+    if (CensusActive() && id != 0)
+    {
+        if (const char* name = ConsoleFileSystem::GetFilenameById(id))
+        {
+            uint32_t named = 0;
+            ConsoleFileSystem::GetFilenameId(named, name);
+        }
+    }
     return id;
 }
 

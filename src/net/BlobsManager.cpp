@@ -216,6 +216,7 @@ void BlobsManager::ProcessMessages(const std::vector<NetEvent>& messages,
             }
             if (result == BlobReceiver::kApplied || isNew)
             {
+                CensusActedOn(event);
                 m_changed = true;
                 if (blobId == kRosterBlob)
                 {
@@ -250,6 +251,7 @@ void BlobsManager::ProcessMessages(const std::vector<NetEvent>& messages,
                     }
                     continue;
                 }
+                CensusActedOn(event);
                 sender->second->OnAck(clientId, *version);
             }
         }

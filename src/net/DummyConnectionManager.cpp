@@ -53,6 +53,7 @@ void DummyConnectionManager::LoopBack(std::shared_ptr<NetMessage> message)
     if (message && IsNetMessageAcceptedFrom(*message, 0))
     {
         m_pendingEvents.emplace_back(uint8_t{0}, std::move(message));
+        m_pendingEvents.back().loopedBack = true;
     }
 }
 

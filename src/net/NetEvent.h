@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/Census.h"
+#include "net/NetMessage.h"
 #include "net/NetProtocol.h"
-
-class NetMessage;
 
 enum class NetEventType : int32_t
 {
@@ -61,4 +61,18 @@ struct NetEvent
     int32_t slot = kNoSlot;
     std::shared_ptr<NetMessage> message;
     int32_t blobId = netprotocol::kNoBlob;
+    // The message never crossed a link: the manager handed this machine its
+    // own message (one sent to itself, or its share of a broadcast).
+    bool loopedBack = false;
 };
+
+// Called by a handler where it acts on a received message (after its checks
+// of sender, slot and owner): counts the message's kind as run in the census
+// when a peer sent it. A looped-back message is this machine's own.
+inline void CensusActedOn(const NetEvent& event)
+{
+    if (event.message && !event.loopedBack)
+    {
+        CensusRun(CensusCategory::NetMessage, event.message->GetTypeId());
+    }
+}

@@ -394,6 +394,7 @@ void P2PConnectedClient::ProcessReceived(std::vector<NetEvent>& events,
                     "Received Authentication Ticket from %u (%u such lines held back)",
                     m_peerId.GetAccountNumber(), heldBack);
             }
+            CensusActedOn(event);
             m_peerTicket =
                 static_cast<const ClientSendAuthenticationTicket&>(*event.message).GetTicket();
             if (m_auth)

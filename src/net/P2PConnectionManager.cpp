@@ -451,6 +451,7 @@ void P2PConnectionManager::SendMessageNow(uint8_t clientId, std::shared_ptr<NetM
         // The loop-back path obeys the same rules as the wire: a client
         // cannot hand itself a host-only message or act on another's slot.
         NetEvent event(clientId, std::move(message));
+        event.loopedBack = true;
         if (IsNetMessageAcceptedFrom(*event.message, clientId) && IsSlotClaimValid(event))
         {
             events.push_back(std::move(event));
@@ -483,6 +484,7 @@ void P2PConnectionManager::BroadcastNow(const std::shared_ptr<NetMessage>& messa
         }
     }
     NetEvent event(m_localClientId, message);
+    event.loopedBack = true;
     if (IsNetMessageAcceptedFrom(*message, m_localClientId) && IsSlotClaimValid(event))
     {
         events.push_back(std::move(event));

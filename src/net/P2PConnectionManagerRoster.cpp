@@ -100,6 +100,7 @@ void P2PConnectionManager::WriteRoster()
         // A client acts only for itself: the sender's client id, never one
         // named in the message.
         const auto& request = static_cast<const ClientRequestRemoveJoinPlayer&>(*event.message);
+        CensusActedOn(event);
         if (request.IsJoin())
         {
             AddPlayer(event.clientId, request.GetKey(), m_updateEvents);
@@ -153,6 +154,7 @@ void P2PConnectionManager::ReadRoster()
             {
                 continue;
             }
+            CensusActedOn(event);
             m_localClientId = clientId;
             if (P2PConnectedClient* host = FindClientById(0))
             {
@@ -167,6 +169,7 @@ void P2PConnectionManager::ReadRoster()
         if (event.clientId == 0 && event.message &&
             event.message->GetTypeId() == HostKickClient::kTypeId)
         {
+            CensusActedOn(event);
             SetError(8, -1, 0);
             MarkDisconnecting();
         }

@@ -1,6 +1,7 @@
 #include "net/ReceiveChannel.h"
 
 #include "core/Census.h"
+#include "core/Log.h"
 #include "net/MessagePacket.h"
 #include "net/NetLimits.h"
 #include "net/NetMessage.h"
@@ -95,6 +96,5 @@ void ReceiveChannel::Deliver(const MessagePacket& record,
         ++m_unreadable;
         return;
     }
-    CensusRun(CensusCategory::NetMessage, message->GetTypeId());
     out.push_back(std::move(message));
 }

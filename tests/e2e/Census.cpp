@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "animation/PuppetNode.h"
 #include "animation/SpriteNodeSet.h"
 #include "animation/physics/PuppetPhysicsDefinition.h"
+#include "app/shell/GameSwitches.h"
 #include "game/characters/ComboStateSettings.h"
 #include "game/levels/AttackPatternTemplate.h"
 #include "game/levels/ChunkTemplate.h"
@@ -262,6 +264,10 @@ void ProbeFactories(Tally& tally)
     ProbeNumbered(tally, CensusCategory::ComboState, &CreateComboStateSettings, "Settings");
     ProbeClasses(tally, CensusCategory::EventAction, &EventAction::CreateKind);
     ProbeNumbered(tally, CensusCategory::TemplateKind, &CreateGameTemplate);
+    for (const char* name : GameSwitchCensusNames())
+    {
+        Register(tally, CensusCategory::CommandLineSwitch, -1, name);
+    }
     ProbeNumbered(tally, CensusCategory::NetMessage,
                   [](int32_t kind) {
                       return kind <= UINT8_MAX ? CreateNetMessage(static_cast<uint8_t>(kind))
@@ -271,6 +277,9 @@ void ProbeFactories(Tally& tally)
 
 const char* const kHeader = "category\tkind\tname\tregistered\tmade\trun\tfirst made\tfirst run";
 constexpr size_t kFields = 8;
+// The line before the header that names the census run.
+const char* const kRunField = "census run\t";
+const char* const kRunFile = "census-run";
 
 } // namespace
 
@@ -401,6 +410,10 @@ std::string CensusTable::Format() const
 std::string CensusTable::Serialise() const
 {
     std::ostringstream out;
+    if (!m_run.empty())
+    {
+        out << kRunField << m_run << "\n";
+    }
     out << kHeader << "\n";
     for (const CensusRow& row : Rows())
     {
@@ -416,14 +429,21 @@ bool CensusTable::Parse(const std::string& text, std::string& error)
     std::istringstream in(text);
     std::string line;
     int number = 0;
+    int header = 1;
     while (std::getline(in, line))
     {
         ++number;
-        if (number == 1)
+        if (number == 1 && line.rfind(kRunField, 0) == 0)
+        {
+            m_run = line.substr(std::strlen(kRunField));
+            header = 2;
+            continue;
+        }
+        if (number == header)
         {
             if (line != kHeader)
             {
-                error = "line 1 is not the census header";
+                error = "line " + std::to_string(number) + " is not the census header";
                 return false;
             }
             continue;
@@ -541,8 +561,17 @@ std::filesystem::file_time_type NewestWriteTime(const std::filesystem::path& fol
     return newest;
 }
 
+std::string CensusRunToken(const std::filesystem::path& folder)
+{
+    std::ifstream file(folder / kRunFile);
+    std::string token;
+    std::getline(file, token);
+    return token;
+}
+
 std::string ReadCensusTable(const std::filesystem::path& path,
-                            std::filesystem::file_time_type built, CensusTable& table)
+                            std::filesystem::file_time_type built, const std::string& run,
+                            CensusTable& table)
 {
     std::error_code error;
     const std::filesystem::file_time_type written = std::filesystem::last_write_time(path, error);
@@ -563,6 +592,16 @@ std::string ReadCensusTable(const std::filesystem::path& path,
     {
         return path.string() + ": " + (why.empty() ? std::string("cannot be read") : why);
     }
+    if (read.GetRun().empty())
+    {
+        return path.string() + " names no census run: run its tour through CTest, which begins "
+                               "one (ctest -R e2e_voyage_census runs every tour of the census)";
+    }
+    if (read.GetRun() != run)
+    {
+        return path.string() + " belongs to census run " + read.GetRun() + ", not to this one (" +
+               (run.empty() ? std::string("none") : run) + "): run its tour again";
+    }
     for (const CensusRow& row : read.Rows())
     {
         table.Add(row);
@@ -573,8 +612,10 @@ std::string ReadCensusTable(const std::filesystem::path& path,
 bool PublishCensus(const CensusTable& table, const std::string& tour)
 {
     std::printf("%s: %s", tour.c_str(), table.Format().c_str());
+    CensusTable marked = table;
+    marked.SetRun(CensusRunToken(std::filesystem::current_path()));
     std::ofstream file("census-" + tour + ".tsv", std::ios::binary | std::ios::trunc);
-    file << table.Serialise();
+    file << marked.Serialise();
     return static_cast<bool>(file);
 }
 

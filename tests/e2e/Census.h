@@ -65,6 +65,11 @@ public:
     std::vector<CensusTotals> Totals() const;
     bool Empty() const { return m_rows.empty(); }
 
+    // The census run the table belongs to (CensusRunToken); empty when it
+    // was taken outside one.
+    const std::string& GetRun() const { return m_run; }
+    void SetRun(const std::string& run) { m_run = run; }
+
     // A table for people: one line a kind, and a summary per category.
     std::string Format() const;
     // Tab-separated, one row a line under a header; Read takes it back.
@@ -73,6 +78,7 @@ public:
     bool Parse(const std::string& text, std::string& error);
 
 private:
+    std::string m_run;
     std::vector<CensusRow> m_rows;
     // Each row's place in m_rows by its key.
     std::map<std::string, size_t> m_index;
@@ -120,14 +126,23 @@ std::set<std::string> ReadKindList(const char* path);
 std::filesystem::file_time_type NewestWriteTime(const std::filesystem::path& folder,
                                                 const std::vector<std::string>& files);
 
+// The census run under way in `folder`: the token of its file census-run,
+// which CTest writes afresh before the tours of a run (CensusRun.cmake);
+// empty when there is none.
+std::string CensusRunToken(const std::filesystem::path& folder);
+
 // Adds the table written at `path` to `table`. Refused, with why, when the
-// file is missing, was written before `built` (by an earlier build) or is
-// malformed; an empty string when read.
+// file is missing, was written before `built` (by an earlier build), belongs
+// to another census run than `run` (several tours share one folder, and a
+// table of an earlier run of the same build must not pass) or is malformed;
+// an empty string when read.
 std::string ReadCensusTable(const std::filesystem::path& path,
-                            std::filesystem::file_time_type built, CensusTable& table);
+                            std::filesystem::file_time_type built, const std::string& run,
+                            CensusTable& table);
 
 // Prints the table and writes it as census-<tour>.tsv in the working folder
-// (beside the test's output); false when the file cannot be written.
+// (beside the test's output), marked with the census run under way there;
+// false when the file cannot be written.
 bool PublishCensus(const CensusTable& table, const std::string& tour);
 
 } // namespace e2e

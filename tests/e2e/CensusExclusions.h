@@ -91,6 +91,21 @@ inline const std::vector<CensusExclusion> kCensusNeverRun = {
     {CensusCategory::SoundEvent, "event:/gods/god_gen_gold_add",
      "no god adds gold: a god answers an offering with a treasure for the crew, which plays "
      "the treasure's own sounds"},
+    // Files of the archive that no data or code of the game names.
+    {CensusCategory::DataFile, "DATA:SHADERS/ALBEDOTEXTURE.SHADER",
+     "the sky box's shader, which only the sky box names, and no game code spawns a sky box "
+     "(SpawnSkyBoxMessage is one of the protocol's unsent commands)"},
+    {CensusCategory::DataFile, "DATA:UI/SCREENS/LOADING.SCREEN",
+     "only the loading state shows it, and no state change goes through it"},
+    {CensusCategory::DataFile, "DATA:CHUNKS/TESTS/KINGSHALL.CHUNK",
+     "the hall the sample tests fight the little king's patterns in; the trials' destination "
+     "lays a hall of its own"},
+    {CensusCategory::DataFile, "DATA:GROUPS/BRUTES.GROUP",
+     "the brutes' line-up the sample tests fight; the voyage's waves draw from the raiders' "
+     "line-up and bring the brute on its own"},
+    {CensusCategory::CommandLineSwitch, "recordmode",
+     "it would hide the front end's debug label, which the front end hides on every step "
+     "whatever the command line holds, so the switch has nothing left to do"},
 };
 
 // Commands of the render protocol that complete it but that no game code

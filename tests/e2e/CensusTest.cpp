@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -105,6 +106,13 @@ TEST(CensusTest, CountsWhatIsMadeAndRunWhereEachWasFirstAndKnowsWhatCouldBe)
     EXPECT_EQ(rows["TemplateKind/0"].name, "EntityTemplate");
     EXPECT_TRUE(rows["NetMessage/31"].registered);
     EXPECT_EQ(rows["NetMessage/31"].name, "ClientCharacterSelect");
+    // Every row of the game's switches, the languages as one.
+    for (const char* name : {"gpu", "loglevel", "console", "showfps", "recordmode", "no_xinput",
+                             "connect_lobby", "lastframe", "language", "help"})
+    {
+        EXPECT_TRUE(rows[std::string("CommandLineSwitch/") + name].registered) << name;
+    }
+    EXPECT_EQ(rows.count("CommandLineSwitch/french"), 0u);
 }
 
 // The tables the tours write are read back and added together, made and run
@@ -171,9 +179,11 @@ TEST(CensusTest, TablesReadBackAddUpAndLeaveOutTheExcluded)
 }
 
 // A tour's table is read only when it is there, was written after what
-// writes it (an older one was played by an earlier build) and is well
-// formed; a refused one adds nothing.
-TEST(CensusTest, MissingStaleAndMalformedTablesAreRefused)
+// writes it (an older one was played by an earlier build), belongs to the
+// census run under way (the tours share a folder, and a table of an earlier
+// run of the same build must not pass) and is well formed; a refused one
+// adds nothing.
+TEST(CensusTest, MissingStaleOtherRunsAndMalformedTablesAreRefused)
 {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("census-test-" + std::to_string(getpid()));
@@ -184,23 +194,69 @@ TEST(CensusTest, MissingStaleAndMalformedTablesAreRefused)
     EXPECT_EQ(built, fs::last_write_time(folder / "fjplay"));
     EXPECT_EQ(e2e::NewestWriteTime(folder, {"not-built"}), fs::file_time_type::min());
 
+    const std::string run = "20250101T000000-0123456789ab";
     e2e::CensusTable table;
-    EXPECT_EQ(e2e::ReadCensusTable(path, built, table),
+    EXPECT_EQ(e2e::ReadCensusTable(path, built, run, table),
               path.string() + " is missing: run its tour first");
     e2e::CensusTable one;
+    one.SetRun(run);
     one.Add({CensusCategory::Pane, 4, "HealthBar", true, 1, "a", 1, "b"});
     std::ofstream(path) << one.Serialise();
     fs::last_write_time(path, built - std::chrono::seconds(5));
-    EXPECT_EQ(e2e::ReadCensusTable(path, built, table),
+    EXPECT_EQ(e2e::ReadCensusTable(path, built, run, table),
               path.string() + " is older than the build: run its tour again");
     fs::last_write_time(path, built + std::chrono::seconds(5));
-    EXPECT_EQ(e2e::ReadCensusTable(path, built, table), "");
+    // Written by the same build, in an earlier run of its tours.
+    EXPECT_EQ(e2e::ReadCensusTable(path, built, "20250102T000000-ba9876543210", table),
+              path.string() + " belongs to census run " + run +
+                  ", not to this one (20250102T000000-ba9876543210): run its tour again");
+    EXPECT_EQ(e2e::ReadCensusTable(path, built, run, table), "");
+    e2e::CensusTable unmarked = one;
+    unmarked.SetRun("");
+    std::ofstream(path) << unmarked.Serialise();
+    fs::last_write_time(path, built + std::chrono::seconds(5));
+    EXPECT_EQ(e2e::ReadCensusTable(path, built, run, table),
+              path.string() + " names no census run: run its tour through CTest, which begins "
+                              "one (ctest -R e2e_voyage_census runs every tour of the census)");
     std::ofstream(path) << one.Serialise() << "Pane\t5\n";
     fs::last_write_time(path, built + std::chrono::seconds(5));
-    EXPECT_EQ(e2e::ReadCensusTable(path, built, table),
-              path.string() + ": line 3 has 2 fields, not 8");
+    EXPECT_EQ(e2e::ReadCensusTable(path, built, run, table),
+              path.string() + ": line 4 has 2 fields, not 8");
     ASSERT_EQ(table.Rows().size(), 1u);
     EXPECT_EQ(table.Rows()[0].made, 1);
+    fs::remove_all(folder);
+}
+
+// A table published in a folder where a census run was begun carries its
+// token, read back with the table; without one it carries none.
+TEST(CensusTest, APublishedTableCarriesTheRunOfItsFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("census-run-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    e2e::CensusTable one;
+    one.Add({CensusCategory::Dialog, 2, "Options", true, 1, "a", 1, "a"});
+    EXPECT_EQ(e2e::CensusRunToken(folder), "");
+    ASSERT_TRUE(e2e::PublishCensus(one, "unmarked"));
+    std::ofstream(folder / "census-run") << "20250103T101010-00ff00ff00ff\n";
+    EXPECT_EQ(e2e::CensusRunToken(folder), "20250103T101010-00ff00ff00ff");
+    ASSERT_TRUE(e2e::PublishCensus(one, "marked"));
+    fs::current_path(before);
+    const auto read = [&](const char* file)
+    {
+        std::ifstream in(folder / file);
+        std::stringstream text;
+        text << in.rdbuf();
+        e2e::CensusTable table;
+        std::string error;
+        EXPECT_TRUE(table.Parse(text.str(), error)) << error;
+        EXPECT_EQ(table.Rows().size(), 1u);
+        return table.GetRun();
+    };
+    EXPECT_EQ(read("census-unmarked.tsv"), "");
+    EXPECT_EQ(read("census-marked.tsv"), "20250103T101010-00ff00ff00ff");
     fs::remove_all(folder);
 }
 

@@ -1,15 +1,20 @@
 // The gallery's tour, which every test run plays: first the menu tour (the
 // front end, a pad joining in a level, home's panes and its sea gate, with
-// every check of its own, MenuTour.h), then a keyboard and two pads pick
-// three fighters and set sail for the gallery (a destination of one of
+// every check of its own, MenuTour.h), then, on a game started with the
+// switches a player uses (the debug console, a language, ...), the keyboard's
+// player runs the console's commands at the title, a keyboard and two pads
+// pick three fighters and set sail for the gallery (a destination of one of
 // everything the voyage meets, which no map leads to), where the keyboard's
 // player throws the spear, carries the fish to the god's shrine, opens the
 // smith's store and the chest, rides the ram and fells the archer, the pads'
-// players show their moves, and the crew fights through the hall and the
-// arena to the voyage's end, comes home and leaves through the pause menu.
-// The two runs' census together must run every kind the voyage tours run:
-// what the tour does not run is listed below with the reason.
+// players show their moves (the first takes hold of a grunt, strikes and
+// slams it, on purpose), and the crew fights through the hall and the arena
+// to the voyage's end, comes home and leaves through the pause menu; last,
+// the game is asked for its switches (--help). The runs' census together
+// must run every kind the voyage tours run: what the tour does not run is
+// listed below with the reason.
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 #include <string>
@@ -27,11 +32,14 @@
 #include "app/PlatformServices.h"
 #include "app/shell/App.h"
 #include "core/ConsoleFileSystem.h"
+#include "game/characters/CharacterState.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/Simulation.h"
 #include "session/players/CharacterProgress.h"
+#include "session/players/PlayerSlots.h"
+#include "session/states/OnlineState.h"
 
 namespace
 {
@@ -42,7 +50,8 @@ namespace
 // - what the gallery cannot run at all: the check says when one is run
 //   after all (strike its line off);
 // - what the gallery's tour runs on some runs and not on others (who is
-//   hit, who falls, what drops), so neither demanded nor reported.
+//   hit, who falls, what drops), or of which it runs only a part (the
+//   archive's files), so neither demanded nor reported.
 constexpr const char* kFromTheMapOnly =
     "the tour sails to the gallery from the character select, and this shows only between a "
     "voyage's destinations";
@@ -69,9 +78,6 @@ constexpr const char* kTheRuneOverTheFallen =
     "the only sprite on a screen shown in play is the rune over the fallen crew";
 constexpr const char* kWonOrLost =
     "the gallery's fight ends won or lost as it goes, and the music of the one outcome plays";
-constexpr const char* kAGrapple =
-    "the first pad's player takes hold of a grunt only when one lies knocked down beside them, "
-    "as the fight goes";
 
 constexpr const char* kTheRuinsVents =
     "the view shakes and shimmers at the ruin's quaking vents, scenery that the gallery's "
@@ -136,6 +142,9 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
     {CensusCategory::RenderCommand, "RemoveColorGradingOverrideMessage", kABossSinking},
     {CensusCategory::UIElement, "VisualEffect", kNoFullSuperMeter},
     {CensusCategory::ExtensionTemplate, "ValkStoneExtensionTemplate", kOnlyInTheTrials},
+    {CensusCategory::ExtensionTemplate, "PersistentObjectExtensionTemplate",
+     "a treasure left lying travels on only when the level switches to the voyage's next "
+     "destination, and the gallery's end closes the voyage"},
     {CensusCategory::EntityTemplate, "DATA:ENTITIES/OBJECTS/VALKSTONE.ENTITY", kOnlyInTheTrials},
     {CensusCategory::EntityTemplate, "DATA:ENTITIES/OBJECTS/COFFER.ENTITY", kOnlyInTheTrials},
     {CensusCategory::EntityTemplate, "DATA:ENTITIES/LEVELFLOW/TUTORIALWALK.ENTITY",
@@ -211,11 +220,9 @@ const std::vector<e2e::CensusExclusion> kByChanceInTheGallery = {
     {CensusCategory::SoundEvent, "event:/enemies/misc/valk_duck", kOnlyAFallingCrew},
     {CensusCategory::SoundEvent, "event:/music/mus_victory", kWonOrLost},
     {CensusCategory::SoundEvent, "event:/music/mus_defeat", kWonOrLost},
-    {CensusCategory::EntityState, "Grapple", kAGrapple},
-    {CensusCategory::EntityState, "GrappleAttack", kAGrapple},
-    {CensusCategory::EntityState, "GrappleSlam",
-     "the first pad's player slams a held grunt only when it lives through the strike before, "
-     "as the fight goes"},
+    {CensusCategory::DataFile, "*",
+     "the gallery plays one destination and home: the files of the voyage's other destinations "
+     "are named by the tours that sail there"},
 };
 
 std::string KindOf(const e2e::CensusExclusion& e)
@@ -348,6 +355,21 @@ TEST(GalleryCensusTest, KindsMissedAndKindsListedWronglyAreNamed)
                                         "Dialog/NoSuchDialog: the game registers no such kind"}));
 }
 
+// Whether the player's fighter is slamming a grunt it holds: the last of a
+// grapple's three states, after the grab and the blow while holding.
+bool IsSlamming(App& game, const e2e::PlayerSample& player)
+{
+    Simulation* level = e2e::LevelOf(game);
+    OnlineState* session = e2e::SessionOf(game);
+    if (level == nullptr || session == nullptr || player.slot < 0)
+    {
+        return false;
+    }
+    const uint16_t id = session->GetPlayerSlots().GetEntityId(static_cast<uint32_t>(player.slot));
+    const Entity* fighter = id != 0 ? level->GetEntity(id) : nullptr;
+    return fighter != nullptr && fighter->IsInState(CharacterStateId::GrappleSlam);
+}
+
 // The gear of the crew's three fighters, stored in the profile as the game
 // stores progress: each owns the drinking horn, so that it sets out with a
 // flask to drink from once hurt, and wears the hard road's helm, under which
@@ -393,6 +415,31 @@ std::string PadLeaves(int32_t pad)
     return e2e::PadLeavesThroughThePauseMenu(pad);
 }
 
+// The presses that type `text` on the console, a key a line: letters and
+// digits by their own keys, a blank by the space bar.
+std::string Typed(const std::string& text)
+{
+    std::string lines;
+    for (const char c : text)
+    {
+        lines += c == ' ' ? std::string("press Space\n")
+                          : "press " +
+                                std::string(1, static_cast<char>(
+                                                   std::toupper(static_cast<unsigned char>(c)))) +
+                                "\n";
+    }
+    return lines;
+}
+
+// At the title the keyboard's player opens the debug console (the game runs
+// with -console) and runs its commands: the log level's variable shown
+// ("loglevel"), set ("loglevel 1", the level the tour runs at) and the help
+// ("help"); then closes it again with the same key.
+const std::string kTheConsolesCommands = "wait 1\npress `\nwait screen DebugConsole\n" +
+                                         Typed("loglevel") + "press Return\n" +
+                                         Typed("loglevel 1") + "press Return\n" + Typed("help") +
+                                         "press Return\nwait 0.5\npress `\n" + "wait 0.5\n";
+
 // Three fighters as the tutorial's tour picks them (the first pad's player
 // takes its fighter back and confirms it again), then the gallery instead
 // of home. The keyboard's player hops once where it lands (K; no
@@ -408,12 +455,15 @@ std::string PadLeaves(int32_t pad)
 // glows; the second whirls its axe again and again, until it lacks the
 // breath for another. Then all three fight their way
 // through the hall and the arena, the pads' players with their grapples and
-// guards besides; the first pad's player drinks from the flask once hurt.
+// guards besides (once the archer is down, the first pad's player knocks a
+// grunt down and grapples it on purpose, blow and slam, until it has); the
+// first pad's player drinks from the flask once hurt.
 // The fight goes on until the arena's time runs out and the voyage ends; all
 // three confirm its results, which takes them home, where the pads' players
 // leave through the pause menu, then the keyboard's, who leaves through the
 // main menu's exit.
-const std::string kGalleryScript = "\nwait state MainMenu\n" + e2e::kThreeChooseTheirFighters + R"(
+const std::string kGalleryScript = "\nwait state MainMenu\n" + kTheConsolesCommands +
+                                   e2e::kThreeChooseTheirFighters + R"(
 pad 1 press B
 wait 0.5
 pad 1 press A
@@ -466,6 +516,7 @@ hold D 2
 wait 0.5
 sample ride
 steer archer until sync archer-down
+steer grapple until sync grappled
 steer foe until sync hurt
 pad 1 press LeftShoulder 3
 wait 1
@@ -516,6 +567,10 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
     bool archerDown = false;
     bool hurt = false;
     int32_t foeFrames = 0;
+    // The first pad's player has held a grunt and slammed it; where it
+    // stands while it goes for one.
+    bool grappled = false;
+    float grapplerX = 0.0f;
     driver.steer = [&](App& game, const std::string& target, const e2e::PlayerSample& player,
                        e2e::SteerAim& aim)
     {
@@ -533,14 +588,29 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
             aim.lane = aim.lane < 0 ? kClearLane : aim.lane;
             return inLevel && e2e::ChooseMove(game, player, aim);
         }
+        if (target == "grapple")
+        {
+            // The first pad's player takes hold of a grunt on purpose: light
+            // blows at the nearest foe until the third of a row knocks a
+            // grunt down, then the grab, a blow while holding it and the
+            // slam (ChooseMove). The others keep beside it without striking,
+            // so that the grunt lives to be held.
+            constexpr int32_t kGrappler = 0;
+            if (player.controller != kGrappler)
+            {
+                e2e::KeepBeside(grapplerX, -1, aim);
+                return true;
+            }
+            grapplerX = player.x;
+            grappled = grappled || IsSlamming(game, player);
+            const bool inLevel = e2e::AimAtTheNearestFoe(game, player, aim);
+            return inLevel && e2e::ChooseMove(game, player, aim);
+        }
         // Errands are the keyboard's; the pads' players keep near it, as the
         // camera holds the crew within one view.
         if (player.controller != kKeyboard)
         {
-            aim.x = keyboardX;
-            aim.lane = kClearLane;
-            aim.reach = 2.5f;
-            aim.strike = false;
+            e2e::KeepBeside(keyboardX, kClearLane, aim);
             return true;
         }
         keyboardX = player.x;
@@ -583,12 +653,21 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
         {
             return hurt || foeFrames > 3 * 30 * 60;
         }
+        if (name == "grappled")
+        {
+            return grappled;
+        }
         const std::string target = name.substr(name.find('-') + 1);
         return reached.count(target) != 0 || (target != "smith" && errandFrames[target] > 8 * 60);
     };
     std::string error;
     ASSERT_TRUE(driver.Load(kGalleryScript, error)) << error;
-    const e2e::PlayReport report = driver.Run({"-gpu", "recording", "-loglevel", "1"});
+    // The switches a player starts the game with: the debug console, a
+    // language (the game has English only, and says so), no XInput, and the
+    // last frame kept (which the recording device cannot read back, and says).
+    const e2e::PlayReport report =
+        driver.Run({"-gpu", "recording", "-loglevel", "1", "-console", "-french", "-no_xinput",
+                    "-lastframe", "gallery.png"});
     EXPECT_EQ(report.failure, "") << report.Summary();
     EXPECT_EQ(report.exitStatus, 0) << report.Summary();
     ASSERT_FALSE(report.destinations.empty()) << report.Summary();
@@ -598,8 +677,30 @@ TEST(GalleryTourTest, AfterTheMenusThreeFightersThrowCarryRideOpenAndFightInTheG
     EXPECT_EQ(report.PlayersAt("fight").size(), 3u) << report.Summary();
     EXPECT_EQ(report.PlayersAt("home").size(), 3u) << report.Summary();
 
+    // The console's commands ran, each as the line named it.
+    for (const e2e::CensusRow& row : report.census.Rows())
+    {
+        if (row.category == CensusCategory::ConsoleCommand ||
+            (row.category == CensusCategory::CommandLineSwitch && row.name == "console"))
+        {
+            EXPECT_GT(row.run, 0) << row.Key();
+        }
+    }
+
+    // A player asks the game for its switches: it lists them and ends.
+    e2e::PlayDriver helpDriver;
+    helpDriver.census = true;
+    ASSERT_TRUE(helpDriver.Load("", error)) << error;
+    const e2e::PlayReport help = helpDriver.Run({"--help"});
+    EXPECT_EQ(help.exitStatus, 0) << help.Summary();
+    EXPECT_EQ(help.failure, "") << help.Summary();
+
     e2e::CensusTable census = report.census;
     for (const e2e::CensusRow& row : menus.census.Rows())
+    {
+        census.Add(row);
+    }
+    for (const e2e::CensusRow& row : help.census.Rows())
     {
         census.Add(row);
     }

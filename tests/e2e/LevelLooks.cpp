@@ -144,6 +144,14 @@ bool AimForTheErrand(const std::string& name, const PlayerSample& player, SteerA
     return std::fabs(aim.x - player.x) < reach && aim.lane == player.lane;
 }
 
+void KeepBeside(float x, int32_t lane, SteerAim& aim)
+{
+    aim.x = x;
+    aim.lane = lane;
+    aim.reach = 2.5f;
+    aim.strike = false;
+}
+
 std::string Upper(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),

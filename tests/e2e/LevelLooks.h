@@ -53,6 +53,11 @@ bool AimAtTheNamed(App& game, const std::string& name, const PlayerSample& playe
 // walked onto.
 bool AimForTheErrand(const std::string& name, const PlayerSample& player, SteerAim& aim);
 
+// Keeps a player beside a crewmate standing at `x` (within 2.5 along the
+// level), in `lane` (-1: their own) and without striking: how the players
+// not on an errand keep near it, as the camera holds a crew within one view.
+void KeepBeside(float x, int32_t lane, SteerAim& aim);
+
 // `text` in capitals, as the tours compare file names.
 std::string Upper(std::string text);
 

@@ -1058,7 +1058,8 @@ struct Run
             const std::string folder = captureFolder.empty() ? preferences : captureFolder;
             if (render == nullptr || !CaptureWindow(*render, folder + s.name + ".png"))
             {
-                Fail("line " + std::to_string(s.line) + ": the frame could not be saved");
+                Fail("line " + std::to_string(s.line) + ": the frame could not be saved as " +
+                     folder + s.name + ".png (the log says why)");
             }
             Next();
             break;
@@ -1138,6 +1139,11 @@ void Hook(Platform& platform, int32_t frame, void* context)
 void Setup(Platform& platform, void* context)
 {
     platform.SetFrameHook(Hook, context);
+    const PlayDriver& driver = *static_cast<Run*>(context)->driver;
+    if (driver.windowWidth > 0 && driver.windowHeight > 0)
+    {
+        platform.SetInitialWindowSize(driver.windowWidth, driver.windowHeight);
+    }
 }
 
 PlayStep::Kind WaitKind(const std::string& word)
@@ -1154,6 +1160,45 @@ PlayStep::Kind WaitKind(const std::string& word)
 }
 
 constexpr int32_t kMaxPads = 4;
+
+// What a script may name after "state": a front-end state, a session
+// sub-state, or the two as the driver tells them ("Online/InGame").
+bool IsStateName(const std::string& name)
+{
+    const auto known =
+        [](const std::string& word, const char* (*nameOf)(int32_t), int32_t from, int32_t to)
+    {
+        for (int32_t id = from; id <= to; ++id)
+        {
+            if (word == nameOf(id))
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    const size_t slash = name.find('/');
+    if (slash != std::string::npos)
+    {
+        return name.substr(0, slash) == "Online" &&
+               known(name.substr(slash + 1), &SubStateName, 0, 9);
+    }
+    return known(name, &StateName, 1, 4) || known(name, &SubStateName, 0, 9);
+}
+
+std::string StateNames()
+{
+    std::string names;
+    for (int32_t id = 1; id <= 4; ++id)
+    {
+        names += std::string(names.empty() ? "" : ", ") + StateName(id);
+    }
+    for (int32_t id = 1; id <= 9; ++id)
+    {
+        names += std::string(", ") + SubStateName(id);
+    }
+    return names;
+}
 
 // A whole positive count.
 bool ReadCount(const std::string& word, int32_t& count)
@@ -1210,53 +1255,118 @@ int32_t KeyCode(std::string name)
     return static_cast<int32_t>(SDL_GetScancodeFromName(name.c_str()));
 }
 
-// One step from its verb and the words after it.
-bool ReadStep(const std::string& verb, std::istringstream& words, PlayStep& step)
+constexpr const char* kSecondsAre = "seconds above 0 and at most 3600";
+constexpr const char* kKeyNames =
+    "keys are SDL's key names: Return or Enter, Escape, Space, Backspace, Tab, Up, Down, Left, "
+    "Right, A to Z, 0 to 9, F1 to F12, `, ...";
+constexpr const char* kPadNames =
+    "a pad's buttons are A, B, X, Y, Back, Start, LeftShoulder, RightShoulder, LeftStick, "
+    "RightStick, DpUp, DpDown, DpLeft, DpRight, Guide; its axes LeftX, LeftY, RightX, RightY, "
+    "LeftTrigger, RightTrigger";
+
+// The wait named after "until" (or "repeat until", "wait"): its kind word
+// and its name, checked; empty, or what is wrong with them.
+std::string ReadUntil(std::istringstream& words, bool syncToo, const char* example,
+                      PlayStep::Kind& kind, std::string& name)
 {
     std::string word;
-    bool good = true;
-    if (verb == "wait" && step.pad == 0)
+    const char* kinds = syncToo ? "state, screen, focus or sync" : "state, screen or focus";
+    if (!(words >> word) ||
+        !(word == "state" || word == "screen" || word == "focus" || (syncToo && word == "sync")))
     {
-        words >> word;
+        return std::string("until takes ") + kinds + " and a name (" + example + ")";
+    }
+    if (!(words >> name))
+    {
+        return "until " + word + " needs a name (" + example + ")";
+    }
+    kind = WaitKind(word);
+    if (kind == PlayStep::Kind::WaitState && !IsStateName(name))
+    {
+        return "no state is named \"" + name + "\" (" + StateNames() + ")";
+    }
+    return std::string();
+}
+
+// One step from its verb and the words after it: empty, or what is wrong
+// with the line and how to write it.
+std::string ReadStep(const std::string& verb, std::istringstream& words, PlayStep& step)
+{
+    std::string word;
+    std::string why;
+    const bool keyboard = step.pad == 0;
+    if (verb == "wait" && keyboard)
+    {
+        if (!(words >> word))
+        {
+            return std::string("wait needs ") + kSecondsAre +
+                   ", or state, screen or focus and a name (wait 1.5, wait state MainMenu)";
+        }
         if (word == "state" || word == "screen" || word == "focus")
         {
             step.kind = WaitKind(word);
-            good = static_cast<bool>(words >> step.name);
+            if (!(words >> step.name))
+            {
+                return "wait " + word + " needs a name (wait " + word + " " +
+                       (word == "state"    ? "MainMenu"
+                        : word == "screen" ? "OptionsV2Screen"
+                                           : "ButtonYes") +
+                       ")";
+            }
+            if (step.kind == PlayStep::Kind::WaitState && !IsStateName(step.name))
+            {
+                return "no state is named \"" + step.name + "\" (" + StateNames() + ")";
+            }
         }
         else
         {
             step.kind = PlayStep::Kind::Pause;
-            good = ReadSeconds(word, step.seconds);
+            if (!ReadSeconds(word, step.seconds))
+            {
+                return std::string("a wait takes ") + kSecondsAre +
+                       ", or state, screen or focus and a name, not \"" + word + "\"";
+            }
         }
     }
     else if (verb == "press" || verb == "hold" || verb == "down" || verb == "up")
     {
-        good = static_cast<bool>(words >> word);
-        if (step.pad == 0)
+        if (!(words >> word))
+        {
+            return verb + (keyboard ? " needs a key (" + verb + " Return)"
+                                    : " needs a button or an axis (pad 1 " + verb + " A)");
+        }
+        if (keyboard)
         {
             step.code = KeyCode(word);
-            good = good && step.code != SDL_SCANCODE_UNKNOWN;
+            if (step.code == SDL_SCANCODE_UNKNOWN)
+            {
+                return "no key is named \"" + word + "\": " + kKeyNames;
+            }
         }
-        else
+        else if (!PadControl(word, step))
         {
-            good = good && PadControl(word, step);
+            return "a pad has no button or axis named \"" + word + "\": " + kPadNames;
         }
         if (verb == "press")
         {
             step.kind = PlayStep::Kind::Press;
-            good = good && !step.axis;
-            std::string next;
-            if (good && (words >> next))
+            if (step.axis)
             {
-                std::string kind;
-                if (next == "until" && (words >> kind >> step.name) &&
-                    (kind == "state" || kind == "screen" || kind == "focus"))
+                return "an axis is held at a share of its reach, not pressed (pad " +
+                       std::to_string(step.pad) + " hold " + word + " 1.0 2)";
+            }
+            std::string next;
+            if (words >> next)
+            {
+                if (next == "until")
                 {
-                    step.until = WaitKind(kind);
+                    why = ReadUntil(words, false, "press Return until screen MainMenuOptions",
+                                    step.until, step.name);
                 }
-                else
+                else if (!ReadCount(next, step.count))
                 {
-                    good = next != "until" && ReadCount(next, step.count);
+                    why = "a press is made a whole number of times from 1 (press Down 3), not \"" +
+                          next + "\"";
                 }
             }
         }
@@ -1266,70 +1376,106 @@ bool ReadStep(const std::string& verb, std::istringstream& words, PlayStep& step
                         : verb == "down" ? PlayStep::Kind::Down
                                          : PlayStep::Kind::Up;
             std::string value;
-            std::string seconds;
-            if (step.axis && verb != "up")
+            if (step.axis && verb != "up" && (!(words >> value) || !ReadShare(value, step.value)))
             {
-                good = good && (words >> value) && ReadShare(value, step.value);
+                return "an axis is held at a share of its reach from -1 to 1 (pad " +
+                       std::to_string(step.pad) + " " + verb + " " + word + " 1.0" +
+                       (verb == "hold" ? " 2" : "") + ")" +
+                       (value.empty() ? std::string() : ", not \"" + value + "\"");
             }
-            if (verb == "hold")
+            std::string seconds;
+            if (verb == "hold" && (!(words >> seconds) || !ReadSeconds(seconds, step.seconds)))
             {
-                good = good && (words >> seconds) && ReadSeconds(seconds, step.seconds);
+                return std::string("hold needs how long, in ") + kSecondsAre + " (" +
+                       (keyboard ? "hold Right 2" : "pad 1 hold A 0.5") + ")" +
+                       (seconds.empty() ? std::string() : ", not \"" + seconds + "\"");
             }
         }
     }
-    else if (verb == "capture" && step.pad == 0)
+    else if (!keyboard)
+    {
+        return "a pad's step presses, holds, downs or ups one of its controls (pad 1 press A), "
+               "not \"" +
+               verb + "\"";
+    }
+    else if (verb == "capture")
     {
         step.kind = PlayStep::Kind::Capture;
-        good = (words >> step.name) && IsSafeCaptureName(step.name + ".png");
+        if (!(words >> step.name) || !IsSafeCaptureName(step.name + ".png"))
+        {
+            return "a capture needs a picture's name of letters, digits, '.', '-' and '_' "
+                   "(capture title)";
+        }
     }
-    else if (verb == "repeat" && step.pad == 0)
+    else if (verb == "repeat")
     {
-        std::string kind;
         step.kind = PlayStep::Kind::Repeat;
-        good = (words >> word >> kind >> step.name) && word == "until" &&
-               (kind == "state" || kind == "screen" || kind == "focus" || kind == "sync");
-        step.until = good ? WaitKind(kind) : PlayStep::Kind::Pause;
+        if (!(words >> word) || word != "until")
+        {
+            return "repeat runs until something holds (repeat until state InGame)";
+        }
+        why = ReadUntil(words, true, "repeat until state InGame", step.until, step.name);
     }
-    else if (verb == "end" && step.pad == 0)
+    else if (verb == "end")
     {
         step.kind = PlayStep::Kind::End;
     }
-    else if (verb == "close" && step.pad == 0)
+    else if (verb == "close")
     {
         step.kind = PlayStep::Kind::Close;
     }
-    else if (verb == "sample" && step.pad == 0)
+    else if (verb == "sample")
     {
         step.kind = PlayStep::Kind::Sample;
-        good = static_cast<bool>(words >> step.name);
+        if (!(words >> step.name))
+        {
+            return "sample needs a name to note the players under (sample start)";
+        }
     }
-    else if (verb == "steer" && step.pad == 0)
+    else if (verb == "steer")
     {
-        std::string kind;
         step.kind = PlayStep::Kind::Steer;
-        good = (words >> step.target >> word) &&
-               (word == "until"
-                    ? (words >> kind >> step.name) &&
-                          (kind == "state" || kind == "screen" || kind == "focus" || kind == "sync")
-                    : ReadSeconds(word, step.seconds));
-        step.until = good && word == "until" ? WaitKind(kind) : PlayStep::Kind::Pause;
+        if (!(words >> step.target >> word))
+        {
+            return "steer needs a target and how long: seconds, or until something holds "
+                   "(steer foe 30, steer smith until sync at)";
+        }
+        if (word == "until")
+        {
+            why = ReadUntil(words, true, "steer smith until sync at", step.until, step.name);
+        }
+        else if (!ReadSeconds(word, step.seconds))
+        {
+            return std::string("steer takes ") + kSecondsAre +
+                   " or until something holds (steer foe 30), not \"" + word + "\"";
+        }
     }
-    else if (verb == "sync" && step.pad == 0)
+    else if (verb == "sync" || verb == "start")
     {
-        step.kind = PlayStep::Kind::Sync;
-        good = static_cast<bool>(words >> step.name);
-    }
-    else if (verb == "start" && step.pad == 0)
-    {
-        step.kind = PlayStep::Kind::Start;
-        good = static_cast<bool>(words >> step.name);
+        step.kind = verb == "sync" ? PlayStep::Kind::Sync : PlayStep::Kind::Start;
+        if (!(words >> step.name))
+        {
+            return verb == "sync" ? "sync needs a name (sync leave)"
+                                  : "start needs a destination's file "
+                                    "(start DATA:Destinations\\Gallery.destination)";
+        }
     }
     else
     {
-        good = false;
+        return "no step begins with \"" + verb +
+               "\": wait, press, hold, down, up, pad, capture, sample, repeat, end, sync, steer, "
+               "start or close (fjplay --help tells each)";
+    }
+    if (!why.empty())
+    {
+        return why;
     }
     // Nothing may follow what a step reads.
-    return good && !(words >> word);
+    if (words >> word)
+    {
+        return "\"" + word + "\" follows a whole step: one step a line";
+    }
+    return std::string();
 }
 
 } // namespace
@@ -1425,32 +1571,48 @@ bool PlayDriver::Load(const std::string& script, std::string& error)
         }
         PlayStep step;
         step.line = number;
-        bool good = true;
+        std::string why;
         if (verb == "pad")
         {
             std::string pad;
-            good = (words >> pad >> verb) && ReadCount(pad, step.pad) && step.pad <= kMaxPads &&
-                   (verb == "press" || verb == "hold" || verb == "down" || verb == "up");
+            if (!(words >> pad >> verb))
+            {
+                why = "a pad's step names the pad, 1 to 4, and what it does (pad 1 press A)";
+            }
+            else if (!ReadCount(pad, step.pad) || step.pad > kMaxPads)
+            {
+                why =
+                    "pads are numbered 1 to " + std::to_string(kMaxPads) + ", not \"" + pad + "\"";
+            }
         }
-        good = good && ReadStep(verb, words, step);
+        if (why.empty())
+        {
+            why = ReadStep(verb, words, step);
+        }
         // Blocks pair up: an end closes the latest open repeat.
-        if (good && step.kind == PlayStep::Kind::Repeat)
+        if (why.empty() && step.kind == PlayStep::Kind::Repeat)
         {
             open.push_back(m_steps.size());
         }
-        else if (good && step.kind == PlayStep::Kind::End)
+        else if (why.empty() && step.kind == PlayStep::Kind::End)
         {
-            good = !open.empty();
-            if (good)
+            if (open.empty())
+            {
+                why = "an end with no repeat open before it";
+            }
+            else
             {
                 step.count = static_cast<int32_t>(open.back());
                 m_steps[open.back()].count = static_cast<int32_t>(m_steps.size());
                 open.pop_back();
             }
         }
-        if (!good)
+        if (!why.empty())
         {
-            error = "line " + std::to_string(number) + ": cannot read \"" + text + "\"";
+            const size_t first = text.find_first_not_of(" \t");
+            const size_t last = text.find_last_not_of(" \t\r");
+            error = "line " + std::to_string(number) + ": \"" +
+                    text.substr(first, last - first + 1) + "\": " + why;
             m_steps.clear();
             return false;
         }
@@ -1458,7 +1620,8 @@ bool PlayDriver::Load(const std::string& script, std::string& error)
     }
     if (!open.empty())
     {
-        error = "line " + std::to_string(m_steps[open.back()].line) + ": the repeat has no end";
+        error = "line " + std::to_string(m_steps[open.back()].line) +
+                ": the repeat has no end: a line \"end\" closes it";
         m_steps.clear();
         return false;
     }
@@ -1468,6 +1631,24 @@ bool PlayDriver::Load(const std::string& script, std::string& error)
 PlayReport PlayDriver::Run(const std::vector<std::string>& arguments)
 {
     PlayReport report;
+    bool recording = false;
+    for (size_t i = 0; i + 1 < arguments.size(); ++i)
+    {
+        recording = recording || (arguments[i] == "-gpu" &&
+                                  strcasecmp(arguments[i + 1].c_str(), "recording") == 0);
+    }
+    // The recording backend draws nothing, so a capture would fail only when
+    // the script reaches it, minutes in: say so before the program starts.
+    const auto capture =
+        std::find_if(m_steps.begin(), m_steps.end(),
+                     [](const PlayStep& s) { return s.kind == PlayStep::Kind::Capture; });
+    if (recording && capture != m_steps.end())
+    {
+        report.failure = "line " + std::to_string(capture->line) +
+                         ": capture saves what the window shows, and the recording backend "
+                         "(-gpu recording) draws nothing: run the game with -gpu gl";
+        return report;
+    }
     fjtest::TempDir home;
     shelltest::UseHeadlessDrivers();
     setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
@@ -1489,12 +1670,7 @@ PlayReport PlayDriver::Run(const std::vector<std::string>& arguments)
         run.captureFolder += '/';
     }
     run.repeatStarts.assign(m_steps.size(), 0);
-    for (size_t i = 0; i + 1 < arguments.size(); ++i)
-    {
-        run.plainFrames =
-            run.plainFrames ||
-            (arguments[i] == "-gpu" && strcasecmp(arguments[i + 1].c_str(), "recording") == 0);
-    }
+    run.plainFrames = recording;
     run.preferences = home.File("Torve Entertainment Inc/Fjellbrand/");
     std::vector<const char*> argv = {"fjellbrand"};
     for (const std::string& argument : arguments)

@@ -198,6 +198,10 @@ public:
     // just before one): the rest run their steps undrawn, which makes a
     // picture run on the software renderer many times faster.
     int32_t drawnBeforeCapture = -1;
+    // The size the program's window is made with; 0 keeps the program's
+    // own (1280 x 720). The OpenGL backend draws, and captures, at it.
+    int32_t windowWidth = 0;
+    int32_t windowHeight = 0;
     // Called once the program has ended, while its preference folder (with
     // the saved settings and progress, under the user's id) still exists.
     std::function<void(const std::string& preferences)> onFinished;

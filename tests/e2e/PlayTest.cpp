@@ -87,55 +87,134 @@ void ExpectTour(const e2e::PlayReport& report, const std::vector<std::string>& s
     }
 }
 
-TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedAndNothingRuns)
+// A line the driver cannot read is named with what is wrong with it and
+// how to write it, and nothing runs: a key or a pad's control no one has,
+// a pad beyond the four, a number left out or out of range, a state no
+// machine has (found as the script is read, not a time-out later).
+TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedWithWhyAndNothingRuns)
 {
     struct Case
     {
         const char* script;
-        const char* error;
+        std::string error;
     };
+    const std::string states = "(Initial, MainMenu, Online, Shutdown, Connect, CharacterSelect, "
+                               "OverworldMap, VoyageStart, InGame, VoyageEnd, OnlineShutdown, "
+                               "DestinationAnnounce, Credits)";
+    const std::string keys = "keys are SDL's key names: Return or Enter, Escape, Space, "
+                             "Backspace, Tab, Up, Down, Left, Right, A to Z, 0 to 9, F1 to F12, "
+                             "`, ...";
+    const std::string pads = "a pad's buttons are A, B, X, Y, Back, Start, LeftShoulder, "
+                             "RightShoulder, LeftStick, RightStick, DpUp, DpDown, DpLeft, "
+                             "DpRight, Guide; its axes LeftX, LeftY, RightX, RightY, LeftTrigger, "
+                             "RightTrigger";
+    const std::string until = "until takes state, screen or focus and a name";
+    const std::string untilSync = "until takes state, screen, focus or sync and a name";
     const Case cases[] = {
-        {"wait state MainMenu\njump\n", "line 2: cannot read \"jump\""},
-        {"press NoSuchKey\n", "line 1: cannot read \"press NoSuchKey\""},
-        {"# fine\nwait -1\n", "line 2: cannot read \"wait -1\""},
-        {"hold Right\n", "line 1: cannot read \"hold Right\""},
-        {"press Enter 0\n", "line 1: cannot read \"press Enter 0\""},
-        {"press Enter until Menu\n", "line 1: cannot read \"press Enter until Menu\""},
-        {"capture ../up\n", "line 1: cannot read \"capture ../up\""},
-        {"wait focus\n", "line 1: cannot read \"wait focus\""},
-        {"press Down until focus\n", "line 1: cannot read \"press Down until focus\""},
-        {"wait 1 2\n", "line 1: cannot read \"wait 1 2\""},
-        {"sample\n", "line 1: cannot read \"sample\""},
-        {"pad 0 press A\n", "line 1: cannot read \"pad 0 press A\""},
-        {"pad 5 press A\n", "line 1: cannot read \"pad 5 press A\""},
-        {"pad 1 press Jump\n", "line 1: cannot read \"pad 1 press Jump\""},
-        {"pad 1 wait 1\n", "line 1: cannot read \"pad 1 wait 1\""},
-        {"pad 1 press LeftX\n", "line 1: cannot read \"pad 1 press LeftX\""},
-        {"pad 1 hold LeftX 2\n", "line 1: cannot read \"pad 1 hold LeftX 2\""},
-        {"pad 1 hold LeftX 1.5 2\n", "line 1: cannot read \"pad 1 hold LeftX 1.5 2\""},
-        {"pad 2 hold A\n", "line 1: cannot read \"pad 2 hold A\""},
-        {"pad 2 capture x\n", "line 1: cannot read \"pad 2 capture x\""},
-        {"pad 1 down LeftX\n", "line 1: cannot read \"pad 1 down LeftX\""},
-        {"up D 1\n", "line 1: cannot read \"up D 1\""},
-        {"close now\n", "line 1: cannot read \"close now\""},
-        {"press A\nend\n", "line 2: cannot read \"end\""},
-        {"repeat until\n", "line 1: cannot read \"repeat until\""},
-        {"repeat 3\nend\n", "line 1: cannot read \"repeat 3\""},
-        {"repeat until state A\nrepeat until state B\nend\n", "line 1: the repeat has no end"},
-        {"steer crab\n", "line 1: cannot read \"steer crab\""},
-        {"steer crab 0\n", "line 1: cannot read \"steer crab 0\""},
-        {"steer crab until\n", "line 1: cannot read \"steer crab until\""},
-        {"steer crab until sync\n", "line 1: cannot read \"steer crab until sync\""},
-        {"steer crab until time x\n", "line 1: cannot read \"steer crab until time x\""},
-        {"steer crab 2 3\n", "line 1: cannot read \"steer crab 2 3\""},
-        {"pad 1 steer crab 2\n", "line 1: cannot read \"pad 1 steer crab 2\""},
+        {"wait state MainMenu\njump\n",
+         "line 2: \"jump\": no step begins with \"jump\": wait, press, hold, down, up, pad, "
+         "capture, sample, repeat, end, sync, steer, start or close (fjplay --help tells each)"},
+        {"press NoSuchKey\n", "line 1: \"press NoSuchKey\": no key is named \"NoSuchKey\": "},
+        {"# fine\nwait -1\n",
+         "line 2: \"wait -1\": a wait takes seconds above 0 and at most 3600, or state, screen "
+         "or focus and a name, not \"-1\""},
+        {"wait\n", "line 1: \"wait\": wait needs seconds above 0 and at most 3600, or state, "
+                   "screen or focus and a name (wait 1.5, wait state MainMenu)"},
+        {"wait state MainMnu\n", "line 1: \"wait state MainMnu\": no state is named \"MainMnu\" "},
+        {"wait state Online/Nowhere\n",
+         "line 1: \"wait state Online/Nowhere\": no state is named \"Online/Nowhere\" "},
+        {"hold Right\n", "line 1: \"hold Right\": hold needs how long, in seconds above 0 and at "
+                         "most 3600 (hold Right 2)"},
+        {"hold Right soon\n", "line 1: \"hold Right soon\": hold needs how long, in seconds above "
+                              "0 and at most 3600 (hold Right 2), not \"soon\""},
+        {"press Enter 0\n", "line 1: \"press Enter 0\": a press is made a whole number of times "
+                            "from 1 (press Down 3), not \"0\""},
+        {"press Enter until Menu\n", "line 1: \"press Enter until Menu\": " + until +
+                                         " (press Return until screen MainMenuOptions)"},
+        {"press Enter until state Menu\n",
+         "line 1: \"press Enter until state Menu\": no state is named \"Menu\" "},
+        {"capture ../up\n", "line 1: \"capture ../up\": a capture needs a picture's name of "
+                            "letters, digits, '.', '-' and '_' (capture title)"},
+        {"wait focus\n", "line 1: \"wait focus\": wait focus needs a name (wait focus ButtonYes)"},
+        {"press Down until focus\n", "line 1: \"press Down until focus\": until focus needs a "
+                                     "name (press Return until screen MainMenuOptions)"},
+        {"wait 1 2\n", "line 1: \"wait 1 2\": \"2\" follows a whole step: one step a line"},
+        {"sample\n",
+         "line 1: \"sample\": sample needs a name to note the players under (sample start)"},
+        {"pad 0 press A\n", "line 1: \"pad 0 press A\": pads are numbered 1 to 4, not \"0\""},
+        {"pad 5 press A\n", "line 1: \"pad 5 press A\": pads are numbered 1 to 4, not \"5\""},
+        {"pad\n", "line 1: \"pad\": a pad's step names the pad, 1 to 4, and what it does (pad 1 "
+                  "press A)"},
+        {"pad 1 press Jump\n",
+         "line 1: \"pad 1 press Jump\": a pad has no button or axis named \"Jump\": "},
+        {"pad 1 wait 1\n", "line 1: \"pad 1 wait 1\": a pad's step presses, holds, downs or ups "
+                           "one of its controls (pad 1 press A), not \"wait\""},
+        {"pad 1 press LeftX\n", "line 1: \"pad 1 press LeftX\": an axis is held at a share of "
+                                "its reach, not pressed (pad 1 hold LeftX 1.0 2)"},
+        {"pad 1 hold LeftX 2\n",
+         "line 1: \"pad 1 hold LeftX 2\": an axis is held at a share of its reach from -1 to 1 "
+         "(pad 1 hold LeftX 1.0 2), not \"2\""},
+        {"pad 1 hold LeftX 1.5 2\n",
+         "line 1: \"pad 1 hold LeftX 1.5 2\": an axis is held at a share of its reach from -1 to "
+         "1 (pad 1 hold LeftX 1.0 2), not \"1.5\""},
+        {"pad 2 hold A\n", "line 1: \"pad 2 hold A\": hold needs how long, in seconds above 0 "
+                           "and at most 3600 (pad 1 hold A 0.5)"},
+        {"pad 2 capture x\n", "line 1: \"pad 2 capture x\": a pad's step presses, holds, downs "
+                              "or ups one of its controls (pad 1 press A), not \"capture\""},
+        {"pad 1 down LeftX\n", "line 1: \"pad 1 down LeftX\": an axis is held at a share of its "
+                               "reach from -1 to 1 (pad 1 down LeftX 1.0)"},
+        {"up D 1\n", "line 1: \"up D 1\": \"1\" follows a whole step: one step a line"},
+        {"close now\n", "line 1: \"close now\": \"now\" follows a whole step: one step a line"},
+        {"press A\nend\n", "line 2: \"end\": an end with no repeat open before it"},
+        {"repeat until\n",
+         "line 1: \"repeat until\": " + untilSync + " (repeat until state InGame)"},
+        {"repeat 3\nend\n", "line 1: \"repeat 3\": repeat runs until something holds (repeat "
+                            "until state InGame)"},
+        {"repeat until state A\nrepeat until state B\nend\n",
+         "line 1: \"repeat until state A\": no state is named \"A\" "},
+        {"repeat until state InGame\nrepeat until state MainMenu\nend\n",
+         "line 1: the repeat has no end: a line \"end\" closes it"},
+        {"steer crab\n", "line 1: \"steer crab\": steer needs a target and how long: seconds, or "
+                         "until something holds (steer foe 30, steer smith until sync at)"},
+        {"steer crab 0\n", "line 1: \"steer crab 0\": steer takes seconds above 0 and at most "
+                           "3600 or until something holds (steer foe 30), not \"0\""},
+        {"steer crab until\n",
+         "line 1: \"steer crab until\": " + untilSync + " (steer smith until sync at)"},
+        {"steer crab until sync\n", "line 1: \"steer crab until sync\": until sync needs a name "
+                                    "(steer smith until sync at)"},
+        {"steer crab until time x\n",
+         "line 1: \"steer crab until time x\": " + untilSync + " (steer smith until sync at)"},
+        {"steer crab 2 3\n", "line 1: \"steer crab 2 3\": \"3\" follows a whole step: one step a "
+                             "line"},
+        {"pad 1 steer crab 2\n", "line 1: \"pad 1 steer crab 2\": a pad's step presses, holds, "
+                                 "downs or ups one of its controls (pad 1 press A), not "
+                                 "\"steer\""},
     };
     for (const Case& c : cases)
     {
         e2e::PlayDriver driver;
         std::string error;
         EXPECT_FALSE(driver.Load(c.script, error)) << c.script;
-        EXPECT_EQ(error, c.error);
+        // A message that ends in a blank goes on with a list of names.
+        const std::string expected = c.error;
+        if (expected.back() == ' ' || expected.back() == ':' || expected.back() == '"')
+        {
+            EXPECT_EQ(error.substr(0, expected.size()), expected);
+        }
+        else
+        {
+            EXPECT_EQ(error, expected);
+        }
+    }
+    {
+        e2e::PlayDriver driver;
+        std::string error;
+        EXPECT_FALSE(driver.Load("wait state MainMnu\n", error));
+        EXPECT_NE(error.find(states), std::string::npos) << error;
+        EXPECT_FALSE(driver.Load("press NoSuchKey\n", error));
+        EXPECT_NE(error.find(keys), std::string::npos) << error;
+        EXPECT_FALSE(driver.Load("pad 1 press Jump\n", error));
+        EXPECT_NE(error.find(pads), std::string::npos) << error;
     }
     e2e::PlayDriver driver;
     std::string error;

@@ -19,6 +19,7 @@
 #include "animation/AnimationResources.h"
 #include "animation/PuppetInstance.h"
 #include "animation/physics/PhysicsPuppet.h"
+#include "animation/physics/PuppetPhysicsDefinition.h"
 #include "core/BinaryReader.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
@@ -374,6 +375,20 @@ TEST_F(SampleEffectsTest, AFightSpawnsHitEffectsAndRagdollsThatAllEndOnTime)
                     ragdolled[id] = step;
                     ASSERT_NE(ragdoll->GetPuppet(), nullptr);
                     EXPECT_NE(ragdoll->GetPuppet()->GetBodyOfElement(0), nullptr);
+                    // Every joint the ragdoll lists is built: one the builder
+                    // refuses (a gear off a body that is not static) holds
+                    // nothing and falls apart unseen.
+                    const PhysicsPuppet& puppet = *ragdoll->GetPuppet();
+                    const TwoDElementList& elements = puppet.GetDefinition()->GetElements();
+                    for (int32_t i = 0; i < static_cast<int32_t>(elements.size()); ++i)
+                    {
+                        const auto type = static_cast<int32_t>(elements[i]->GetType());
+                        const bool joint =
+                            type >= static_cast<int32_t>(TwoDElementType::DistanceJoint) &&
+                            type <= static_cast<int32_t>(TwoDElementType::GearJoint);
+                        EXPECT_TRUE(!joint || puppet.GetJointOfElement(i) != nullptr)
+                            << "element " << i << " of " << e->GetTemplate()->GetFileName();
+                    }
                 }
                 // How high its bodies rise over the floor of its lane.
                 if (ragdoll != nullptr && ragdoll->GetPuppet() != nullptr)

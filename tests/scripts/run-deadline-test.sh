@@ -48,5 +48,46 @@ sleeps=0
 wait_until_deadline "$gone" 10
 ((sleeps == 0)) || fail "waited $sleeps looks for an ended process"
 
+# wait_for_line: the log gains the line after some looks; the wait ends
+# there, at the deadline when it never comes, or when the game has ended.
+log=$(mktemp)
+trap 'kill "$alive" 2>/dev/null; rm -f "$log"' EXIT
+line_at=0
+sleep() {
+  sleeps=$((sleeps + 1))
+  fake_ns=$((fake_ns + step_ms * 1000000))
+  if ((line_at > 0 && sleeps == line_at)); then
+    echo "12:00:01 [General] The main menu waits for a press of start" >>"$log"
+  fi
+}
+# line <ms per look> <seconds> <look the line comes at, 0 never> <status> <looks>
+line() {
+  step_ms=$1
+  line_at=$3
+  fake_ns=1700000000000000000
+  sleeps=0
+  : >"$log"
+  echo "12:00:00 [General] Starting" >>"$log"
+  local status=0
+  wait_for_line "${6:-$alive}" "$log" "waits for a press of start" "$2" || status=$?
+  if ((status != $4 || sleeps != $5)); then
+    fail "line at look $3, $2 s at $1 ms a look: status $status after $sleeps looks, expected $4 after $5"
+  fi
+}
+line 100 12 30 0 30
+line 1000 12 5 0 5
+# Never shown: the deadline by the clock, however slow the looks.
+line 100 2 0 1 20
+line 1000 40 0 1 40
+# The game ended first: no wait at all.
+line 100 12 0 2 0 "$gone"
+# A game that showed the page and then ended has shown it.
+step_ms=100
+sleeps=0
+echo "12:00:01 [General] The main menu waits for a press of start" >>"$log"
+status=0
+wait_for_line "$gone" "$log" "waits for a press of start" 12 || status=$?
+((status == 0 && sleeps == 0)) || fail "a line written before the game ended: status $status"
+
 ((failures == 0)) && echo "run-deadline: all cases pass"
 exit $((failures > 0))

@@ -11,6 +11,7 @@
 #include "session/states/MainMenuState.h"
 #include "session/states/PuppetSceneView.h"
 #include "session/states/ShutdownStates.h"
+#include "support/LogCapture.h"
 #include "ui/elements/Puppet.h"
 #include "ui/elements/UIElement.h"
 #include "ui/elements/UIScreen.h"
@@ -216,6 +217,36 @@ TEST_F(MainMenuTest, PagesFollowConfirmAndBackAndTheVersionShows)
     m->Step({fetest::Key(InputEventType::KeyDown, 27)});
     m->Step();
     EXPECT_EQ(menu->GetPage(), MainMenuState::kOptions);
+}
+
+// The first time the press-start prompt has shown whole, one line says so
+// at every log level (a headless run waits for it); not before its five
+// seconds are up, and not again when the page comes back.
+TEST_F(MainMenuTest, ThePromptsFirstShowIsLoggedOnceItHasShown)
+{
+    fjtest::LogCapture log(0);
+    const auto count = [&log]
+    {
+        const std::string text = log.Text();
+        size_t lines = 0;
+        for (size_t at = text.find(PressStartSubState::kPromptShownLine); at != std::string::npos;
+             at = text.find(PressStartSubState::kPromptShownLine, at + 1))
+        {
+            ++lines;
+        }
+        return lines;
+    };
+    m->Steps(270);
+    EXPECT_EQ(count(), 0u);
+    m->Steps(120);
+    EXPECT_EQ(count(), 1u);
+    m->Step({fetest::Key(InputEventType::KeyDown, 13)});
+    m->Step();
+    ASSERT_EQ(menu->GetPage(), MainMenuState::kOptions);
+    m->Step({fetest::Key(InputEventType::KeyDown, 27)});
+    m->Steps(60);
+    ASSERT_EQ(menu->GetPage(), MainMenuState::kPressStart);
+    EXPECT_EQ(count(), 1u);
 }
 
 TEST_F(MainMenuTest, StartGameWithTheMouseOpensALocalSessionForTheKeyboard)

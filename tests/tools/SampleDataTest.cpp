@@ -381,11 +381,6 @@ TEST(SampleDataTest, EveryLanguageLoadsAndEnglishHoldsEveryStringTheGameLooksUp)
         {
             EXPECT_TRUE(GetFileSystem()->Exists(pool.GetFont(slot))) << "font slot " << slot;
         }
-        if (language != "English")
-        {
-            EXPECT_STREQ(pool.GetString(121), StringPool::kMissingString);
-            continue;
-        }
         for (int32_t id : wanted)
         {
             EXPECT_TRUE(pool.HasString(id)) << "string " << id;

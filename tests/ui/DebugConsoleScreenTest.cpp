@@ -74,6 +74,19 @@ protected:
     int32_t screen = -1;
 };
 
+// While open, the console takes the keyboard's keys as typed rather than
+// as a player's buttons (a bound letter would never reach it); closed, the
+// keys play again.
+TEST_F(DebugConsoleScreenTest, WhileOpenTheKeyboardTypesAndClosedItPlays)
+{
+    ASSERT_FALSE(world.app().keyboardMapping.empty());
+    EXPECT_FALSE(world.app().keyboardMapping.back());
+    world.InStep([&] { console->Close(); });
+    EXPECT_TRUE(world.app().keyboardMapping.back());
+    world.InStep([&] { console->Open(); });
+    EXPECT_FALSE(world.app().keyboardMapping.back());
+}
+
 TEST_F(DebugConsoleScreenTest, KeysEditTheCommandLine)
 {
     Type("AB");

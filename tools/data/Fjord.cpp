@@ -454,6 +454,11 @@ formats::ChunkFileRecord Cave()
                  kCaveCameraZoom)})});
     Placed placed;
     placed.emplace_back(BossTriggerPath(), Vector3(kFjordYetiX, 2.0f, 0.0f));
+    // The yeti's hoard: a treasure on the ice past the yeti, where the
+    // camera stands while the crew fights it, which the crew carries on with
+    // it when the current takes them to the ruin (a treasure left lying in
+    // view is a persistent object).
+    placed.emplace_back(TreasurePath(), Vector3(kFjordYetiX + 5.0f, 0.0f, 0.5f));
     formats::ChunkFileRecord cave = Stretch(
         width + kCaveRunOut, kIceLane, placed,
         {formats::TriggerEvent(4.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},

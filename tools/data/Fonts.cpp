@@ -5,6 +5,7 @@
 //
 // Every font holds U+0020 to U+00FF, every character the English texts use,
 // and the button icons below.
+#include <set>
 #include <string>
 
 #include "tools/data/SampleData.h"
@@ -95,10 +96,8 @@ std::vector<ButtonGlyphEntry> ButtonGlyphEntries()
     };
     // The keyboard's keys, shown instead of the pad's buttons to players on
     // the keyboard: Enter, Escape, and a cap for every letter and digit.
-    glyphs.push_back({0xE00D, GlyphBody::Key, GlyphMark::Text, "\u21b5",
-                      "DATA:UI\\Textures\\Buttons\\key_enter.png", kGrey});
-    glyphs.push_back({0xE01B, GlyphBody::WideKey, GlyphMark::Text, "Esc",
-                      "DATA:UI\\Textures\\Buttons\\key_escape.png", kGrey});
+    glyphs.push_back({0xE00D, GlyphBody::Key, GlyphMark::Text, "\u21b5", "", kGrey});
+    glyphs.push_back({0xE01B, GlyphBody::WideKey, GlyphMark::Text, "Esc", "", kGrey});
     static const std::vector<std::string> keyNames = []
     {
         std::vector<std::string> names;
@@ -112,19 +111,25 @@ std::vector<ButtonGlyphEntry> ButtonGlyphEntries()
         }
         return names;
     }();
-    static const std::vector<std::string> keyTextures = []
-    {
-        std::vector<std::string> paths;
-        for (const std::string& name : keyNames)
-        {
-            paths.push_back("DATA:UI\\Textures\\Buttons\\key_" + name + ".png");
-        }
-        return paths;
-    }();
     for (size_t i = 0; i < keyNames.size(); ++i)
     {
         glyphs.push_back({0xE000u + static_cast<uint32_t>(keyNames[i][0]), GlyphBody::Key,
-                          GlyphMark::Text, keyNames[i].c_str(), keyTextures[i].c_str(), kGrey});
+                          GlyphMark::Text, keyNames[i].c_str(), "", kGrey});
+    }
+    // Only the icons a screen or puppet shows alone get a texture of their
+    // own (the confirm button's, start's): the texts show the others as
+    // font glyphs, and a texture nothing names would be packed for nothing.
+    static const std::set<std::string> kShownAlone = {
+        "DATA:UI\\Textures\\Buttons\\pad_a.png",
+        "DATA:UI\\Textures\\Buttons\\pad_start.png",
+        "DATA:UI\\Textures\\Buttons\\shape_cross.png",
+    };
+    for (ButtonGlyphEntry& glyph : glyphs)
+    {
+        if (kShownAlone.count(glyph.texture) == 0)
+        {
+            glyph.texture = "";
+        }
     }
     return glyphs;
 }

@@ -2,7 +2,8 @@
 // lane cell; neighbouring cells of the same piece become one stretch of
 // floor (a Box2D body, a floor segment and a collision box for effects).
 // Heights are in world units above the level's zero; a step of more than
-// about half a unit is a wall to whoever walks into it.
+// about half a unit is a wall to whoever walks into it. Each piece is one a
+// chunk lays: a piece nothing lays would be data used by nothing.
 #include "tools/data/TemplateMakers.h"
 
 namespace tools::sample
@@ -10,9 +11,9 @@ namespace tools::sample
 namespace
 {
 
-constexpr int32_t kNoFloor = 0;
+// The kind of piece every lane of the data is: a floor (a blocked piece or
+// none at all, the other kinds, no chunk lays).
 constexpr int32_t kFloor = 1;
-constexpr int32_t kBlocked = 2;
 
 LaneEntry Lane(const char* path, int32_t kind, float startHeight, float endHeight,
                float bounce = 1.0f, const char* dressing = "")
@@ -40,11 +41,6 @@ std::vector<LaneEntry> Lanes()
         Lane("DATA:Lanes\\Deck.lane", kFloor, 0.0f, 0.0f, 1.2f, kDeckDressing),
         Lane("DATA:Lanes\\Ice.lane", kFloor, 0.0f, 0.0f, 1.0f, kIceDressing),
         Lane("DATA:Lanes\\Stone.lane", kFloor, 0.0f, 0.0f, 1.0f, kStoneDressing),
-        Lane("DATA:Lanes\\Raised.lane", kFloor, 0.4f, 0.4f, 1.0f, kRockDressing),
-        Lane("DATA:Lanes\\RampUp.lane", kFloor, 0.0f, 0.4f, 1.0f, kRockDressing),
-        Lane("DATA:Lanes\\RampDown.lane", kFloor, 0.4f, 0.0f, 1.0f, kRockDressing),
-        Lane("DATA:Lanes\\Wall.lane", kBlocked, 0.0f, 0.0f),
-        Lane("DATA:Lanes\\Gap.lane", kNoFloor, 0.0f, 0.0f),
     };
 }
 

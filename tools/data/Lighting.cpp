@@ -59,8 +59,6 @@ std::vector<LightingEntry> LightingSetups()
               -15.0f, 0.5f, 1.5f, 0.5f),
         Setup("DATA:LightingSetups\\Home.lightingsetup", neutral, 0x00383028, 0x80FFE0B0, 145.0f,
               5.0f, 0.55f, 1.3f, 0.35f),
-        Setup("DATA:LightingSetups\\Cave.lightingsetup", dusk, 0x00181C28, 0x40A0B0D0, 120.0f,
-              -20.0f, 0.45f, 1.6f, 0.55f),
         // The fjord: a cold blue sky light and a pale low sun, graded toward
         // blue; the bloom starts higher, so that the snow does not glare.
         Setup("DATA:LightingSetups\\Fjord.lightingsetup", frost, 0x00344A64, 0x78DCEAFF, 160.0f,

@@ -231,6 +231,7 @@ std::vector<uint8_t> ArcherRagdoll()
     enum : int32_t
     {
         Hand,
+        Stake,
         Bow,
         Quiver,
         BowPivot,
@@ -254,6 +255,12 @@ std::vector<uint8_t> ArcherRagdoll()
     };
     PhysicsElementDesc hand = Element(kBody, "hand", Body({BoxShape(0.06f, 0.06f)}, 2), 0.1f, 1.0f);
     hand.tracks = {Sinking(0.1f, 1.0f, 0.3f, 0.3f)};
+    // Where the archer falls his bow tips over about its foot and his quiver
+    // slides down its strap, each on a stake in the ground: a gear couples
+    // only joints off a static body, so the two turn and slide together.
+    PhysicsShapeDesc peg = BoxShape(0.04f, 0.04f);
+    peg.sensor = true;
+    const PhysicsElementDesc stake = Element(kBody, "stake", Body({peg}, 0), 0.3f, 0.05f);
     PhysicsShapeDesc stave = Tapered(0.03f, 0.03f, 0.45f);
     PhysicsShapeDesc grip = BoxShape(0.08f, 0.1f);
     grip.material = 1;
@@ -273,13 +280,14 @@ std::vector<uint8_t> ArcherRagdoll()
     formats::PuppetPhysicsWriter w;
     w.Version(1).Material("wood", 0.6f, 0.2f, 0.6f).Material("leather", 0.9f, 0.0f, 0.9f);
     w.Element(hand)
+        .Element(stake)
         .Element(Element(kBody, "bow", Body({stave, grip}), 0.3f, 1.0f))
         .Element(Element(kBody, "quiver", Body({BoxShape(0.12f, 0.4f)}), -0.15f, 1.1f))
         .Element(Element(
             kRevolute, "bowPivot",
-            PhysicsKind::RevoluteJoint(Hand, Bow, {0.2f, 1.0f}, kMotor, 0.0f, 0.0f, 0.5f, 2.0f)))
+            PhysicsKind::RevoluteJoint(Stake, Bow, {0.3f, 0.55f}, kMotor, 0.0f, 0.0f, 0.5f, 2.0f)))
         .Element(Element(kPrismatic, "quiverSlide",
-                         PhysicsKind::PrismaticJoint(Hand, Quiver, {-0.15f, 1.1f}, {0.0f, 1.0f},
+                         PhysicsKind::PrismaticJoint(Stake, Quiver, {-0.15f, 1.1f}, {0.0f, 1.0f},
                                                      kLimit, -0.8f, 0.1f)))
         .Element(Element(kGear, "gear", PhysicsKind::GearJoint(BowPivot, QuiverSlide, 0.5f)))
         .Element(Element(kPulley, "pulley",

@@ -87,8 +87,6 @@ std::vector<PuppetEntry> PropPuppets()
         ItemIcon("DATA:Puppets\\Items\\Hammer.puppet", std::string(weapons) + "Hammer.png", 0.9f,
                  -35),
         ItemIcon("DATA:Puppets\\Items\\Bow.puppet", std::string(weapons) + "Bow.png", 0.9f, -30),
-        ItemIcon("DATA:Puppets\\Items\\Shield.puppet", std::string(weapons) + "Shield.png", 0.7f,
-                 0),
         // The trinkets and draughts the stores sell without a figure of
         // their own show their icon art.
         ItemIcon("DATA:Puppets\\Items\\Belt.puppet", "DATA:UI\\Textures\\equip_icon_belt.png", 0.8f,

@@ -45,9 +45,9 @@ struct StringEntry
 
 // Every English text, the key names (5000 + virtual-key code) among them.
 std::vector<StringEntry> EnglishStrings();
-// The folder under "Loc/" of each language, in language-index order; the
-// first is English. The others get a file without texts, so that every
-// lookup falls back to the missing-string text.
+// The folder under "Loc/" of each language the data holds, in
+// language-index order: English alone, the one language the game supports
+// (its language choice falls back to English for every other).
 std::vector<std::string> LanguageFolders();
 
 // ---- Fonts.cpp ----------------------------------------------------------
@@ -99,7 +99,8 @@ struct ButtonGlyphEntry
     GlyphBody body = GlyphBody::Disc;
     GlyphMark mark = GlyphMark::Text;
     const char* text = ""; // for GlyphMark::Text
-    // The texture of the same icon, for screens that show a button alone.
+    // The texture of the same icon, for a screen or puppet that shows the
+    // button alone; empty for the icons only texts show.
     const char* texture = "";
     uint32_t colour = 0xFFFFFFFF; // ARGB of the texture's body
 };

@@ -232,7 +232,6 @@ std::vector<LightingEntry> LightingSetups();
 inline constexpr const char* kGroundDressing = "DATA:Procedural\\GroundLane.procedural";
 inline constexpr const char* kShoreDressing = "DATA:Procedural\\ShoreLane.procedural";
 inline constexpr const char* kDeckDressing = "DATA:Procedural\\DeckLane.procedural";
-inline constexpr const char* kRockDressing = "DATA:Procedural\\RockLane.procedural";
 // The fjord's snow and ice, and the ruin's flagstones and ash.
 inline constexpr const char* kIceDressing = "DATA:Procedural\\IceLane.procedural";
 inline constexpr const char* kStoneDressing = "DATA:Procedural\\StoneLane.procedural";

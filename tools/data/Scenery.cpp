@@ -130,7 +130,6 @@ std::vector<Dressing> Dressings()
         {kGroundDressing, grass, darkGrass, cliff, darkGrass, tuft, kGroundFaceHeight},
         {kShoreDressing, sand, grass, rock, grass, "", 0.8f},
         {kDeckDressing, planks, planks, planks, planks, "", 0.6f},
-        {kRockDressing, rock, cliff, cliff, rock, "", 1.4f},
         // Faces deep enough to reach the fjord's water and the ruin's lava.
         {kIceDressing, snow, ice, iceFace, snow, "", 1.2f},
         {kStoneDressing, flagstones, ash, basalt, ash, "", 1.5f},

@@ -437,8 +437,7 @@ std::vector<StringEntry> EnglishStrings()
 
 std::vector<std::string> LanguageFolders()
 {
-    return {"English",    "French",   "Italian",     "German", "Spanish",
-            "Portuguese", "Japanese", "TradChinese", "Korean", "Russian"};
+    return {"English"};
 }
 
 } // namespace tools::sample

@@ -78,7 +78,6 @@ const TextureEntry kTextures[] = {
     {"DATA:UI\\Textures\\Panels\\panel_wood.png", P::Panel, 128, 128, 0xFF6A4828, 0xFFC89858, 51, E::Raw, false},
     {"DATA:UI\\Textures\\Panels\\panel_dark.png", P::Panel, 128, 128, 0xFF181614, 0xFF585048, 52, E::Raw, false},
     {"DATA:UI\\Textures\\Frames\\frame_gold.png", P::Frame, 128, 128, 0xFFE8C060, 0xFF6A4A18, 53, E::Raw, false},
-    {"DATA:UI\\Textures\\Frames\\frame_silver.png", P::Frame, 128, 128, 0xFFC8D0D8, 0xFF404850, 54, E::Raw, false},
     {"DATA:UI\\Textures\\Buttons\\button_normal.png", P::Button, 128, 48, 0xFF7A5A38, 0xFF2A1C10, 55, E::Raw, false},
     {"DATA:UI\\Textures\\Buttons\\button_focused.png", P::Button, 128, 48, 0xFFC89848, 0xFF4A3010, 56, E::Raw, false},
     {"DATA:UI\\Textures\\Buttons\\button_disabled.png", P::Button, 128, 48, 0xFF48443E, 0xFF1A1816, 57, E::Raw, false},

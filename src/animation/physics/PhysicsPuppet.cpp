@@ -8,7 +8,9 @@
 #include "animation/physics/PuppetLinkElements.h"
 #include "animation/physics/PuppetPhysicsDefinition.h"
 #include "animation/physics/UpdatingBody.h"
+#include "animation/physics/VerletElements.h"
 #include "animation/physics/VerletParticleSystem.h"
+#include "core/Census.h"
 #include "render/commands/RenderBuffer.h"
 
 PhysicsPuppet::PhysicsPuppet(const PuppetPhysicsDefinition* definition, b2World* world,
@@ -358,6 +360,10 @@ bool PhysicsPuppet::Update(ObjectId scene, RenderBuffer& buffer)
     }
     DriveLineJointMotors();
     RunUpdatingBodies(scene, buffer);
+    if (CensusActive())
+    {
+        CountElementsAtWork();
+    }
     if (m_rootBone >= 0 && m_rootBone < GetBoneCount())
     {
         m_pose = m_bones[static_cast<size_t>(m_rootBone)].pose;
@@ -740,4 +746,104 @@ int32_t PhysicsPuppet::GetBoneOfElement(int32_t elementIndex) const
 {
     const auto found = m_bonesByElement.find(elementIndex);
     return found != m_bonesByElement.end() ? found->second : -1;
+}
+
+void PhysicsPuppet::CountElementsAtWork() const
+{
+    // Less than this is rest: what a sleeping body or a settled joint shows.
+    constexpr float kAtRest = 1e-4f;
+    const float perSecond = m_timeStep > 0.0f ? 1.0f / m_timeStep : 0.0f;
+    const auto particleMoved = [this](int32_t element)
+    {
+        const auto found = m_particlesByElement.find(element);
+        if (found == m_particlesByElement.end() || !m_particles)
+        {
+            return false;
+        }
+        const Verlet::Particle& particle = m_particles->GetParticle(found->second);
+        const Vector2 moved = particle.GetPosition() - particle.GetPreviousPosition();
+        return std::fabs(moved.x) > kAtRest || std::fabs(moved.y) > kAtRest;
+    };
+    const TwoDElementList& elements = m_definition->GetElements();
+    for (int32_t i = 0; i < static_cast<int32_t>(elements.size()); ++i)
+    {
+        const TwoDElement& element = *elements[static_cast<size_t>(i)];
+        if (!element.IsInGroupMask(m_groupMask))
+        {
+            continue;
+        }
+        bool atWork = false;
+        switch (element.GetType())
+        {
+        case TwoDElementType::RigidBody:
+            if (const b2Body* body = GetBodyOfElement(i))
+            {
+                atWork = body->IsAwake() && (body->GetLinearVelocity().LengthSquared() > kAtRest ||
+                                             std::fabs(body->GetAngularVelocity()) > kAtRest);
+            }
+            break;
+        case TwoDElementType::DistanceJoint:
+        case TwoDElementType::FrictionJoint:
+        case TwoDElementType::PrismaticJoint:
+        case TwoDElementType::RevoluteJoint:
+        case TwoDElementType::WeldJoint:
+        case TwoDElementType::PulleyJoint:
+        case TwoDElementType::GearJoint:
+            // The joint's hold on its bodies in the last world step.
+            if (const b2Joint* joint = GetJointOfElement(i))
+            {
+                atWork = joint->GetReactionForce(perSecond).LengthSquared() > kAtRest ||
+                         std::fabs(joint->GetReactionTorque(perSecond)) > kAtRest;
+            }
+            break;
+        case TwoDElementType::VerletParticle:
+            atWork = particleMoved(i);
+            break;
+        case TwoDElementType::VerletStick:
+        {
+            const auto& stick = static_cast<const VerletStick&>(element);
+            atWork = particleMoved(stick.GetParticleA()) || particleMoved(stick.GetParticleB());
+            break;
+        }
+        case TwoDElementType::VerletSpring:
+        {
+            const auto& spring = static_cast<const VerletSpring&>(element);
+            atWork = particleMoved(spring.GetParticleA()) || particleMoved(spring.GetParticleB());
+            break;
+        }
+        case TwoDElementType::VerletForce:
+            atWork = particleMoved(static_cast<const VerletForce&>(element).GetParticle());
+            break;
+        case TwoDElementType::VerletPositionConstraint:
+            atWork =
+                particleMoved(static_cast<const VerletPositionConstraint&>(element).GetParticle());
+            break;
+        case TwoDElementType::VerletBodyConstraint:
+            atWork = particleMoved(static_cast<const VerletBodyConstraint&>(element).GetParticle());
+            break;
+        case TwoDElementType::PuppetElement:
+            atWork = FindRenderNode(i) >= 0;
+            break;
+        case TwoDElementType::PuppetNodeLink:
+            atWork =
+                FindRenderNode(static_cast<const PuppetNodeLink&>(element).GetPuppetElement()) >= 0;
+            break;
+        case TwoDElementType::Bone:
+            atWork = GetBoneOfElement(i) >= 0;
+            break;
+        case TwoDElementType::BoneTwoVerletLink:
+        {
+            const auto& link = static_cast<const BoneTwoVerletLinkElement&>(element);
+            atWork = GetBoneOfElement(link.GetBone()) >= 0 &&
+                     (particleMoved(link.GetParticleA()) || particleMoved(link.GetParticleB()));
+            break;
+        }
+        default:
+            break;
+        }
+        if (atWork)
+        {
+            CensusRun(CensusCategory::PhysicsElement, static_cast<int32_t>(element.GetType()));
+        }
+    }
 }

@@ -228,6 +228,11 @@ private:
     void SendAnimationState(ObjectId scene, RenderBuffer& buffer);
     void RunUpdatingBodies(ObjectId scene, RenderBuffer& buffer);
     void DriveLineJointMotors();
+    // Reports to the census (core/Census.h) each element kind at work in
+    // this update: a body or particle moved, a joint pushed on its bodies, a
+    // Verlet part's particles moved, a link, bone or shown puppet placed.
+    // Pushes report themselves as they push. Only while a census listens.
+    void CountElementsAtWork() const;
     // Where the ray meets the puppet's plane; false when it runs parallel.
     bool RayPoint(const Vector3& origin, const Vector3& direction, Vector2& point) const;
     bool IsOwnBody(const b2Body* body) const;
@@ -260,6 +265,7 @@ private:
     std::vector<PhysicsRenderNode> m_renderNodes;
     std::vector<PhysicsBone> m_bones;
     std::map<int32_t, int32_t> m_bonesByElement;
+    std::map<int32_t, int32_t> m_particlesByElement;
     int32_t m_rootBone = -1;
     int32_t m_grabberId = -1;
     b2MouseJoint* m_grabJoint = nullptr;

@@ -18,7 +18,6 @@
 #include "animation/physics/UpdatingBody.h"
 #include "animation/physics/VerletElements.h"
 #include "animation/physics/VerletParticleSystem.h"
-#include "core/Census.h"
 #include "core/Hash.h"
 #include "core/Log.h"
 #include "core/Rng.h"
@@ -121,13 +120,12 @@ private:
     float m_scale;
     bool m_mirror;
     Pose2D m_position;
-    std::map<int32_t, int32_t> m_particlesByElement;
 };
 
 int32_t PhysicsPuppetBuilder::ParticleOf(int32_t index) const
 {
-    const auto found = m_particlesByElement.find(index);
-    return found != m_particlesByElement.end() ? found->second : -1;
+    const auto found = m_puppet.m_particlesByElement.find(index);
+    return found != m_puppet.m_particlesByElement.end() ? found->second : -1;
 }
 
 Vector2 PhysicsPuppetBuilder::ScaledMirrored(const Vector2& point) const
@@ -161,8 +159,6 @@ void PhysicsPuppetBuilder::Build(Verlet::Actuator* actuator1, Verlet::Actuator* 
         }
     };
 
-    each([](TwoDElement& e, int32_t)
-         { CensusRun(CensusCategory::PhysicsElement, static_cast<int32_t>(e.GetType())); });
     each(
         [&](TwoDElement& e, int32_t i)
         {
@@ -659,7 +655,7 @@ void PhysicsPuppetBuilder::BuildVerletParticle(const VerletParticle& e, int32_t 
     info->userValue = e.GetUserValue();
     particles.SetParticleUserData(particle, info.get());
     m_puppet.m_particleInfos.push_back(std::move(info));
-    m_particlesByElement[index] = particle;
+    m_puppet.m_particlesByElement[index] = particle;
 }
 
 void PhysicsPuppetBuilder::BuildVerletConstraint(TwoDElement& e)

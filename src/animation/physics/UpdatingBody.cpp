@@ -8,6 +8,7 @@
 #include "animation/physics/PhysicsPuppet.h"
 #include "animation/physics/PuppetLinkElements.h"
 #include "animation/physics/VerletParticleSystem.h"
+#include "core/Census.h"
 #include "core/Hash.h"
 #include "core/Rng.h"
 #include "render/commands/RenderBuffer.h"
@@ -366,6 +367,7 @@ void Push::Update(PhysicsPuppet& puppet, ObjectId, RenderBuffer&)
         const float spin = sign * strength * a * 0.1f * scale;
         if (body->GetType() == b2_dynamicBody)
         {
+            CensusRun(CensusCategory::PhysicsElement, static_cast<int32_t>(TwoDElementType::Push));
             body->ApplyLinearImpulse(b2Vec2(impulse.x, impulse.y), body->GetPosition(), true);
             body->ApplyAngularImpulse(spin, true);
         }

@@ -80,6 +80,11 @@ public:
     // can); the executable sets one frame of 60 a second so that a backend
     // that does not wait for the display does not spin a core.
     void SetFramePacing(float seconds) { m_framePacing = seconds; }
+    // The size the window is made with (1280 x 720 unless set): tools that
+    // take pictures of another shape set it before Init, since SDL's
+    // offscreen driver keeps drawing at the size the window was made with.
+    // Sizes outside 64..8192 are ignored.
+    void SetInitialWindowSize(int32_t width, int32_t height);
 
     // Whole-file status codes.
     static constexpr int32_t kLoadComplete = 1;
@@ -140,4 +145,6 @@ private:
     void* m_frameHookContext = nullptr;
     float m_framePacing = 0.0f;
     bool m_headlessFullscreenLogged = false;
+    int32_t m_initialWidth = 1280;
+    int32_t m_initialHeight = 720;
 };

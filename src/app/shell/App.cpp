@@ -3,6 +3,7 @@
 #include "animation/AnimationResources.h"
 #include "app/loc/Localization.h"
 #include "app/loc/StringPool.h"
+#include "core/Census.h"
 #include "core/CommandLine.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
@@ -115,6 +116,7 @@ bool App::SelectLanguage()
     const int32_t fromSwitches = LanguageOfSwitches();
     if (fromSwitches >= 0)
     {
+        CensusRun(CensusCategory::CommandLineSwitch, -1, "language");
         index = fromSwitches;
     }
     if (!IsLanguageSupported(index))

@@ -9,6 +9,7 @@
 #include "app/input/InputManager.h"
 #include "app/shell/FrameCapture.h"
 #include "app/shell/RenderWindow.h"
+#include "core/Census.h"
 #include "core/CommandLine.h"
 #include "core/Log.h"
 #include "core/Vector.h"
@@ -80,6 +81,7 @@ int32_t Game::Initialize()
 
     if (!InitializeFileSystem())
     {
+        m_startupFailure = StartupFailure::Archive;
         return StartupStatus::DataMissing;
     }
     m_fileSystemUp = true;
@@ -88,6 +90,7 @@ int32_t Game::Initialize()
     if (!renderInterface || renderInterface->GetDevice() == nullptr)
     {
         Log(kLogAlways, kLogGraphics, "The render interface could not be created");
+        m_startupFailure = StartupFailure::GraphicsDevice;
         return StartupStatus::DataMissing;
     }
     m_systemModules =
@@ -95,6 +98,7 @@ int32_t Game::Initialize()
                               GetStringPool(), CreateSoundManager());
     if (!m_systemModules)
     {
+        m_startupFailure = StartupFailure::EngineModules;
         return StartupStatus::DataMissing;
     }
 
@@ -122,6 +126,7 @@ void Game::ChooseCapturePath(const std::string& preferences)
             "The last frame will not be saved: \"%s\" is not a plain .png file name", name.c_str());
         return;
     }
+    CensusRun(CensusCategory::CommandLineSwitch, -1, "lastframe");
     m_capturePath = preferences + name;
 }
 

@@ -65,6 +65,23 @@ struct StartupStatus
     };
 };
 
+// What stopped a start-up that returned DataMissing: the archive (or the
+// language it holds), or, with the archive open, the graphics device or the
+// engine's modules. The player's message says which (StartupMessage).
+enum class StartupFailure : int32_t
+{
+    None,
+    Archive,
+    GraphicsDevice,
+    EngineModules,
+};
+
+// What the player is shown when the start-up returned DataMissing: the
+// archive's message, with where the game looked for the archive, or, when
+// the archive was found, what failed instead. Reads the process's file
+// system for the archive's folder; main thread.
+std::string StartupMessage(StartupFailure failure);
+
 // Clears the process-wide running flag: the current frame finishes, later
 // frames do nothing and the main loop ends.
 void RequestQuit();
@@ -113,6 +130,8 @@ public:
     const std::string& GetCapturePath() const { return m_capturePath; }
     // Whether the front end started (false after a failed game-thread start).
     bool DidGameThreadStart() const { return m_gameThreadStarted; }
+    // What stopped the start-up; None after a start that went through.
+    StartupFailure GetStartupFailure() const { return m_startupFailure; }
 
     // ---- Virtual slots ----
     virtual bool InitializeFileSystem() = 0;
@@ -226,6 +245,7 @@ private:
     std::vector<InputEvent> m_frameEvents;
     bool m_onlineStarted = false;
     bool m_fileSystemUp = false;
+    StartupFailure m_startupFailure = StartupFailure::None;
     bool m_gameThreadStarted = false;
     bool m_shutdownSeen = false;
     std::string m_capturePath;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Census.h"
 #include "core/CommandLine.h"
 #include "core/Log.h"
 #include "core/LogNotice.h"
@@ -47,23 +48,12 @@ std::string Trimmed(const char* value)
     return text;
 }
 
+// The language row's switch: every language switch counts under it.
+constexpr const char* kLanguageRow = "french";
+
 bool IsKnown(const std::string& name)
 {
-    for (const GameSwitch& entry : kSwitches)
-    {
-        if (name == entry.name)
-        {
-            return true;
-        }
-    }
-    for (const char* other : kAlsoKnown)
-    {
-        if (name == other)
-        {
-            return true;
-        }
-    }
-    return false;
+    return GameSwitchCensusName(name) != nullptr;
 }
 
 // "0", "1" or "2" (as strtol reads it), nothing else.
@@ -80,6 +70,35 @@ bool IsUsableLogLevel(const std::string& text)
 }
 
 } // namespace
+
+const char* GameSwitchCensusName(const std::string& name)
+{
+    for (const GameSwitch& entry : kSwitches)
+    {
+        if (name == entry.name)
+        {
+            return name == kLanguageRow ? "language" : entry.name;
+        }
+    }
+    for (const char* other : kAlsoKnown)
+    {
+        if (name == other)
+        {
+            return name == "-help" ? "help" : "language";
+        }
+    }
+    return nullptr;
+}
+
+std::vector<const char*> GameSwitchCensusNames()
+{
+    std::vector<const char*> names;
+    for (const GameSwitch& entry : kSwitches)
+    {
+        names.push_back(GameSwitchCensusName(entry.name));
+    }
+    return names;
+}
 
 const GameSwitch* GetGameSwitches(int& count)
 {
@@ -120,7 +139,11 @@ int ReportSwitchProblems()
     int said = 0;
     for (const std::string& name : CommandLine::GetNames())
     {
-        if (!IsKnown(name))
+        if (const char* counted = GameSwitchCensusName(name))
+        {
+            CensusCount(CensusCategory::CommandLineSwitch, -1, counted);
+        }
+        else
         {
             LogNotice(kLogInit, "Unknown switch -%s: ignored (--help lists the switches)",
                       name.c_str());
@@ -148,6 +171,11 @@ int ReportSwitchProblems()
             LogNotice(kLogInit, "-loglevel takes 0, 1 or 2, not \"%s\": level 0 is used",
                       value.c_str());
             ++said;
+        }
+        else
+        {
+            // The log was opened at this level just before.
+            CensusRun(CensusCategory::CommandLineSwitch, -1, "loglevel");
         }
     }
     return said;

@@ -8,6 +8,7 @@
 //
 // Main thread only, after CommandLine::Parse.
 #include <string>
+#include <vector>
 
 struct GameSwitch
 {
@@ -27,4 +28,14 @@ std::string SwitchHelpText();
 
 // Says one line (LogNotice) per switch that is not the game's and per value
 // of "gpu" or "loglevel" that is unusable; returns how many lines it said.
+// Counts each switch of the game's given as made in the census, and a
+// usable log level as run.
 int ReportSwitchProblems();
+
+// The census's name (CensusCategory::CommandLineSwitch) of the switch
+// `name`: its row of the table, "language" for every language switch, "help"
+// for --help too; null for a switch the game does not take. The places that
+// act on a switch report it as run under this name.
+const char* GameSwitchCensusName(const std::string& name);
+// Every such name, once each, in the table's order.
+std::vector<const char*> GameSwitchCensusNames();

@@ -16,6 +16,7 @@
 #include "app/shell/GameSwitches.h"
 #include "app/shell/Program.h"
 #include "app/shell/RenderWindow.h"
+#include "core/Census.h"
 #include "core/CommandLine.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/FileSourceRegistry.h"
@@ -31,31 +32,56 @@ namespace
 
 constexpr const char* kCompany = "Torve Entertainment Inc";
 constexpr const char* kControllerMappings = "gamecontrollerdb.txt";
-constexpr int32_t kInitialWidth = 1280;
-constexpr int32_t kInitialHeight = 720;
+constexpr int32_t kSmallestWindow = 64;
+constexpr int32_t kLargestWindow = 8192;
 constexpr const char* kArchiveMessage =
     "Unable to intialize the game.\nPlease make sure to run the game from the directory with the "
     "data.torve file.";
 
-// The archive message with the folder the game looked in: the game reads the
-// archive beside its executable, which is not always the folder it was run
-// from, so the player is told where to put it.
-std::string ArchiveMessage()
+} // namespace
+
+std::string StartupMessage(StartupFailure failure)
 {
     std::string message = kArchiveMessage;
     const ConsoleFileSystem* files = GetFileSystem();
     const std::string path = files != nullptr ? files->GetArchivePath() : std::string();
+    std::string folder;
     if (!path.empty())
     {
         const std::filesystem::path file(path);
         std::error_code failed;
         const std::filesystem::path whole = std::filesystem::absolute(file, failed);
-        const std::string folder = (failed ? file : whole).parent_path().string();
-        message += "\nThe game looked for it in " +
-                   (folder.empty() ? std::string("the folder it was run from") : folder);
+        folder = (failed ? file : whole).parent_path().string();
+    }
+    const std::string where = folder.empty() ? std::string("the folder it was run from") : folder;
+    switch (failure)
+    {
+    case StartupFailure::GraphicsDevice:
+        // The archive was there: telling the player where it was looked for
+        // would send them after the wrong fault.
+        message += "\nThe archive was found in " + where +
+                   ", but the graphics device could not be created (the log says why; -gpu "
+                   "recording starts without drawing)";
+        break;
+    case StartupFailure::EngineModules:
+        message += "\nThe archive was found in " + where +
+                   ", but the engine's modules could not start (the log says why)";
+        break;
+    default:
+        // The game reads the archive beside its executable, which is not
+        // always the folder it was run from, so the player is told where to
+        // put it.
+        if (!path.empty())
+        {
+            message += "\nThe game looked for it in " + where;
+        }
+        break;
     }
     return message;
 }
+
+namespace
+{
 
 // The window's events, passed to the game object.
 class GameEventSink : public window::EventSink
@@ -187,6 +213,7 @@ bool Platform::Init()
 {
     if (CommandLine::HasArgument("no_xinput"))
     {
+        CensusRun(CensusCategory::CommandLineSwitch, -1, "no_xinput");
         SDL_SetHint("SDL_XINPUT_ENABLED", "0");
     }
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC |
@@ -223,11 +250,11 @@ bool Platform::Init()
     }
     ReportSwitchProblems();
 
-    m_windowWidth = kInitialWidth;
-    m_windowHeight = kInitialHeight;
+    m_windowWidth = m_initialWidth;
+    m_windowHeight = m_initialHeight;
     const uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | PrepareWindowForRendering();
     m_window = SDL_CreateWindow("Loading...", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                kInitialWidth, kInitialHeight, flags);
+                                m_initialWidth, m_initialHeight, flags);
     if (m_window == nullptr)
     {
         Log(kLogAlways, kLogSDL, "SDL_CreateWindow Error: %s", SDL_GetError());
@@ -293,7 +320,8 @@ int32_t Platform::Run()
     }
     case StartupStatus::DataMissing:
     case StartupStatus::DataUnreadable:
-        window::ShowErrorMessage("Error", ArchiveMessage().c_str(), m_window);
+        window::ShowErrorMessage("Error", StartupMessage(m_game->GetStartupFailure()).c_str(),
+                                 m_window);
         break;
     case StartupStatus::ClientNotRunning:
         window::ShowErrorMessage(
@@ -335,6 +363,17 @@ bool Platform::PumpEvents()
     }
     m_game->Frame();
     return quit || !IsGameRunning();
+}
+
+void Platform::SetInitialWindowSize(int32_t width, int32_t height)
+{
+    if (width < kSmallestWindow || width > kLargestWindow || height < kSmallestWindow ||
+        height > kLargestWindow)
+    {
+        return;
+    }
+    m_initialWidth = width;
+    m_initialHeight = height;
 }
 
 void Platform::GetWindowSize(int32_t& width, int32_t& height) const

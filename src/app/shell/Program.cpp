@@ -11,6 +11,7 @@
 #include "app/shell/Fjellbrand.h"
 #include "app/shell/Game.h"
 #include "app/shell/GameSwitches.h"
+#include "core/Census.h"
 #include "core/CommandLine.h"
 #include "core/Log.h"
 #include "core/LogNotice.h"
@@ -191,6 +192,8 @@ int RunProgram(int argc, const char* const* argv, PlatformSetup setup, void* con
     CommandLine::Parse(arguments.c_str());
     if (WantsSwitchHelp())
     {
+        CensusCount(CensusCategory::CommandLineSwitch, -1, "help");
+        CensusRun(CensusCategory::CommandLineSwitch, -1, "help");
         std::fputs(SwitchHelpText().c_str(), stdout);
         std::fflush(stdout);
         return 0;

@@ -278,7 +278,7 @@ ComboExtension::ComboExtension(Entity* entity, const ComboExtensionTemplate* com
 const ComboNode* ComboExtension::FindNextCombo(const ComboSituation& situation)
 {
     // The extension's work: the entity manager has no update of it to count.
-    CensusRun(CensusCategory::EntityExtension, GetType());
+    CensusExtensionAtWork(GetType());
     Entity* entity = GetEntity();
     const ComboNode* start = entity->IsInState(Combo::kId) ? m_currentNode : nullptr;
     if (entity->GetTemplate()->GetKind() != EntityKind::Player)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Census.h"
 #include "core/Rng.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/characters/VisualTransform.h"
@@ -92,6 +93,8 @@ Wake::Wake(Entity* entity, const WakeExtensionTemplate& wakeTemplate)
 
 void Wake::OnEnter()
 {
+    // The wake's template does its work here: the entrance it describes.
+    CensusRun(CensusCategory::ExtensionTemplate, ExtensionType::Wake);
     Entity& entity = *GetEntity();
     m_timeLeft = m_template.duration;
     m_done = false;

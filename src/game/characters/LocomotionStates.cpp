@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/Census.h"
 #include "game/characters/CharacterSupport.h"
 #include "game/characters/GameplayHelpers.h"
 #include "game/characters/PhysicsExtension.h"
@@ -143,6 +144,9 @@ void Move::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const GameCamera
     {
         return;
     }
+    // The controller's template builds no extension: its work is the
+    // walking fighter's states it adds, this one first among them.
+    CensusRun(CensusCategory::ExtensionTemplate, ExtensionType::CharacterController);
     Entity& entity = *GetEntity();
     if (!m_physics->IsOnGround())
     {

@@ -1,6 +1,7 @@
 #include "game/characters/WakeExtension.h"
 
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/Log.h"
@@ -106,6 +107,7 @@ const EntityTemplate* WakeTypeExtensionTemplate::PickVariant(int32_t wakeType, R
     {
         return nullptr;
     }
+    CensusRun(CensusCategory::ExtensionTemplate, ExtensionType::WakeType);
     return candidates[static_cast<size_t>(rng.Next()) % candidates.size()];
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/Census.h"
 #include "game/levels/AttackPatternTemplate.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/Simulation.h"
@@ -15,21 +14,6 @@ bool ByNode(const std::pair<const AttackPatternNode*, size_t>& a,
     return a.first < b.first;
 }
 
-// A node updated in a playing pattern counts as run in the census, and so do
-// the folders above it, which hold no instance of their own.
-void CountRun(const AttackPatternNode* node)
-{
-    if (!CensusActive())
-    {
-        return;
-    }
-    CensusRun(CensusCategory::AttackPatternNode, node->GetKind());
-    for (const AttackPatternNode* up = node->GetParent();
-         up != nullptr && up->GetKind() == AttackPatternNodeKind::Folder; up = up->GetParent())
-    {
-        CensusRun(CensusCategory::AttackPatternNode, up->GetKind());
-    }
-}
 } // namespace
 
 AttackPatternInstance::AttackPatternInstance(const AttackPatternTemplate& patternTemplate,
@@ -145,7 +129,6 @@ bool AttackPatternInstance::Update(SimulationContext* context, ObjectId scene, R
     const bool facing = followCamera || m_facing;
     for (const auto& instance : m_nodes)
     {
-        CountRun(instance->GetNode());
         instance->Update(update, scene, buffer, camera, Matrix44Multiply(instance->local, m_world),
                          facing);
     }

@@ -1,5 +1,6 @@
 #include "game/levels/AttackPatternNodeInstance.h"
 
+#include "core/Census.h"
 #include "core/Color.h"
 #include "core/Rng.h"
 #include "core/Timer.h"
@@ -91,6 +92,26 @@ AttackPatternNodeInstance::AttackPatternNodeInstance(const AttackPatternNode* no
 void AttackPatternNodeInstance::Update(const AttackPatternUpdateContext&, ObjectId, RenderBuffer&,
                                        const Camera*, const Matrix&, bool)
 {
+    // A root's or a static transform's work is the place it gives its
+    // children, which the pattern works out while it is enabled.
+    if (IsEnabled())
+    {
+        CountWork();
+    }
+}
+
+void AttackPatternNodeInstance::CountWork() const
+{
+    if (!CensusActive())
+    {
+        return;
+    }
+    CensusRun(CensusCategory::AttackPatternNode, m_node->GetKind());
+    for (const AttackPatternNode* up = m_node->GetParent();
+         up != nullptr && up->GetKind() == AttackPatternNodeKind::Folder; up = up->GetParent())
+    {
+        CensusRun(CensusCategory::AttackPatternNode, up->GetKind());
+    }
 }
 
 void AttackPatternNodeInstance::Stop(const AttackPatternUpdateContext&, ObjectId, RenderBuffer&) {}
@@ -119,6 +140,7 @@ void AttackPatternNodeAreaAttackInstance::Update(const AttackPatternUpdateContex
     if (Simulation* simulation = SimulationOf(context))
     {
         // Every peer runs the pattern itself, so the attack stays local.
+        CountWork();
         simulation->GetAreaAttacks().SpawnAreaAttack(
             m_attack->attack, PositionOf(world), m_attack->sameFacing ? facing : !facing,
             context.ownerId, context.ownerId, context.ownerKind, true);
@@ -177,6 +199,7 @@ void AttackPatternNodeSpawnEntityInstance::Update(const AttackPatternUpdateConte
     {
         return;
     }
+    CountWork();
     if (auto* visuals =
             dynamic_cast<VisualsExtension*>(entity->GetExtension(ExtensionType::Visuals)))
     {
@@ -202,6 +225,7 @@ void AttackPatternNodeColorGradingInstance::Update(const AttackPatternUpdateCont
     }
     if (IsEnabled())
     {
+        CountWork();
         const float weight = properties.GetFloat(AttackPatternProperty::Weight);
         if (!m_object.IsValid())
         {
@@ -244,6 +268,7 @@ void AttackPatternNodeVignetteInstance::Update(const AttackPatternUpdateContext&
 {
     if (IsEnabled())
     {
+        CountWork();
         const float weight = properties.GetFloat(AttackPatternProperty::Weight);
         if (!m_object.IsValid())
         {
@@ -295,6 +320,7 @@ void AttackPatternNodePuppetInstance::Update(const AttackPatternUpdateContext& c
         Stop(context, scene, buffer);
         return;
     }
+    CountWork();
     Matrix transform = world;
     if (m_puppet->visualMode == 1)
     {

@@ -57,6 +57,12 @@ public:
     Matrix local;
 
 protected:
+    // Called where the node does its work (an attack loosed, an entity
+    // spawned, an override or a puppet shown, a transform placed for its
+    // children): counts it as run in the census, and the folders above it,
+    // which hold no instance of their own.
+    void CountWork() const;
+
     const AttackPatternNode* m_node;
     AttackPatternNodeInstance* m_parent;
 };

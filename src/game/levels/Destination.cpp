@@ -134,6 +134,7 @@ Destination::Destination(ITemplateLoader& loader, const VoyageDescription& descr
             {
                 // Start points count only in the first section, and not when
                 // the level starts on the longboat.
+                CensusRun(CensusCategory::ExtensionTemplate, ExtensionType::Startpoint);
                 uint16_t id = 0;
                 simulation->SpawnEntity(id, placement.entityTemplate, placement.position);
             }

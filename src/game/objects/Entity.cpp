@@ -160,10 +160,6 @@ void Entity::Spawn(ObjectId scene, RenderBuffer& buffer, const GameCamera* view)
     {
         CensusRun(CensusCategory::EntityTemplate, m_template->GetFilenameId());
         CensusRun(CensusCategory::TemplateKind, TemplateType::Entity);
-        for (const auto& [type, extensionTemplate] : m_template->GetExtensionTemplates())
-        {
-            CensusRun(CensusCategory::ExtensionTemplate, type);
-        }
     }
 }
 

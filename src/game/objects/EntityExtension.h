@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Census.h"
 #include "render/ObjectId.h"
 
 class BinaryReader;
@@ -135,6 +136,15 @@ private:
     int32_t m_type;
     uint8_t m_quickIndex;
 };
+
+// An extension of `type` did its work (an update, a combo chosen): counted
+// in the census for its kind and for the template it was built from, whose
+// settings that work reads.
+inline void CensusExtensionAtWork(int32_t type)
+{
+    CensusRun(CensusCategory::EntityExtension, type);
+    CensusRun(CensusCategory::ExtensionTemplate, type);
+}
 
 // The extension type ids that code tests for.
 struct ExtensionType

@@ -103,7 +103,6 @@ void GroupTemplate::Load(BinaryReader& reader, ITemplateLoader& loader)
 void GroupTemplate::CollectSpawns(int32_t difficulty, int32_t progress, int32_t playerCount,
                                   Rng& rng, std::vector<const EntityTemplate*>& out) const
 {
-    CensusRun(CensusCategory::TemplateKind, TemplateType::Group);
     int32_t level = 0;
     if (levelMode == GroupLevelMode::Difficulty || levelMode == GroupLevelMode::Progress)
     {
@@ -124,6 +123,8 @@ void GroupTemplate::CollectSpawns(int32_t difficulty, int32_t progress, int32_t 
     }
     const std::vector<GroupEntry>& entries = levels[static_cast<size_t>(level)];
     const GroupEntry& entry = entries[static_cast<size_t>(rng.Next()) % entries.size()];
+    // The group's work: a line-up for the wave to spawn.
+    CensusRun(CensusCategory::TemplateKind, TemplateType::Group);
     out.insert(out.end(), entry.soloList.begin(), entry.soloList.end());
     if (playerCount > 1)
     {

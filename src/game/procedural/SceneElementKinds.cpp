@@ -77,11 +77,11 @@ void SceneElementPuppet::Load(BinaryReader& reader, ITemplateLoader&, RecordRead
 
 void SceneElementPuppet::Spawn(SceneSpawnContext& context, IProceduralResult& result) const
 {
-    CensusRun(CensusCategory::SceneElement, GetKind());
     if (puppet == 0)
     {
         return;
     }
+    CensusRun(CensusCategory::SceneElement, GetKind());
     Rng& rng = context.rng;
     const Color color = LerpVector4(colorA, colorB, rng.NextFloat());
     const float startTime = rng.NextRange(timeMin, timeMax);
@@ -137,11 +137,11 @@ void SceneElementImage::Load(BinaryReader& reader, ITemplateLoader&, RecordReadS
 
 void SceneElementImage::Spawn(SceneSpawnContext& context, IProceduralResult& result) const
 {
-    CensusRun(CensusCategory::SceneElement, GetKind());
     if (texture == 0 || columns < 1 || rows < 1)
     {
         return;
     }
+    CensusRun(CensusCategory::SceneElement, GetKind());
     const float w = aspect * size * widthScale;
     const float h = size;
     Matrix flip;
@@ -202,9 +202,9 @@ void SceneElementModel::Load(BinaryReader& reader, ITemplateLoader&, RecordReadS
 
 void SceneElementModel::Spawn(SceneSpawnContext& context, IProceduralResult& result) const
 {
-    CensusRun(CensusCategory::SceneElement, GetKind());
     if (model != 0)
     {
+        CensusRun(CensusCategory::SceneElement, GetKind());
         result.AddModel(model, WorldTransform(context), spawnFlags, layer);
     }
 }
@@ -227,9 +227,9 @@ void SceneElementVisFX::Load(BinaryReader& reader, ITemplateLoader&, RecordReadS
 void SceneElementVisFX::Spawn(SceneSpawnContext& context, IProceduralResult& result) const
 {
     // Counted by the type it was read as: its GetKind reads the sound's.
-    CensusRun(CensusCategory::SceneElement, SceneElementType::VisFX);
     if (effect != 0)
     {
+        CensusRun(CensusCategory::SceneElement, SceneElementType::VisFX);
         result.AddVisFX(effect, WorldTransform(context));
     }
 }
@@ -251,9 +251,9 @@ void SceneElementSound::Load(BinaryReader& reader, ITemplateLoader&, RecordReadS
 
 void SceneElementSound::Spawn(SceneSpawnContext& context, IProceduralResult& result) const
 {
-    CensusRun(CensusCategory::SceneElement, GetKind());
     if (cue != 0)
     {
+        CensusRun(CensusCategory::SceneElement, GetKind());
         result.AddSound(cue, WorldTransform(context));
     }
 }
@@ -298,11 +298,11 @@ void SceneElementProcedural::Load(BinaryReader& reader, ITemplateLoader& loader,
 
 void SceneElementProcedural::Spawn(SceneSpawnContext& context, IProceduralResult& result) const
 {
-    CensusRun(CensusCategory::SceneElement, GetKind());
     if (proceduralTemplate == nullptr)
     {
         return;
     }
+    CensusRun(CensusCategory::SceneElement, GetKind());
     const Matrix world = Matrix44Multiply(GetLocalTransform(), context.matrix);
     const Matrix correction = GetAxisMode() == 0 ? MatrixRotationX(-kPi / 2.0f) : Matrix::Identity;
     const Matrix start = Matrix44Multiply(correction, world);
@@ -367,7 +367,6 @@ void SceneElementEntity::Load(BinaryReader& reader, ITemplateLoader& loader, Rec
 void SceneElementEntity::CollectEntities(SceneSpawnContext& context,
                                          std::vector<EntityPlacement>& placements) const
 {
-    CensusRun(CensusCategory::SceneElement, GetKind());
     const float draw = context.rng.NextFloat();
     if (candidates.empty())
     {
@@ -392,6 +391,7 @@ void SceneElementEntity::CollectEntities(SceneSpawnContext& context,
     const Matrix& local = GetLocalTransform();
     const Vector4 origin = TransformVector4(
         Vector4(local.m[12], local.m[13], local.m[14], local.m[15]), context.matrix);
+    CensusRun(CensusCategory::SceneElement, GetKind());
     placements.push_back({chosen, Vector3(origin.x, origin.y, origin.z)});
 }
 

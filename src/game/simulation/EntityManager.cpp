@@ -737,7 +737,7 @@ void EntityManager::UpdateExtensionsOfType(size_t order, ObjectId scene, RenderB
     while (i < list.size())
     {
         EntityExtension* extension = list[i];
-        CensusRun(CensusCategory::EntityExtension, extension->GetType());
+        CensusExtensionAtWork(extension->GetType());
         extension->Update(scene, buffer, view);
         if (m_extensionSetChanges == changes)
         {

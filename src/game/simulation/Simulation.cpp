@@ -926,6 +926,7 @@ void Simulation::HandleMessage(const NetEvent& event)
         if (entity != nullptr && entity->GetTemplate() != nullptr &&
             entity->GetTemplate()->GetReplicationMode() == ReplicationMode::Shared)
         {
+            CensusActedOn(event);
             m_entityManager->RemoveEntityNow(m.GetEntityId());
         }
         break;
@@ -942,6 +943,7 @@ void Simulation::HandleMessage(const NetEvent& event)
         const auto* hooks = FindTemplateHooks<PickupTemplateHooks>(pickup, kPickupType);
         if (hooks != nullptr)
         {
+            CensusActedOn(event);
             hooks->ApplyPickup(*this, *pickup, m.GetPickerEntityId());
         }
         break;
@@ -958,6 +960,7 @@ void Simulation::HandleMessage(const NetEvent& event)
                                                      ExtensionType::ContextTarget);
         if (target != nullptr && target->CanActivate(m.GetActivatorEntityId()))
         {
+            CensusActedOn(event);
             m_session->BroadcastMessage(
                 std::make_shared<HostSimulationContextActivate>(
                     m_simulationId, m.GetTargetEntityId(), m.GetActivatorEntityId()),
@@ -976,6 +979,7 @@ void Simulation::HandleMessage(const NetEvent& event)
                                                      ExtensionType::ContextTarget);
         if (target != nullptr)
         {
+            CensusActedOn(event);
             target->QueueActivation(m.GetActivatorEntityId());
         }
         break;
@@ -1000,6 +1004,7 @@ void Simulation::HandleMessage(const NetEvent& event)
                                  : 0;
         if (keys >= 1 && target->Unlock(actor))
         {
+            CensusActedOn(event);
             m_session->SendMessage(client, std::make_shared<HostSimulationUseKey>(actor), 0);
         }
         break;
@@ -1011,6 +1016,7 @@ void Simulation::HandleMessage(const NetEvent& event)
         const Entity* player = GetEntity(actor);
         if (fromHost && player != nullptr && player->IsLocallyOwned())
         {
+            CensusActedOn(event);
             OnKeyUsed(actor);
         }
         break;

@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include "core/Census.h"
 #include "core/CommandLine.h"
 #include "platform/gl/GlBackend.h"
 #include "platform/gl/GlSwapChain.h"
@@ -64,7 +65,14 @@ BackendKind BackendKindFromName(const char* name, BackendKind fallback)
 
 BackendKind ChosenBackendKind()
 {
-    return BackendKindFromName(CommandLine::GetString("gpu"), BackendKind::OpenGL);
+    const char* given = CommandLine::GetString("gpu");
+    const BackendKind kind = BackendKindFromName(given, BackendKind::OpenGL);
+    // The switch chose the backend only when it named one.
+    if (given != nullptr && kind == BackendKindFromName(given, BackendKind::Recording))
+    {
+        CensusRun(CensusCategory::CommandLineSwitch, -1, "gpu");
+    }
+    return kind;
 }
 
 uint32_t PrepareWindowFor(BackendKind kind)

@@ -4,6 +4,7 @@
 
 #include "app/loc/Localization.h"
 #include "core/BitStream.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/Log.h"
@@ -488,6 +489,7 @@ void InGameState::RecreateCarryOver()
         {
             continue;
         }
+        CensusRun(CensusCategory::ExtensionTemplate, ExtensionType::PersistentObject);
         Entity* holder = nullptr;
         Entity* rider = nullptr;
         if (objectTemplate->GetExtensionTemplate(ExtensionType::GrabObject) != nullptr &&

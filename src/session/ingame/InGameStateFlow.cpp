@@ -114,6 +114,7 @@ bool InGameState::HandleMessage(const NetEvent& event)
         }
         if (credited)
         {
+            CensusActedOn(event);
             m_overlays->QueueTreasure(treasure);
         }
         return true;
@@ -123,6 +124,7 @@ bool InGameState::HandleMessage(const NetEvent& event)
         const auto* message = dynamic_cast<const HostSimulationShowBossIntro*>(event.message.get());
         if (event.clientId == Simulation::kHostClient && message != nullptr)
         {
+            CensusActedOn(event);
             m_overlays->ShowBossIntro(message->GetImageId(), message->GetTextId(),
                                       message->GetDuration());
         }

@@ -240,6 +240,7 @@ void VoyageEndState::OnNetEvent(const NetEvent& event)
         {
             return;
         }
+        CensusActedOn(event);
         m_resultsReceived[static_cast<size_t>(slot)] = true;
         // A peer's results are its word alone: each is shown no higher than
         // what this machine saw the player could have gathered.
@@ -275,6 +276,7 @@ void VoyageEndState::OnNetEvent(const NetEvent& event)
         // clone the player panels again.
         if (event.clientId == 0 && m_phase == 0)
         {
+            CensusActedOn(event);
             CompareOwnResults(*table);
             ShowResults(*table);
         }
@@ -284,6 +286,7 @@ void VoyageEndState::OnNetEvent(const NetEvent& event)
         const int32_t slot = ready->GetPlayerIndex();
         if (SenderOwnsSlot(event, slot))
         {
+            CensusActedOn(event);
             m_readySent[static_cast<size_t>(slot)] = true;
         }
     }

@@ -497,6 +497,7 @@ void OverworldMapState::OnNetEvent(const NetEvent& event)
         }
         return;
     }
+    CensusActedOn(event);
     m_selection = update->GetMapNodeIndex();
     m_availability = update->GetProgressFlags();
 }

@@ -239,6 +239,7 @@ bool PlayerSlots::HandleNetEvent(const NetEvent& event)
             }
             return true;
         }
+        CensusActedOn(event);
         const int32_t wanted = PeerCharacterClass(static_cast<uint32_t>(request->GetCharacter()));
         int32_t& reservation = m_reservations[static_cast<size_t>(request->GetPlayerIndex())];
         if (!slot->HasCharacter() && wanted != CharacterClass::None)

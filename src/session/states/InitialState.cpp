@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/PlatformEvent.h"
+#include "core/Census.h"
 #include "core/CommandLine.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
@@ -36,6 +37,7 @@ InitialState::InitialState(FrontEnd* frontEnd) : FrontEndState(frontEnd)
             char* end = nullptr;
             const long long value = std::strtoll(text, &end, 10);
             m_lobby = end != text ? static_cast<uint64_t>(value) : 0;
+            m_lobbyFromSwitch = true;
             // The value runs to the next switch, blanks included.
             while (end != nullptr && (*end == ' ' || *end == '\t'))
             {
@@ -76,6 +78,7 @@ void InitialState::OnPlatformEvent(const PlatformEvent& event)
     if (event.type == PlatformEventType::LobbyJoinRequested && IsValidPlatformId(event.data))
     {
         m_lobby = event.data;
+        m_lobbyFromSwitch = false;
     }
 }
 
@@ -178,6 +181,10 @@ void InitialState::Update(const RenderThreadEventList& events, PooledRenderBuffe
             auto* online = dynamic_cast<OnlineState*>(m_frontEnd->GetState(3));
             if (IsValidPlatformId(m_lobby) && online != nullptr)
             {
+                if (m_lobbyFromSwitch)
+                {
+                    CensusRun(CensusCategory::CommandLineSwitch, -1, "connect_lobby");
+                }
                 online->RequestInviteSession(m_lobby);
                 m_frontEnd->ChangeState(3, false);
                 m_lobby = 0;

@@ -47,4 +47,6 @@ private:
     float m_elapsed = 0.0f;
     UIElement* m_loadingIcon;
     uint64_t m_lobby = 0;
+    // The lobby came from the switch "connect_lobby" (not an invitation).
+    bool m_lobbyFromSwitch = false;
 };

@@ -9,6 +9,7 @@
 #include "session/states/InitialState.h"
 #include "session/states/OnlineState.h"
 #include "ui/elements/Puppet.h"
+#include "ui/elements/UIAnimation.h"
 #include "ui/frontend/Dialog.h"
 #include "ui/frontend/FrontEnd.h"
 #include "ui/widgets/Label.h"
@@ -83,6 +84,12 @@ void PressStartSubState::Update(const RenderThreadEventList&, PooledRenderBuffer
 {
     if (m_ready)
     {
+        const UIAnimationPlayer* showing = m_pressA != nullptr ? m_pressA->GetPlayer() : nullptr;
+        if (!m_promptTold && (showing == nullptr || !showing->IsRunning()))
+        {
+            m_promptTold = true;
+            Log(kLogAlways, kLogGeneral, "%s", kPromptShownLine);
+        }
         return;
     }
     m_timer -= FrontEnd::kStepTime;

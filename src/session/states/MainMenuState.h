@@ -37,6 +37,9 @@ class PressStartSubState : public MainMenuSubState
 {
 public:
     static constexpr float kFirstShowSeconds = 5.0f;
+    // Logged (at every level) the first time the prompt has shown whole:
+    // what a headless run waits for before it stops the game.
+    static constexpr const char* kPromptShownLine = "The main menu waits for a press of start";
 
     explicit PressStartSubState(MainMenuState* owner);
     void OnEnter(PooledRenderBuffer& buffer) override;
@@ -51,6 +54,7 @@ private:
     UIElement* m_pressA;
     UIElement* m_saving;
     bool m_firstShow = true;
+    bool m_promptTold = false;
     float m_timer = 0.0f;
 };
 

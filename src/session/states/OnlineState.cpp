@@ -4,6 +4,7 @@
 
 #include "app/PlatformServices.h"
 #include "app/loc/Localization.h"
+#include "core/Census.h"
 #include "core/Log.h"
 #include "core/Timer.h"
 #include "net/GameMessages.h"
@@ -386,6 +387,7 @@ void OnlineState::OnClientEvent(const NetEvent& event)
             const auto* message = dynamic_cast<const HostMarkAsCompleted*>(event.message.get());
             if (event.clientId == 0 && message != nullptr)
             {
+                CensusActedOn(event);
                 ApplyDestinationCompleted(message->GetDestinationId(), message->GetFlag());
             }
             return;
@@ -395,6 +397,7 @@ void OnlineState::OnClientEvent(const NetEvent& event)
             const auto* message = dynamic_cast<const HostUnlockDoor*>(event.message.get());
             if (event.clientId == 0 && message != nullptr)
             {
+                CensusActedOn(event);
                 const uint64_t mask = message->GetUnlockFlags();
                 for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
                 {
@@ -414,6 +417,7 @@ void OnlineState::OnClientEvent(const NetEvent& event)
                 m_slots->IsLocal(static_cast<uint32_t>(message->GetPlayerIndex())) &&
                 TakeKillCredit(event.clientId))
             {
+                CensusActedOn(event);
                 GetCurrentSubState()->CreditKill(event.clientId,
                                                  static_cast<uint32_t>(message->GetPlayerIndex()));
             }

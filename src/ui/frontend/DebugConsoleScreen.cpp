@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/input/InputEvent.h"
+#include "core/Census.h"
 #include "core/Hash.h"
 #include "core/Log.h"
 #include "core/StringUtil.h"
@@ -97,6 +98,9 @@ void DebugConsoleScreen::Open()
     }
     m_open = true;
     m_frontEnd->ShowScreen(m_screen);
+    // The console takes every key as typed: left mapped to a player's
+    // buttons, the bound letters (the L of LOGLEVEL) would never reach it.
+    m_frontEnd->SetKeyboardMappingEnabled(false);
     RefreshLines(false);
 }
 
@@ -108,6 +112,7 @@ void DebugConsoleScreen::Close()
     }
     m_open = false;
     m_frontEnd->HideScreen(m_screen);
+    m_frontEnd->SetKeyboardMappingEnabled(true);
 }
 
 void DebugConsoleScreen::ClampView()
@@ -159,7 +164,9 @@ void DebugConsoleScreen::RegisterVariable(const std::shared_ptr<ConsoleVariableB
 {
     if (variable)
     {
-        m_variables[HashName(variable->GetName().c_str())] = variable;
+        const uint32_t hash = HashName(variable->GetName().c_str());
+        CensusRegister(CensusCategory::ConsoleCommand, hash, variable->GetName().c_str());
+        m_variables[hash] = variable;
     }
 }
 
@@ -179,7 +186,9 @@ void DebugConsoleScreen::RegisterFunction(const std::shared_ptr<ConsoleFunction>
 {
     if (function)
     {
-        m_functions[HashName(function->GetName().c_str())] = function;
+        const uint32_t hash = HashName(function->GetName().c_str());
+        CensusRegister(CensusCategory::ConsoleCommand, hash, function->GetName().c_str());
+        m_functions[hash] = function;
     }
 }
 
@@ -211,6 +220,12 @@ void DebugConsoleScreen::PrintHelp()
     }
 }
 
+void DebugConsoleScreen::CountRun(uint32_t hash)
+{
+    CensusCount(CensusCategory::ConsoleCommand, hash);
+    CensusRun(CensusCategory::ConsoleCommand, hash);
+}
+
 void DebugConsoleScreen::ExecuteLine(const std::string& text)
 {
     if (text.empty())
@@ -230,6 +245,7 @@ void DebugConsoleScreen::ExecuteLine(const std::string& text)
     const uint32_t whole = HashName(line.c_str());
     if (auto found = m_variables.find(whole); found != m_variables.end())
     {
+        CountRun(whole);
         std::string value;
         found->second->ToString(value);
         EchoLogLine("%s = %s", found->second->GetName().c_str(), value.c_str());
@@ -239,6 +255,7 @@ void DebugConsoleScreen::ExecuteLine(const std::string& text)
     {
         // Hold the function: running it may unregister it.
         std::shared_ptr<ConsoleFunction> function = found->second;
+        CountRun(whole);
         function->Execute({});
         return;
     }
@@ -271,8 +288,10 @@ void DebugConsoleScreen::ExecuteLine(const std::string& text)
     const uint32_t hash = HashName(name.c_str());
     if (auto found = m_variables.find(hash); found != m_variables.end())
     {
+        CensusCount(CensusCategory::ConsoleCommand, hash);
         if (found->second->Parse(value))
         {
+            CensusRun(CensusCategory::ConsoleCommand, hash);
             std::string shown;
             found->second->ToString(shown);
             EchoLogLine("%s = %s", found->second->GetName().c_str(), shown.c_str());
@@ -304,6 +323,7 @@ void DebugConsoleScreen::ExecuteLine(const std::string& text)
         }
         // Hold the function: running it may unregister it.
         std::shared_ptr<ConsoleFunction> function = found->second;
+        CountRun(hash);
         function->Execute(arguments);
         return;
     }

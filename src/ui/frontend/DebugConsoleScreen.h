@@ -93,6 +93,9 @@ private:
     void HistoryPrevious();
     void HistoryNext();
     void Complete();
+    // A line named the registered variable or function and it acted:
+    // counted as made and run in the census.
+    static void CountRun(uint32_t hash);
 
     FrontEnd* m_frontEnd;
     int32_t m_screen;

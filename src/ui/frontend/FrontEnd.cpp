@@ -6,6 +6,7 @@
 #include "app/PlatformServices.h"
 #include "app/loc/StringPool.h"
 #include "app/saves/KeyValueStore.h"
+#include "core/Census.h"
 #include "core/CommandLine.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
@@ -79,6 +80,7 @@ void FrontEnd::Start(PooledRenderBuffer& buffer, int32_t initialState)
 
     if (m_showFps)
     {
+        CensusRun(CensusCategory::CommandLineSwitch, -1, "showfps");
         SpawnStatisticsLabel(buffer);
     }
     buffer.PushResendAspectRatioEventMessage();
@@ -109,6 +111,7 @@ void FrontEnd::OnInputEvent(const InputEvent& event)
     if (m_console && m_consoleKeyEnabled && !m_console->IsOpen() &&
         event.kind == InputEventType::KeyDown && event.key == kConsoleKey)
     {
+        CensusRun(CensusCategory::CommandLineSwitch, -1, "console");
         m_console->Open();
         return;
     }

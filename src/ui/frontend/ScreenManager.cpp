@@ -6,6 +6,7 @@
 
 #include "app/loc/StringPool.h"
 #include "core/BinaryReader.h"
+#include "core/Census.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/MemoryStream.h"
@@ -75,7 +76,12 @@ void ScreenManager::LoadAll(const char* folder, ConsoleFileSystem* fileSystem)
         {
             continue;
         }
-        LoadScreen(file.data, file.size, ScreenNameOf(registered));
+        const int32_t index = LoadScreen(file.data, file.size, ScreenNameOf(registered));
+        if (index >= 0)
+        {
+            m_fileIds.resize(m_screens.size(), 0);
+            m_fileIds[static_cast<size_t>(index)] = id;
+        }
         if (file.owned)
         {
             delete[] file.data;
@@ -194,6 +200,11 @@ void ScreenManager::Show(PooledRenderBuffer& buffer, int32_t index)
     if (screen == nullptr)
     {
         return;
+    }
+    // Every screen file is loaded up front; the one shown is put to use.
+    if (static_cast<size_t>(index) < m_fileIds.size())
+    {
+        CensusRun(CensusCategory::DataFile, m_fileIds[static_cast<size_t>(index)]);
     }
     const bool wasVisible = IsVisible(screen);
     Unlink(screen);

@@ -104,6 +104,8 @@ private:
     void Unlink(const UIScreen* screen);
 
     std::vector<std::unique_ptr<UIScreen>> m_screens;
+    // Each screen's file, by index (0 for one loaded from memory).
+    std::vector<uint32_t> m_fileIds;
     std::vector<UIScreen*> m_visible;
     bool m_skinPending = true;
     std::weak_ptr<UISkin> m_skin;

@@ -10,6 +10,7 @@
 #include "ShellTestKit.h"
 #include "app/PlatformServices.h"
 #include "app/input/InputManager.h"
+#include "core/ConsoleFileSystem.h"
 #include "render/commands/SystemModules.h"
 #include "support/LogCapture.h"
 
@@ -155,13 +156,15 @@ TEST_F(GameTest, StartUpStatusesSayWhatFailed)
         bool renderInterface;
         int32_t status;
         const char* line;
+        StartupFailure failure;
     };
     const Case cases[] = {
         {"online client not running", false, true, true, StartupStatus::ClientNotRunning,
-         "Unable to initialize Steam!"},
-        {"no archive", true, false, true, StartupStatus::DataMissing, nullptr},
+         "Unable to initialize Steam!", StartupFailure::None},
+        {"no archive", true, false, true, StartupStatus::DataMissing, nullptr,
+         StartupFailure::Archive},
         {"no render interface", true, true, false, StartupStatus::DataMissing,
-         "The render interface could not be created"},
+         "The render interface could not be created", StartupFailure::GraphicsDevice},
     };
     for (const Case& c : cases)
     {
@@ -175,6 +178,7 @@ TEST_F(GameTest, StartUpStatusesSayWhatFailed)
         game.fileSystemOpens = c.archiveOpens;
         game.renderInterfaceMade = c.renderInterface;
         EXPECT_EQ(game.Initialize(), c.status);
+        EXPECT_EQ(game.GetStartupFailure(), c.failure);
         unsetenv("FJ_ONLINE_CLIENT_RUNNING");
         EXPECT_EQ(game.GetSystemModules(), nullptr);
         EXPECT_EQ(game.GetServices(), nullptr);
@@ -190,6 +194,26 @@ TEST_F(GameTest, StartUpStatusesSayWhatFailed)
                                   ? std::vector<std::string>{"ShutdownFileSystem"}
                                   : std::vector<std::string>{});
     }
+}
+
+// The player's message after a failed start names the folder the archive
+// was looked for in when the archive failed, and when it was found says
+// what failed instead, never sending the player after the archive.
+TEST(StartupMessageTest, SaysWhereTheArchiveWasLookedForOrWhatFailedInstead)
+{
+    EXPECT_FALSE(InitFileSystemAt("/nonexistent/data.torve"));
+    const std::string archive = StartupMessage(StartupFailure::Archive);
+    const std::string device = StartupMessage(StartupFailure::GraphicsDevice);
+    const std::string modules = StartupMessage(StartupFailure::EngineModules);
+    ShutdownFileSystem();
+    const std::string advice = "Unable to intialize the game.\nPlease make sure to run the game "
+                               "from the directory with the data.torve file.\n";
+    EXPECT_EQ(archive, advice + "The game looked for it in /nonexistent");
+    EXPECT_EQ(device, advice + "The archive was found in /nonexistent, but the graphics device "
+                               "could not be created (the log says why; -gpu recording starts "
+                               "without drawing)");
+    EXPECT_EQ(modules, advice + "The archive was found in /nonexistent, but the engine's modules "
+                                "could not start (the log says why)");
 }
 
 TEST_F(GameTest, AFailedGameThreadStartIsLoggedAndEndsTheLoop)

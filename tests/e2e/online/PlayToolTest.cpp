@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,6 +72,102 @@ TEST(PlayToolTest, HelpTellsTheOptionsTheLinesAndTheScriptLanguage)
         EXPECT_NE(told.find(what), std::string::npos) << what << "\n" << told;
     }
     EXPECT_NE(told.find(e2e::kScriptLanguage), std::string::npos) << told;
+}
+
+// fjplay run with `args`, its standard error joined to its output: all it
+// tells, and its exit status.
+std::pair<std::string, int> RunPlayTool(const std::vector<std::string>& args)
+{
+    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>&1", PlayTool()};
+    shell.insert(shell.end(), args.begin(), args.end());
+    fjtest::ChildProcess tool("/bin/sh", shell);
+    EXPECT_TRUE(tool.IsStarted());
+    const std::string told = AllItTells(tool);
+    return {told, tool.Stop(0, 60s)};
+}
+
+// An option given wrongly says which, what is wrong with it and what to
+// give, before anything runs; so does a script that cannot be read.
+TEST(PlayToolTest, AWrongOptionOrScriptSaysWhatIsWrongAndWhatToDo)
+{
+    fjtest::TempDir folder;
+    const std::string script = folder.File("script.txt");
+    std::ofstream(script) << "wait state MainMenu\n";
+    const std::string typo = folder.File("typo.txt");
+    std::ofstream(typo) << "wait state MainMenu\npress Retrun\n";
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string said;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--script", script, "--gpu", "gl"},
+         "fjplay: unknown option \"--gpu\" (fjplay --help "
+         "lists the options; the program's own switches go "
+         "after --)",
+         2},
+        {{"--script", script, "--timeout"}, "fjplay: --timeout needs a value", 2},
+        {{"--script", script, "--timeout", "soon"},
+         "fjplay: --timeout takes seconds of game time above 0, not \"soon\"",
+         2},
+        {{"--script", script, "--loss", "2"},
+         "fjplay: --loss takes a share of the packets from 0 to 1, not \"2\"",
+         2},
+        {{"--script", script, "--window", "960"},
+         "fjplay: --window takes a width and a height from 64 to 8192 joined by x (960x720 for "
+         "4:3 pictures), not \"960\"",
+         2},
+        {{"--script", script, "--tour", "fjord"},
+         "fjplay: --tour takes ruin, the one tour fjplay plays itself, not \"fjord\"",
+         2},
+        {{"--timeout", "5"}, "fjplay: no script to play: --script <file> names it", 2},
+        {{"--script", folder.File("none.txt")},
+         "failure the script " + folder.File("none.txt") +
+             " cannot be read: No such file or directory\nexit 2\n",
+         2},
+        {{"--script", typo},
+         "failure " + typo +
+             " line 2: \"press Retrun\": no key is named "
+             "\"Retrun\": keys are SDL's key names",
+         2},
+    };
+    for (const Case& c : cases)
+    {
+        const auto [told, status] = RunPlayTool(c.args);
+        EXPECT_NE(told.find(c.said), std::string::npos) << c.said << "\n" << told;
+        EXPECT_EQ(status, c.status) << told;
+    }
+}
+
+// A capture on the recording backend is refused before the program starts,
+// saying what to run it with; and a failed run ends with the status it
+// returns, never the program's 0 beside a failure.
+TEST(PlayToolTest, ACaptureOnTheRecordingBackendAndAFailedRunSayWhyAndEndWithOne)
+{
+    fjtest::TempDir folder;
+    const std::string capture = folder.File("capture.txt");
+    std::ofstream(capture) << "wait state MainMenu\ncapture title\n";
+    auto [told, status] = RunPlayTool({"--script", capture, "--", "-gpu", "recording"});
+    EXPECT_NE(told.find("failure line 2: capture saves what the window shows, and the recording "
+                        "backend (-gpu recording) draws nothing: run the game with -gpu gl\n"
+                        "exit 1\n"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("state "), std::string::npos) << "the program ran\n" << told;
+    EXPECT_EQ(status, 1) << told;
+
+    // The program leaves cleanly (status 0), but the script's wait for a
+    // state that never comes failed first.
+    const std::string never = folder.File("never.txt");
+    std::ofstream(never) << "wait state MainMenu\nwait state CharacterSelect\n";
+    std::tie(told, status) =
+        RunPlayTool({"--script", never, "--timeout", "10", "--", "-gpu", "recording"});
+    EXPECT_NE(told.find("failure line 2: state CharacterSelect never came"), std::string::npos)
+        << told;
+    EXPECT_NE(told.find("\nexit 1\n"), std::string::npos) << told;
+    EXPECT_EQ(told.find("exit 0"), std::string::npos) << told;
+    EXPECT_EQ(status, 1) << told;
 }
 
 // Standard input that is not a test's pipe (nohup and CI give /dev/null, or

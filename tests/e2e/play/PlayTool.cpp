@@ -36,6 +36,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../CaptureLookahead.h"
 #include "../LevelLooks.h"
 #include "../PlayDriver.h"
 #include "../voyage/RuinTour.h"
@@ -69,7 +70,14 @@ constexpr const char* kHelp =
     "  --pictures <folder>      where \"capture\" saves its pictures (made when\n"
     "                           missing); without it the run's preference folder.\n"
     "                           A capture that cannot be saved fails the run.\n"
-    "                           Pictures need the OpenGL backend: -- -gpu gl\n"
+    "                           Pictures need the OpenGL backend (-- -gpu gl), and\n"
+    "                           with this option only the frames shortly before\n"
+    "                           each capture are drawn (the rest play undrawn),\n"
+    "                           which the software renderer needs to keep pace\n"
+    "  --drawn-before <frames>  with --pictures, how many frames before each\n"
+    "                           capture are drawn (30), or all: every frame\n"
+    "  --window <w>x<h>         the window's size (1280x720); the pictures take\n"
+    "                           it, 960x720 for 4:3 ones\n"
     "  --timeout <s>            how long a wait may take, in game time (90)\n"
     "  --pace <r>               never let the game time run ahead of r times the\n"
     "                           real time (0, the default: as fast as it can), so\n"
@@ -115,12 +123,14 @@ constexpr const char* kHelp =
     "                                 holds the facts named after it); without a fact,\n"
     "                                 the step was reached with none changed (every\n"
     "                                 half second, and the step after a change)\n"
-    "  failure <text>                 the script could not be played\n"
+    "  failure <text>                 the script could not be read or played: what\n"
+    "                                 went wrong, and what to do about it\n"
     "  trouble <log line>             a log line that reports a fault, or a\n"
     "                                 disagreement with a peer the game saw\n"
     "  tail <log line>                the end of the log, after a failure\n"
     "  fell <entity>                  on \"fall\": this machine's player fell\n"
-    "  exit <status>                  the program ended\n"
+    "  exit <status>                  the run ended with this status, fjplay's own:\n"
+    "                                 the program's, or 1 when the script failed\n"
     "\n"
     "What it reads on standard input, a line each:\n"
     "\n"
@@ -562,10 +572,36 @@ int Usage()
     std::fprintf(stderr, "usage: fjplay --script <file> [--service host:port --user-id <n> "
                          "--name <s>] [--loss <p> --duplicate <p> --jitter-ms <n> --seed <n>] "
                          "[--timeout <s>] [--pace <r>] [--census <tour>] [--pictures <folder>] "
-                         "[--tour ruin] [--echo] "
+                         "[--drawn-before <frames>] [--window <w>x<h>] [--tour ruin] [--echo] "
                          "[-- <program arguments>]\n"
                          "fjplay --help tells what each does, and the script language\n");
     return 2;
+}
+
+// An option given wrongly: says what is wrong and what to give instead,
+// then the usage.
+int Refuse(const std::string& why)
+{
+    std::fprintf(stderr, "fjplay: %s\n", why.c_str());
+    return Usage();
+}
+
+// A number of the whole option's text, within [low, high].
+bool ReadNumber(const char* text, double low, double high, double& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && errno == 0 && std::isfinite(value) && value >= low &&
+           value <= high;
+}
+
+bool ReadWhole(const char* text, uint64_t high, uint64_t& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(text, &end, 10);
+    return end != text && *end == '\0' && errno == 0 && text[0] != '-' && value <= high;
 }
 
 } // namespace
@@ -581,6 +617,10 @@ int main(int argc, char** argv)
     // Takes a census and writes it as census-<tour>.tsv in the working folder.
     std::string censusTour;
     std::string pictures;
+    // With pictures, only the frames just before each capture are drawn.
+    int32_t drawnBefore = e2e::kDrawnBeforeCapture;
+    int32_t windowWidth = 0;
+    int32_t windowHeight = 0;
     bool ruinTour = false;
     for (int i = 1; i < argc; ++i)
     {
@@ -600,11 +640,24 @@ int main(int argc, char** argv)
             std::printf("%sThe script language:\n\n%s", kHelp, e2e::kScriptLanguage);
             return 0;
         }
+        static const std::set<std::string> kWithValue = {
+            "--script",    "--service",   "--user-id", "--name",    "--loss",
+            "--duplicate", "--jitter-ms", "--seed",    "--timeout", "--pace",
+            "--census",    "--pictures",  "--tour",    "--window",  "--drawn-before"};
+        if (kWithValue.count(flag) == 0)
+        {
+            return Refuse("unknown option \"" + flag +
+                          "\" (fjplay --help lists the options; the program's own switches go "
+                          "after --)");
+        }
         if (i + 1 >= argc)
         {
-            return Usage();
+            return Refuse(flag + " needs a value");
         }
         const char* value = argv[++i];
+        const std::string given = std::string(" not \"") + value + "\"";
+        double number = 0.0;
+        uint64_t whole = 0;
         if (flag == "--script")
         {
             scriptPath = value;
@@ -615,35 +668,58 @@ int main(int argc, char** argv)
         }
         else if (flag == "--user-id")
         {
+            if (!ReadWhole(value, UINT64_MAX, whole) || whole == 0)
+            {
+                return Refuse("--user-id takes the user's number," + given);
+            }
             setenv("FJ_ONLINE_USER_ID", value, 1);
         }
         else if (flag == "--name")
         {
             setenv("FJ_ONLINE_PERSONA_NAME", value, 1);
         }
-        else if (flag == "--loss")
+        else if (flag == "--loss" || flag == "--duplicate")
         {
-            faults.lossRate = std::strtof(value, nullptr);
-        }
-        else if (flag == "--duplicate")
-        {
-            faults.duplicateRate = std::strtof(value, nullptr);
+            if (!ReadNumber(value, 0.0, 1.0, number))
+            {
+                return Refuse(flag + " takes a share of the packets from 0 to 1," + given);
+            }
+            (flag == "--loss" ? faults.lossRate : faults.duplicateRate) =
+                static_cast<float>(number);
         }
         else if (flag == "--jitter-ms")
         {
-            faults.jitterMicroseconds = std::strtoull(value, nullptr, 10) * 1000;
+            if (!ReadWhole(value, 60000, whole))
+            {
+                return Refuse("--jitter-ms takes whole milliseconds up to 60000," + given);
+            }
+            faults.jitterMicroseconds = whole * 1000;
         }
         else if (flag == "--seed")
         {
-            faults.seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+            if (!ReadWhole(value, UINT32_MAX, whole))
+            {
+                return Refuse("--seed takes a whole number up to 4294967295," + given);
+            }
+            faults.seed = static_cast<uint32_t>(whole);
         }
         else if (flag == "--timeout")
         {
-            timeout = std::strtod(value, nullptr);
+            if (!ReadNumber(value, 0.001, 86400.0, number))
+            {
+                return Refuse("--timeout takes seconds of game time above 0," + given);
+            }
+            timeout = number;
         }
         else if (flag == "--pace")
         {
-            pace = std::strtod(value, nullptr);
+            if (!ReadNumber(value, 0.0, 1000.0, number))
+            {
+                return Refuse("--pace takes a ratio of game time to real time, 0 (as fast as it "
+                              "can) or more," +
+                              given);
+            }
+            pace = number;
         }
         else if (flag == "--census")
         {
@@ -653,18 +729,49 @@ int main(int argc, char** argv)
         {
             pictures = value;
         }
-        else if (flag == "--tour" && std::string(value) == "ruin")
+        else if (flag == "--drawn-before")
         {
-            ruinTour = true;
+            if (std::string(value) == "all")
+            {
+                drawnBefore = -1;
+            }
+            else if (!ReadWhole(value, 1000000, whole))
+            {
+                return Refuse("--drawn-before takes a whole number of frames, or all," + given);
+            }
+            else
+            {
+                drawnBefore = static_cast<int32_t>(whole);
+            }
         }
-        else
+        else if (flag == "--window")
         {
-            return Usage();
+            const std::string size = value;
+            const size_t x = size.find('x');
+            uint64_t width = 0;
+            uint64_t height = 0;
+            if (x == std::string::npos || !ReadWhole(size.substr(0, x).c_str(), 8192, width) ||
+                !ReadWhole(size.substr(x + 1).c_str(), 8192, height) || width < 64 || height < 64)
+            {
+                return Refuse("--window takes a width and a height from 64 to 8192 joined by x "
+                              "(960x720 for 4:3 pictures)," +
+                              given);
+            }
+            windowWidth = static_cast<int32_t>(width);
+            windowHeight = static_cast<int32_t>(height);
+        }
+        else if (flag == "--tour")
+        {
+            if (std::string(value) != "ruin")
+            {
+                return Refuse("--tour takes ruin, the one tour fjplay plays itself," + given);
+            }
+            ruinTour = true;
         }
     }
     if (scriptPath.empty())
     {
-        return Usage();
+        return Refuse("no script to play: --script <file> names it");
     }
 
     // A standard descriptor started closed (`<&-`) would be taken by the
@@ -684,14 +791,23 @@ int main(int argc, char** argv)
     dup2(sink, 1);
     close(sink);
 
+    errno = 0;
     std::ifstream file(scriptPath);
+    const int openError = errno;
     std::stringstream script;
     script << file.rdbuf();
     e2e::PlayDriver driver;
     std::string error;
-    if (!file || !driver.Load(script.str(), error))
+    if (!file)
     {
-        Say("failure " + (file ? error : "cannot read " + scriptPath));
+        Say("failure the script " + scriptPath +
+            " cannot be read: " + std::strerror(openError != 0 ? openError : EIO));
+        Say("exit 2");
+        return 2;
+    }
+    if (!driver.Load(script.str(), error))
+    {
+        Say("failure " + scriptPath + " " + error);
         Say("exit 2");
         return 2;
     }
@@ -711,7 +827,10 @@ int main(int argc, char** argv)
             return 2;
         }
         driver.captureFolder = pictures;
+        driver.drawnBeforeCapture = drawnBefore;
     }
+    driver.windowWidth = windowWidth;
+    driver.windowHeight = windowHeight;
 
     // The ruin's watch, attached to a driver of its own whose hooks this
     // one's call: the meeting points stay the test's.
@@ -929,6 +1048,9 @@ int main(int argc, char** argv)
             Say("tail " + lines[i]);
         }
     }
-    Say("exit " + std::to_string(report.exitStatus));
-    return report.failure.empty() ? report.exitStatus : 1;
+    // The status this tool ends with: the program's, or 1 when the script
+    // failed whatever the program's own was.
+    const int status = report.failure.empty() ? report.exitStatus : 1;
+    Say("exit " + std::to_string(status));
+    return status;
 }

@@ -596,10 +596,7 @@ void Attach(e2e::PlayDriver& driver, LaterWatch& watch)
         // camera holds the crew within one view.
         if (player.controller != kLaterVoyageKeyboard)
         {
-            aim.x = watch.keyboardX;
-            aim.lane = -1;
-            aim.reach = 2.5f;
-            aim.strike = false;
+            e2e::KeepBeside(watch.keyboardX, -1, aim);
             return true;
         }
         watch.keyboardX = player.x;
@@ -695,8 +692,8 @@ void ExpectSailedAndPlayed(const e2e::PlayReport& report,
 // raft over the first water and the floe over the second, and the yeti,
 // beaten through its three phases by a crew that keeps out from under its
 // hands (each warrior's least health in the fight is printed); then the
-// current carries the crew straight on to the ruin, and the window is
-// closed there.
+// current carries the crew straight on to the ruin, with the treasure of
+// the yeti's hoard that lay in view, and the window is closed there.
 TEST(LaterVoyageTest, ThreePlayersCrossTheFjordBeatTheYetiAndSailOnToTheRuin)
 {
     e2e::PlayDriver driver;
@@ -734,6 +731,17 @@ TEST(LaterVoyageTest, ThreePlayersCrossTheFjordBeatTheYetiAndSailOnToTheRuin)
                                 [done](const e2e::CensusRow& row)
                                 { return row.name == done && row.made > 0; }))
             << done << " never happened";
+    }
+    // The yeti's hoard, left lying in view where the crew fought, travelled
+    // on with the crew to the ruin (a persistent object made again there).
+    {
+        const std::vector<e2e::CensusRow> rows = report.census.Rows();
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                                [](const e2e::CensusRow& row) {
+                                    return row.name == "PersistentObjectExtensionTemplate" &&
+                                           row.run > 0;
+                                }))
+            << "the yeti's hoard did not travel on to the ruin";
     }
     // Three landed; all three stood on the far side of the raft's water
     // once it had carried them over, with the raft back short of that bank;

@@ -182,6 +182,46 @@ TEST(PicturesTest, DrawingOnlyTheFramesBeforeEachCaptureSavesTheSamePictures)
     }
 }
 
+// A window asked for at another size is made at it, and the pictures take
+// it: a 4:3 window saves 960 by 720 pictures of the title. (In a process of
+// its own, as the pictures' runs above: the driver of the software renderer
+// keeps what it loaded until the process ends.)
+TEST(PicturesTest, APictureTakesTheSizeOfTheWindowAskedFor)
+{
+    fjtest::TempDir folder;
+    EXPECT_EXIT(
+        {
+            e2e::PlayDriver driver;
+            driver.timeoutSeconds = 1800.0;
+            driver.captureFolder = folder.Path();
+            driver.drawnBeforeCapture = e2e::kDrawnBeforeCapture;
+            driver.windowWidth = 960;
+            driver.windowHeight = 720;
+            std::string error;
+            const bool read =
+                driver.Load("wait state MainMenu\nwait 2\ncapture title\nclose\n", error);
+            const e2e::PlayReport report = driver.Run({"-gpu", "gl"});
+            if (!read || !report.failure.empty())
+            {
+                std::fprintf(stderr, "%s %s\n", error.c_str(), report.Summary().c_str());
+            }
+            std::_Exit(read && report.failure.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string png = ReadBytes(fs::path(folder.Path()) / "title.png");
+    ASSERT_GE(png.size(), 24u);
+    const auto word = [&png](size_t at)
+    {
+        return (static_cast<uint32_t>(static_cast<uint8_t>(png[at])) << 24) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 1])) << 16) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 2])) << 8) |
+               static_cast<uint32_t>(static_cast<uint8_t>(png[at + 3]));
+    };
+    // The header chunk's width and height, big-endian after the signature.
+    EXPECT_EQ(word(16), 960u);
+    EXPECT_EQ(word(20), 720u);
+}
+
 OnlineState* Online(App* game)
 {
     FrontEnd* frontEnd = game != nullptr ? game->GetFrontEnd() : nullptr;
@@ -490,10 +530,7 @@ struct Sights
         // Errands are the keyboard's; the pads' players keep near it.
         if (player.controller != kPicturesKeyboard)
         {
-            aim.x = keyboardX;
-            aim.lane = -1;
-            aim.reach = 2.5f;
-            aim.strike = false;
+            e2e::KeepBeside(keyboardX, -1, aim);
             return true;
         }
         keyboardX = player.x;

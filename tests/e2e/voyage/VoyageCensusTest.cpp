@@ -3,8 +3,10 @@
 // written reason (CensusExclusions.h). The tours write their tables beside
 // their output (census-<tour>.tsv, the online tours one a machine); this
 // check reads them after the tours have run (CTest runs it after them), and
-// refuses a table that is missing or older than the programs and data that
-// write it, so that it never passes on what an earlier build played.
+// refuses a table that is missing, older than the programs and data that
+// write it, or marked with another census run than the one CTest began
+// before the tours (CensusRun.cmake), so that it never passes on what an
+// earlier build, or an earlier run of this one, played.
 //
 // Kinds the sample voyage does not reach yet are listed in
 // CensusNotYetRun.txt beside this file, one "Category/name" a line: the
@@ -55,16 +57,6 @@ const char* const kTables[] = {
 // than any of them was written by an earlier build.
 const std::vector<std::string> kWriters = {"fj_e2e_voyage_tests", "fj_e2e_gallery_tests", "fjplay",
                                            "data.torve"};
-
-// Kinds the tours reach only as a fight goes, neither demanded nor reported:
-// the grapples of the first pad's player need a knocked-down grunt beside
-// them, and its slam one that survives the strike before it.
-const std::vector<e2e::CensusExclusion> kByChance = {
-    {CensusCategory::EntityState, "Grapple", "a grapple needs a knocked-down grunt at hand"},
-    {CensusCategory::EntityState, "GrappleAttack", "a grapple needs a knocked-down grunt at hand"},
-    {CensusCategory::EntityState, "GrappleSlam",
-     "the slam needs a held grunt that lives through the strike before it"},
-};
 
 // Every entity state class of the game, 46 of them: the census registers a
 // state as an entity adds it, so one that no tour's entity ever adds would
@@ -122,12 +114,15 @@ TEST(VoyageCensusTest, EveryKindTheGameRegistersRunsInTheTours)
 {
     const fs::path folder = fs::current_path();
     const fs::file_time_type built = e2e::NewestWriteTime(folder, kWriters);
+    const std::string run = e2e::CensusRunToken(folder);
+    ASSERT_NE(run, "") << "no census run was begun in " << folder
+                       << ": CTest begins one before the tours (ctest -R e2e_voyage_census)";
     e2e::CensusTable all;
     for (const char* tour : kTables)
     {
-        ASSERT_EQ(
-            e2e::ReadCensusTable(folder / ("census-" + std::string(tour) + ".tsv"), built, all),
-            "");
+        ASSERT_EQ(e2e::ReadCensusTable(folder / ("census-" + std::string(tour) + ".tsv"), built,
+                                       run, all),
+                  "");
     }
     std::printf("the tours together: %s", all.Format().c_str());
     std::string unregistered;
@@ -153,9 +148,7 @@ TEST(VoyageCensusTest, EveryKindTheGameRegistersRunsInTheTours)
     std::set<std::string> notYet = e2e::ReadKindList(FJ_CENSUS_NOT_YET_RUN);
     std::string unlisted;
     const std::vector<e2e::CensusExclusion> excluded = e2e::CensusExcluded();
-    std::vector<e2e::CensusExclusion> notDemanded = excluded;
-    notDemanded.insert(notDemanded.end(), kByChance.begin(), kByChance.end());
-    for (const std::string& kind : e2e::UnrunKinds(all, notDemanded))
+    for (const std::string& kind : e2e::UnrunKinds(all, excluded))
     {
         if (notYet.erase(kind) == 0)
         {
