@@ -24,6 +24,7 @@
 #include "game/characters/ContextActionExtension.h"
 #include "game/characters/HealthExtension.h"
 #include "game/characters/PlayableCharacterExtension.h"
+#include "game/characters/PlayerControls.h"
 #include "game/objects/GameTemplateLoader.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "platform/audio/SoundSystem.h"
@@ -355,9 +356,14 @@ TEST(SampleDataTest, EveryLanguageLoadsAndEnglishHoldsEveryStringTheGameLooksUp)
     {
         wanted.push_back(boss.nameText);
     }
-    for (int32_t id = 4800; id <= 4815; ++id) // key binding captions
+    // The controls pages' captions of every action and row.
+    for (const PlayerControl& control : PlayerControls())
     {
-        wanted.push_back(id);
+        wanted.push_back(control.caption);
+    }
+    for (const PlayerControlGroup& group : PlayerControlGroups())
+    {
+        wanted.push_back(group.caption);
     }
     for (int32_t id = 5400; id <= 5444; ++id) // achievement texts
     {

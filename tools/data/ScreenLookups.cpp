@@ -299,10 +299,12 @@ std::vector<ScreenLookup> Make()
         .Numbered(T::Label, "LabelInviteKick%d", 0, 2)
         .Numbered(T::StaticArt, "StaticArtCharacter%d", 0, 2);
     Adder{out, "ControlsScreen", ""}
-        .Add(T::StaticArt, {"StaticArtXBox", "StaticArtPS4"})
-        .Add(T::Label, {"LabelBlockKeys", "LabelSuperKeys", "LabelMoveKeys", "LabelGrabKeys",
-                        "LabelLightAttackKeys", "LabelHeavyAttackKeys", "LabelHealKeys",
-                        "LabelJumpKeys", "LabelEmoteKeys"});
+        .Add(T::Panel, {"StaticArtXBox", "StaticArtPS4"})
+        .Add(T::Label,
+             {"LabelMoveKeys", "LabelJumpKeys", "LabelLightAttackKeys", "LabelHeavyAttackKeys",
+              "LabelSpecialKeys", "LabelGrabKeys", "LabelBlockKeys", "LabelFlaskKeys",
+              "LabelSuperKeys", "LabelTauntKeys", "LabelWarStompKeys"})
+        .Numbered(T::Label, "LabelCaption%d", 0, 10);
     Adder{out, "OptionsKeyboardPressKeyScreen", ""}.Add(T::Label, {"LabelAction"});
     Adder{out, "ProgressReset", ""}
         .Add(T::Panel, {"PanelCharacter"})
