@@ -80,8 +80,9 @@ const StringEntry kFrontEnd[] = {
     {203, "End the voyage for everyone?"},
     {204, "Quit the voyage?"},
     {205, "Ready"},
-    {1000, "%s joined the crew"},
-    {1001, "%s left the crew"},
+    // Short, for the narrow column of messages left of the players' cards.
+    {1000, "%s joined"},
+    {1001, "%s left"},
     {1002, "Looking for a crew..."},
     {1007, "Gathering your crew..."},
     {1513, "Controller disconnected. Reconnect it to keep playing."},
@@ -170,6 +171,12 @@ const StringEntry kScreens[] = {
     {9239, "\\bA Choose"},
     {9240, "\\bs \\bS Look through the crew"},
     {9241, "\\bA Set sail"},
+    // A free seat while the keyboard plays and no pad is there to take it.
+    {9242, "Join with a pad"},
+    // A class another player of the crew has chosen.
+    {9243, "Taken by %s"},
+    // On the map, under the chosen destination's name.
+    {9244, "%s opens once the island before it is won"},
     // Labels that the game fills in show nothing until it does.
     {9299, ""},
 };

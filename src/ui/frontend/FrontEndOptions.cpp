@@ -175,6 +175,12 @@ bool FrontEnd::KeyboardGlyphs(ButtonGlyphSetSender::KeyGlyphs& out) const
     return true;
 }
 
+bool FrontEnd::ShowsKeyboardGlyphs() const
+{
+    ButtonGlyphSetSender::KeyGlyphs keys{};
+    return KeyboardGlyphs(keys);
+}
+
 void FrontEnd::KeyGlyphsOfBindings(ButtonGlyphSetSender::KeyGlyphs& out) const
 {
     // Enter and Space always press the bottom face button and Escape the
