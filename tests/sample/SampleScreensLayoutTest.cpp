@@ -1253,6 +1253,53 @@ TEST_F(SampleScreensLayoutTest, EveryNoticeFitsItsBoxAndTheBoxFitsTheLongestNoti
         << " high and a prompt " << confirmBottom - confirmTop << " high";
 }
 
+// A dialog's words stand in the middle of its panel: every label that
+// centres its text across more than half of a dialog's panel, directly in
+// it, is itself centred in the panel, so that a short text ("Quit the
+// voyage?") is not drawn off to one side of its box. (Narrow labels at a
+// side, the tabs' keys, keep their place.)
+TEST_F(SampleScreensLayoutTest, EveryDialogsCentredTextStandsInTheMiddleOfItsPanel)
+{
+    const struct
+    {
+        const char* screen;
+        const char* panel;
+    } dialogs[] = {{"GeneralDialog", "PanelDialog"},
+                   {"InGameMenuOptions", "PanelMenu"},
+                   {"OnlineMenu", "PanelHost"},
+                   {"ControlsScreen", "PanelControls"},
+                   {"OptionsKeyboardPressKeyScreen", "PanelPressKey"},
+                   {"ProgressReset", "PanelReset"},
+                   {"OptionsV2Screen", "PanelOptions"}};
+    int32_t checked = 0;
+    for (const auto& dialog : dialogs)
+    {
+        SCOPED_TRACE(dialog.screen);
+        UIScreen* const screen = LaidOut(dialog.screen);
+        ASSERT_NE(screen, nullptr);
+        const auto* panel =
+            static_cast<const Panel*>(sampletest::FindBelow(*screen->GetRoot(), dialog.panel));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->GetType(), UIElementType::Panel);
+        const float middle = panel->GetLayoutWidth() / 2.0f;
+        for (const auto& child : panel->GetChildren())
+        {
+            if (child->GetType() != UIElementType::Label ||
+                static_cast<const Label&>(*child).GetHorizontalAlignment() != 1 ||
+                child->GetLayoutWidth() <= middle)
+            {
+                continue;
+            }
+            ++checked;
+            EXPECT_NEAR(child->GetLayoutX() + child->GetLayoutWidth() / 2.0f, middle, 1.0f)
+                << NameOf(*child) << " is centred "
+                << middle - child->GetLayoutX() - child->GetLayoutWidth() / 2.0f
+                << " units left of its panel's middle";
+        }
+    }
+    EXPECT_GE(checked, 7);
+}
+
 // The character select's hint of how to look through the crew takes one
 // line, its buttons' icons and all: wrapped, it left its last word alone.
 TEST_F(SampleScreensLayoutTest, TheCharacterSelectsHintTakesOneLine)

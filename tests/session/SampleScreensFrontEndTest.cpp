@@ -312,9 +312,22 @@ public:
         Activate("ButtonOptions");
         auto* options = m->frontEnd->GetDialogs().Get<OptionsV2Dialog>(DialogId::Options);
         ASSERT_TRUE(options->IsShown());
+        // The menu's box and the title's logo, larger together than the
+        // dialog, step aside while it is open rather than show round it.
+        UIElement* menuBox = m->frontEnd->FindScreenElement(
+            m->frontEnd->GetScreenIndex("MainMenuOptions"), "PanelMenu");
+        UIElement* logo = m->frontEnd->FindScreenElement(
+            m->frontEnd->GetScreenIndex("MainMenuForeground"), "fj_logo");
+        ASSERT_TRUE(menuBox != nullptr && logo != nullptr);
+        m->Step();
+        EXPECT_FALSE(menuBox->IsVisible());
+        EXPECT_FALSE(logo->IsVisible());
         OptionsPagesShowAllTheyHold();
         m->Step({fetest::Pad(InputEventType::ButtonPressed, ControllerButton::FaceRight)});
         EXPECT_FALSE(options->IsShown());
+        m->Step();
+        EXPECT_TRUE(menuBox->IsVisible());
+        EXPECT_TRUE(logo->IsVisible());
         Activate("ButtonOnlineGame");
         m->Step();
         EXPECT_EQ(menu->GetPage(), MainMenuState::kOnline);

@@ -49,7 +49,9 @@ ScreenEntry General()
             {Dim(),
              SafeZone({DialogPanel(
                            "PanelDialog", 1000, 440,
-                           {LabelAt("LabelText", -1, At(40, 40, 820, 230), 0, 40.0f, 1, 1),
+                           // The text centred in the panel, clear of the
+                           // time-out's countdown in the top right corner.
+                           {LabelAt("LabelText", -1, At(130, 40, 740, 230), 0, 40.0f, 1, 1),
                             Cued(Nav(ButtonAt("ButtonYes", 9208, At(60, 310, 280, 90)), "", "",
                                      "ButtonNo", "ButtonNo"),
                                  "event:/ui/ui_main_select"),

@@ -196,8 +196,10 @@ std::vector<ScreenLookup> Make()
     Adder{out, "MainMenuPressStart", ""}
         .Add(T::Label, {"LabelPressA"})
         .Add(T::Panel, {"PanelSaving"});
-    Adder{out, "MainMenuOptions", ""}.Add(
-        T::Button, {"ButtonStartGame", "ButtonOnlineGame", "ButtonOptions", "ButtonExitToDesktop"});
+    Adder{out, "MainMenuOptions", ""}
+        .Add(T::Button,
+             {"ButtonStartGame", "ButtonOnlineGame", "ButtonOptions", "ButtonExitToDesktop"})
+        .Add(T::Panel, {"PanelMenu"});
     Adder{out, "MainMenuOnlineSteam", ""}.Add(
         T::Button, {"ButtonQuickMatch", "ButtonPlayWithFriends", "ButtonBack"});
     Adder{out, "InvitePressA", ""}.Add(T::Puppet, {"PuppetTimeout"});
@@ -222,7 +224,7 @@ std::vector<ScreenLookup> Make()
         .Add(T::Scene, {"Scene3D"})
         .Numbered(T::Label, "LabelCredits%d", 0, 14);
     Adder{out, "OverworldMap", ""}
-        .Add(T::Label, {"LabelZoneTitle"})
+        .Add(T::Label, {"LabelZoneTitle", "LabelLocked"})
         .Add(T::StaticArt, {"StaticArtNewGamePlus"})
         .Add(T::Scene, {"Scene3D"});
     // In the level.

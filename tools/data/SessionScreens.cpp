@@ -276,7 +276,9 @@ std::vector<ScreenElement> Panes()
         EffectAt("superVFX", At(280, 170, 150, 50), kFxSuperMeter),
         Bumps(Shows(LabelAt("ComboLabel", 16, At(130, 224, 300, 60), 2, 48.0f), "SlamOnScreen"),
               "SizeBump"),
-        ArtAt("StaticArtRevive", kUi + "Icons\\icon_heart.png", At(60, 60, 60, 60)),
+        // A second wind held: a small heart in the portrait's corner, so that
+        // the class's portrait stays the larger part of the picture.
+        ArtAt("StaticArtRevive", kUi + "Icons\\icon_heart.png", At(90, 90, 30, 30)),
         LabelAt("LabelDebug", -1, At(0, -40, 440, 40), 0, 26.0f),
     };
     for (int i = 1; i <= 4; ++i)
