@@ -15,11 +15,13 @@ namespace tools
 namespace
 {
 
+using paint::Capsule;
 using paint::Coverage;
 using paint::FromArgb;
 using paint::Length;
 using paint::Mix;
 using paint::Noise;
+using paint::Over;
 using paint::Put;
 using paint::Rgba;
 using paint::RoundBox;
@@ -240,6 +242,145 @@ void PaintPortrait(RgbaImage& image, const sample::TextureEntry& e)
             c = Mix(c, Scaled(figure, 1.1f - 0.3f * py / h), Coverage(person));
             c = Mix(Scaled(figure, 0.6f), c, -frame - s * 0.04f);
             c.a = Coverage(frame);
+            Put(image, x, y, c);
+        }
+    }
+}
+
+// A warrior of one class looking out of the frame: a face with its beard
+// over shoulders in the class's colour, and the class's weapon held beside
+// it, so that the four portraits differ in shape as well as in colour.
+void PaintClassPortrait(RgbaImage& image, const sample::TextureEntry& e)
+{
+    using P = sample::TexturePattern;
+    const Rgba tunic = FromArgb(e.colour);
+    const Rgba back = FromArgb(e.accent);
+    const Rgba skin = FromArgb(0xFFE8B48C);
+    const Rgba beard = FromArgb(0xFFD8A048);
+    const Rgba eye = FromArgb(0xFF2A1E18);
+    const Rgba wood = FromArgb(0xFF8A5A30);
+    const Rgba iron = FromArgb(0xFFC8CCD4);
+    const Rgba dark = FromArgb(0xFF202024);
+    const float w = float(e.width);
+    const float h = float(e.height);
+    const float s = std::min(w, h);
+    for (uint32_t y = 0; y < e.height; ++y)
+    {
+        for (uint32_t x = 0; x < e.width; ++x)
+        {
+            // In shares of the size, the origin at the centre, y down.
+            const float u = (float(x) + 0.5f - w * 0.5f) / s;
+            const float v = (float(y) + 0.5f - h * 0.5f) / s;
+            const float frame = RoundBox(u * s, v * s, w * 0.5f - 1.0f, h * 0.5f - 1.0f, s * 0.08f);
+            Rgba c = Mix(Scaled(back, 1.4f), back, v + 0.5f);
+            // The weapon behind the shoulder (the axe's and the hammer's
+            // hafts, the bow), then the body, then the shield in front.
+            const float haft = Capsule(u, v, 0.28f, 0.48f, 0.28f, -0.26f, 0.035f) * s;
+            switch (e.pattern)
+            {
+            case P::PortraitAxe:
+            {
+                c = Over(c, wood, Coverage(haft));
+                // A bearded blade on the haft's top, its edge to the right.
+                const float round = Length(u - 0.29f, v + 0.2f);
+                c = Over(c, Scaled(iron, 0.6f), Coverage(std::max(round - 0.16f, 0.26f - u) * s));
+                c = Over(c, iron, Coverage(std::max(round - 0.13f, 0.28f - u) * s));
+                break;
+            }
+            case P::PortraitHammer:
+            {
+                c = Over(c, wood, Coverage(haft));
+                const float head =
+                    RoundBox((u - 0.28f) * s, (v + 0.26f) * s, 0.14f * s, 0.09f * s, 0.02f * s);
+                c = Over(c, Scaled(iron, 0.85f), Coverage(head));
+                break;
+            }
+            case P::PortraitBow:
+            {
+                // A stave bent round to the right, strung straight.
+                const float stave = (std::fabs(Length(u - 0.05f, v + 0.02f) - 0.40f) - 0.03f) * s;
+                const float right = u > 0.22f ? stave : 1e6f;
+                c = Over(c, wood, Coverage(right));
+                const float string = Capsule(u, v, 0.27f, -0.35f, 0.27f, 0.31f, 0.006f) * s;
+                c = Over(c, Scaled(iron, 1.1f), Coverage(string));
+                break;
+            }
+            default:
+                break;
+            }
+            const float shoulders = Length(u * 0.72f, v - 0.55f) - 0.27f;
+            c = Over(c, Scaled(tunic, 1.1f - 0.4f * (v + 0.5f)), Coverage(shoulders * s));
+            const float face = Length(u, (v + 0.06f) * 0.9f) - 0.17f;
+            c = Over(c, skin, Coverage(face * s));
+            // The beard: the face's lower half and a little below it.
+            const float chin = std::max(Length(u, (v + 0.02f) * 0.8f) - 0.19f, -v);
+            c = Over(c, beard, Coverage(chin * s));
+            for (float side : {-1.0f, 1.0f})
+            {
+                c = Over(c, eye, Coverage((Length(u - side * 0.065f, v + 0.09f) - 0.022f) * s));
+            }
+            if (e.pattern == P::PortraitShield)
+            {
+                // A round shield held before the chest, its boss in iron.
+                const float r = Length(u + 0.22f, v - 0.30f);
+                c = Over(c, Scaled(tunic, 0.75f), Coverage((r - 0.22f) * s));
+                c = Over(c, Scaled(tunic, 1.2f), Coverage((r - 0.18f) * s));
+                c = Over(c, iron, Coverage((r - 0.06f) * s));
+            }
+            c = Mix(dark, c, -frame - s * 0.04f);
+            c.a = Coverage(frame);
+            Put(image, x, y, c);
+        }
+    }
+}
+
+// The controls page's pad: a body with two grips, the shoulders along its
+// top edge, the cross pad and the left stick on the left, the right stick
+// and the four face buttons' sockets on the right. The places, in shares of
+// the picture, are the ones the screen lays the button icons on.
+void PaintGamepad(RgbaImage& image, const sample::TextureEntry& e)
+{
+    const Rgba body = FromArgb(e.colour);
+    const Rgba parts = FromArgb(e.accent);
+    const float w = float(e.width);
+    const float h = float(e.height);
+    for (uint32_t y = 0; y < e.height; ++y)
+    {
+        for (uint32_t x = 0; x < e.width; ++x)
+        {
+            // In pixels from the picture's top left, shapes in shares of it.
+            const float px = float(x) + 0.5f;
+            const float py = float(y) + 0.5f;
+            auto box = [&](float cx, float cy, float hx, float hy, float r)
+            { return RoundBox(px - cx * w, py - cy * h, hx * w, hy * h, r * h); };
+            auto disc = [&](float cx, float cy, float r)
+            { return Length(px - cx * w, (py - cy * h) * (w / h) * 0.625f) - r * w; };
+            Rgba c{};
+            // The shoulders first, behind the body's top edge.
+            const float shoulders = std::min(box(0.25f, 0.16f, 0.13f, 0.07f, 0.06f),
+                                             box(0.75f, 0.16f, 0.13f, 0.07f, 0.06f));
+            c = Over(c, Scaled(parts, 1.3f), Coverage(shoulders));
+            const float shell = std::min({box(0.5f, 0.45f, 0.36f, 0.24f, 0.16f),
+                                          disc(0.25f, 0.66f, 0.17f), disc(0.75f, 0.66f, 0.17f)});
+            const float t = py / h;
+            c = Over(c, Scaled(body, 1.2f - 0.4f * t), Coverage(shell));
+            c = Over(c, Scaled(body, 0.7f), Coverage(std::fabs(shell) - 1.5f));
+            // The cross pad and the two sticks.
+            const float cross = std::min(box(0.27f, 0.42f, 0.075f, 0.035f, 0.01f),
+                                         box(0.27f, 0.42f, 0.025f, 0.11f, 0.01f));
+            c = Over(c, parts, Coverage(cross));
+            for (float stick : {0.40f, 0.60f})
+            {
+                c = Over(c, Scaled(parts, 0.8f), Coverage(disc(stick, 0.64f, 0.065f)));
+                c = Over(c, Scaled(parts, 1.4f), Coverage(disc(stick, 0.64f, 0.04f)));
+            }
+            // The face buttons' sockets, top, right, left and bottom.
+            const float sockets[4][2] = {
+                {0.73f, 0.26f}, {0.82f, 0.42f}, {0.64f, 0.42f}, {0.73f, 0.58f}};
+            for (const auto& at : sockets)
+            {
+                c = Over(c, Scaled(parts, 0.7f), Coverage(disc(at[0], at[1], 0.045f)));
+            }
             Put(image, x, y, c);
         }
     }
@@ -559,6 +700,15 @@ RgbaImage PaintTexture(const sample::TextureEntry& entry)
         break;
     case P::Portrait:
         PaintPortrait(image, entry);
+        break;
+    case P::PortraitShield:
+    case P::PortraitAxe:
+    case P::PortraitHammer:
+    case P::PortraitBow:
+        PaintClassPortrait(image, entry);
+        break;
+    case P::Gamepad:
+        PaintGamepad(image, entry);
         break;
     case P::Ring:
         PaintRing(image, entry);

@@ -62,12 +62,6 @@ void RegisterName(uint32_t id, std::string&& name)
     Registry().names.try_emplace(id, std::move(name));
 }
 
-bool RefuseDirectory(const char* reason)
-{
-    Log(kLogAlways, kLogFileSystem, "Damaged archive directory: %s", reason);
-    return false;
-}
-
 void ReplaceFileSystem(ConsoleFileSystem* fileSystem)
 {
     if (g_fileSystem)
@@ -146,6 +140,12 @@ bool ConsoleFileSystem::ReadFile(uint32_t id, FileData& out)
     bool owned = false;
     if (!ReadEntry(it->second, data, size, owned))
     {
+        // An absent entry is the format's own mark; one that is there and
+        // still cannot be read was damaged or cut short.
+        if (it->second.offset >= 0)
+        {
+            NoteDamagedEntry(id);
+        }
         return false;
     }
     CensusCount(CensusCategory::DataFile, id);
@@ -153,6 +153,47 @@ bool ConsoleFileSystem::ReadFile(uint32_t id, FileData& out)
     out.size = size;
     out.owned = owned;
     return true;
+}
+
+void ConsoleFileSystem::NoteDamagedEntry(uint32_t id)
+{
+    {
+        ScopedLock lock(m_damageMutex);
+        if (!m_damagedIds.insert(id).second)
+        {
+            return;
+        }
+        if (m_damagedIds.size() == 1)
+        {
+            m_firstDamaged = id;
+        }
+    }
+    m_damaged.store(true);
+    const char* name = GetFilenameById(id);
+    Log(kLogAlways, kLogFileSystem,
+        "The data archive is damaged: its file %s (id %08X) cannot be read", name ? name : "?", id);
+}
+
+std::string ConsoleFileSystem::GetFirstDamagedName() const
+{
+    uint32_t id = 0;
+    {
+        ScopedLock lock(m_damageMutex);
+        if (m_damagedIds.empty())
+        {
+            return std::string();
+        }
+        id = m_firstDamaged;
+    }
+    const char* name = GetFilenameById(id);
+    return name ? name : std::string();
+}
+
+bool ConsoleFileSystem::RefuseDirectory(const char* reason)
+{
+    m_damaged.store(true);
+    Log(kLogAlways, kLogFileSystem, "Damaged archive directory: %s", reason);
+    return false;
 }
 
 int32_t ConsoleFileSystem::GetUncompressedSize(uint32_t id)
@@ -244,6 +285,7 @@ bool ConsoleFileSystem::ReadArchiveDirectory(BinaryReader& reader)
     {
         if (reader.ReadByte() != expected)
         {
+            m_damaged.store(true);
             Log(kLogAlways, kLogFileSystem, "Unrecognized File Header");
             return false;
         }

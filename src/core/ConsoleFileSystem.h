@@ -31,11 +31,20 @@
 //   yields fewer bytes still reads with the directory's size, the missing tail
 //   zero-filled.
 //
+// - The format keeps no checksum of its own, but every entry of ours is a
+//   zlib stream, whose own checks (its Adler-32 sum among them) find bytes
+//   that were changed. An entry that is there but cannot be read (bytes that
+//   do not unpack, a short read) marks the archive damaged: one log line
+//   names it, and IsDamaged() tells the program, which cannot be played on
+//   a damaged archive.
+//
 // Threads: ids, names, Exists, GetUncompressedSize, the lists and ReadFile may
 // be called from any thread once Init has returned. Reads of the one shared
 // archive stream are serialised; decompression runs outside that lock.
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,6 +136,14 @@ public:
     // threads use this object.
     bool ReadArchiveDirectory(BinaryReader& reader);
 
+    // Whether the archive showed damage: a directory that does not fit the
+    // file or a wrong magic (Init then fails), or an entry that is there but
+    // whose bytes cannot be read. Any thread.
+    bool IsDamaged() const { return m_damaged.load(); }
+    // The name of the first entry whose bytes could not be read; empty when
+    // none was (or only the directory was damaged).
+    std::string GetFirstDamagedName() const;
+
     // The directory as read (for the archive tool).
     const std::map<uint32_t, ArchiveEntry>& GetEntries() const { return m_entries; }
 
@@ -141,6 +158,17 @@ protected:
 private:
     void ListMatching(const char* pattern, std::vector<uint32_t>& out, bool includeAll,
                       bool prefix);
+    // Logs the refusal of the whole directory and marks the archive damaged;
+    // false.
+    bool RefuseDirectory(const char* reason);
+    // Marks the archive damaged by an entry that cannot be read; logs the
+    // first failure of each entry.
+    void NoteDamagedEntry(uint32_t id);
+
+    std::atomic<bool> m_damaged{false};
+    mutable Mutex m_damageMutex;
+    std::set<uint32_t> m_damagedIds;
+    uint32_t m_firstDamaged = 0;
 };
 
 // The process-wide file system, created by InitFileSystem. Null before and

@@ -1,6 +1,5 @@
 #include "net/ReceiveChannel.h"
 
-#include "core/Census.h"
 #include "core/Log.h"
 #include "net/MessagePacket.h"
 #include "net/NetLimits.h"

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/loc/StringPool.h"
+#include "core/ConsoleFileSystem.h"
+#include "resources/FontResource.h"
+#include "sample/SampleWorld.h"
 #include "session/players/OverworldMapState.h"
 #include "session/states/PuppetSceneView.h"
 #include "tools/PuppetBuilder.h"
@@ -269,6 +273,79 @@ TEST_F(SampleOverworldMapTest, EveryIslandLiesWithinTheViewWhereverTheCameraRest
                     << " sees x " << cx - halfWidth << " to " << cx + halfWidth << ", y "
                     << cy - halfHeight << " to " << cy + halfHeight;
             }
+        }
+    }
+}
+
+// Each destination's island carries its name, the title the map shows when
+// it is chosen: on one line within its box, nearer its own island than any
+// other destination's, clear of every other name, and in the view wherever
+// the camera rests.
+TEST_F(SampleOverworldMapTest, EachDestinationsIslandCarriesItsName)
+{
+    ASSERT_TRUE(sampletest::SampleData::Open());
+    StringPool strings;
+    ASSERT_TRUE(strings.Load(FilenameIdOf("DATA:Loc/English/localize.dat"), "DATA:Fonts/"));
+    const sample::PuppetEntry map = sample::puppets::OverworldMap();
+    const std::vector<OverworldMapState::MapDestination> held = HeldDestinations();
+    ASSERT_FALSE(held.empty());
+    struct Name
+    {
+        std::string file;
+        float left, bottom, right, top;
+    };
+    std::vector<Name> names;
+    const float halfHeight =
+        PuppetSceneView::kCameraDistance *
+        std::tan(PuppetSceneView::kFieldOfViewDegrees * 0.5f * 3.14159265f / 180.0f);
+    const float halfWidth = halfHeight * 4.0f / 3.0f;
+    for (const OverworldMapState::MapDestination& entry : held)
+    {
+        SCOPED_TRACE(entry.file);
+        const auto part =
+            std::find_if(map.parts.begin(), map.parts.end(),
+                         [&](const sample::PartEntry& p)
+                         { return p.kind == sample::PartKind::Text && p.textId == entry.title; });
+        ASSERT_NE(part, map.parts.end()) << "no name on its island";
+        FontResource font(nullptr, strings.GetFont(part->fontSlot), 0);
+        ASSERT_EQ(font.ReadFile(), ReadFileResult::ReadDone);
+        const std::string text = strings.GetString(entry.title);
+        font.LayoutText(text.c_str(), part->textSize, part->boxWidth, part->boxHeight, 1, 1,
+                        Color(1.0f, 1.0f, 1.0f, 1.0f));
+        EXPECT_EQ(FontResource::GetTextLayout().lineCount, 1) << "\"" << text << "\" wraps";
+        EXPECT_LE(FontResource::GetTextLayout().lines[0].width, part->boxWidth) << text;
+        EXPECT_NE(std::find(map.drawOrder.begin(), map.drawOrder.end(), part->name),
+                  map.drawOrder.end())
+            << "its name is not drawn in order, over the islands";
+        const float own = std::hypot(part->x - entry.x, part->y - entry.y);
+        for (const OverworldMapState::MapDestination& other : held)
+        {
+            if (other.file != entry.file)
+            {
+                EXPECT_LT(own, std::hypot(part->x - other.x, part->y - other.y))
+                    << "its name lies nearer " << other.file;
+            }
+        }
+        const Name name{entry.file, part->x - part->boxWidth / 2, part->y - part->boxHeight / 2,
+                        part->x + part->boxWidth / 2, part->y + part->boxHeight / 2};
+        for (const Name& other : names)
+        {
+            EXPECT_TRUE(name.right <= other.left || other.right <= name.left ||
+                        name.top <= other.bottom || other.top <= name.bottom)
+                << "its name runs into the name of " << other.file;
+        }
+        names.push_back(name);
+        // Seen from wherever the camera rests over a destination, on a
+        // square screen (the narrowest).
+        for (const OverworldMapState::MapDestination& rest : held)
+        {
+            const float cx =
+                std::clamp(rest.x, OverworldMapState::kCameraMinX, OverworldMapState::kCameraMaxX);
+            const float cy =
+                std::clamp(rest.y, OverworldMapState::kCameraMinY, OverworldMapState::kCameraMaxY);
+            EXPECT_TRUE(name.left >= cx - halfWidth && name.right <= cx + halfWidth &&
+                        name.bottom >= cy - halfHeight && name.top <= cy + halfHeight)
+                << "its name is out of the view over " << rest.file;
         }
     }
 }

@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -45,7 +46,9 @@
 #include "session/ingame/InGameSubStates.h"
 #include "session/ingame/VoyageEndState.h"
 #include "session/panes/CharacterSelectPanes.h"
+#include "session/panes/PlayerUIPane.h"
 #include "session/players/CharacterProgress.h"
+#include "session/states/OnlineState.h"
 #include "tools/TextureGenerator.h"
 #include "tools/data/SampleData.h"
 #include "tools/data/SampleTemplates.h"
@@ -117,6 +120,19 @@ public:
         {
             m_byName[label] = name;
         }
+        // A free seat's prompt: the pads' or the one that asks for a pad,
+        // whichever is longer.
+        {
+            const std::string press = strings.GetString(AToJoinPane::kTextPressToJoin);
+            const std::string pad = strings.GetString(AToJoinPane::kTextConnectPad);
+            m_byPane["PanelPlayerJoin / Label1"] = press.size() > pad.size() ? press : pad;
+        }
+        // The session's messages: the longest says who joined the crew.
+        for (int32_t i = 1; i <= 8; ++i)
+        {
+            m_byName["LabelOnlineMessage" + std::to_string(i)] =
+                FormatTextInsert(strings.GetString(OnlineState::kTextPlayerJoined), kLongName);
+        }
         m_byName["LabelCoins"] = Format(15, 99999);
         m_byName["LabelKeys"] = Format(18, 99);
         m_byName["LabelTreasures"] = Format(20, 999);
@@ -179,13 +195,20 @@ public:
 
     // The label's text as the game shows it at its longest: the game's
     // text for the labels it fills (in the pane named `pane`, when the
-    // label lies in one); the screen's own otherwise, its numbers at three
-    // digits (combos, totals) and its names long.
+    // label lies in one and the game writes it there whatever the screen
+    // says); the screen's own otherwise, its numbers at three digits
+    // (combos, totals) and its names long.
     std::string For(const std::string& name, const std::string& own,
                     const std::string& pane = "") const
     {
-        auto found = m_byPane.find(pane + " / " + name);
-        found = found != m_byPane.end() ? found : m_byName.find(name);
+        // What the game writes into a label of one pane, whatever the
+        // screen gave it.
+        const auto inPane = m_byPane.find(pane + " / " + name);
+        if (inPane != m_byPane.end())
+        {
+            return inPane->second;
+        }
+        const auto found = m_byName.find(name);
         if (own.empty() && found != m_byName.end())
         {
             return found->second;
@@ -1228,6 +1251,135 @@ TEST_F(SampleScreensLayoutTest, EveryNoticeFitsItsBoxAndTheBoxFitsTheLongestNoti
     EXPECT_LE(box->GetLayoutHeight(), needed + 3.0f * margin)
         << "the box is " << box->GetLayoutHeight() << " high for words " << longest
         << " high and a prompt " << confirmBottom - confirmTop << " high";
+}
+
+// A dialog's words stand in the middle of its panel: every label that
+// centres its text across more than half of a dialog's panel, directly in
+// it, is itself centred in the panel, so that a short text ("Quit the
+// voyage?") is not drawn off to one side of its box. (Narrow labels at a
+// side, the tabs' keys, keep their place.)
+TEST_F(SampleScreensLayoutTest, EveryDialogsCentredTextStandsInTheMiddleOfItsPanel)
+{
+    const struct
+    {
+        const char* screen;
+        const char* panel;
+    } dialogs[] = {{"GeneralDialog", "PanelDialog"},
+                   {"InGameMenuOptions", "PanelMenu"},
+                   {"OnlineMenu", "PanelHost"},
+                   {"ControlsScreen", "PanelControls"},
+                   {"OptionsKeyboardPressKeyScreen", "PanelPressKey"},
+                   {"ProgressReset", "PanelReset"},
+                   {"OptionsV2Screen", "PanelOptions"}};
+    int32_t checked = 0;
+    for (const auto& dialog : dialogs)
+    {
+        SCOPED_TRACE(dialog.screen);
+        UIScreen* const screen = LaidOut(dialog.screen);
+        ASSERT_NE(screen, nullptr);
+        const auto* panel =
+            static_cast<const Panel*>(sampletest::FindBelow(*screen->GetRoot(), dialog.panel));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->GetType(), UIElementType::Panel);
+        const float middle = panel->GetLayoutWidth() / 2.0f;
+        for (const auto& child : panel->GetChildren())
+        {
+            if (child->GetType() != UIElementType::Label ||
+                static_cast<const Label&>(*child).GetHorizontalAlignment() != 1 ||
+                child->GetLayoutWidth() <= middle)
+            {
+                continue;
+            }
+            ++checked;
+            EXPECT_NEAR(child->GetLayoutX() + child->GetLayoutWidth() / 2.0f, middle, 1.0f)
+                << NameOf(*child) << " is centred "
+                << middle - child->GetLayoutX() - child->GetLayoutWidth() / 2.0f
+                << " units left of its panel's middle";
+        }
+    }
+    EXPECT_GE(checked, 7);
+}
+
+// The character select's hint of how to look through the crew takes one
+// line, its buttons' icons and all: wrapped, it left its last word alone.
+TEST_F(SampleScreensLayoutTest, TheCharacterSelectsHintTakesOneLine)
+{
+    UIScreen* const screen = LaidOut("Online");
+    ASSERT_NE(screen, nullptr);
+    const UIElement* found = sampletest::FindBelow(*screen->GetRoot(), "LabelConfirmCharacter");
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->GetType(), UIElementType::Label);
+    const auto& label = static_cast<const Label&>(*found);
+    struct Icons : ButtonGlyphLookup
+    {
+        uint32_t GetButtonGlyph(uint32_t) const override { return 0xFFF0; }
+    } icons;
+    EngineModules modules;
+    modules.buttonAssignmentMap = &icons;
+    FontResource font(&modules, label.GetFont(), 0);
+    ASSERT_EQ(font.ReadFile(), ReadFileResult::ReadDone);
+    const std::string text = s_strings->GetString(9240);
+    font.LayoutText(text.c_str(), label.GetTextSize(), label.GetLayoutWidth(),
+                    label.GetLayoutHeight(), label.GetHorizontalAlignment(),
+                    label.GetVerticalAlignment(), Color(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(FontResource::GetTextLayout().lineCount, 1) << text;
+}
+
+// The session's messages (who joined the crew, who left) keep clear of the
+// first player's card at the character select, its fighter, its hint and
+// its words, however many messages there are: they ran into its hint once a
+// third player had joined.
+TEST_F(SampleScreensLayoutTest, TheSessionsMessagesKeepClearOfTheFirstPlayersCard)
+{
+    UIScreen* const screen = LaidOut("Online");
+    ASSERT_NE(screen, nullptr);
+    // Every element's box on the screen, the panes the game keeps waiting
+    // placed where it shows them: at their parent's top left.
+    std::map<std::string, std::vector<SampleScreensLayoutRect>> boxes;
+    std::function<void(const UIElement&, float, float, bool)> walk;
+    walk = [&](const UIElement& element, float px, float py, bool inCard)
+    {
+        const bool waiting = element.GetLayoutY() <= -1000.0f;
+        const float x = px + (waiting ? 0.0f : element.GetLayoutX());
+        const float y = py + (waiting ? 0.0f : element.GetLayoutY());
+        inCard = inCard || element.GetNameHash() == HashName("PanelCharacterScreenSelect");
+        const SampleScreensLayoutRect box{x, y, element.GetLayoutWidth(),
+                                          element.GetLayoutHeight()};
+        const std::string name = NameOf(element);
+        if (name.rfind("LabelOnlineMessage", 0) == 0)
+        {
+            boxes["messages"].push_back(box);
+        }
+        else if (inCard && element.GetType() != UIElementType::Panel)
+        {
+            boxes[name].push_back(box);
+        }
+        if (element.GetType() == UIElementType::Panel ||
+            element.GetType() == UIElementType::SafeZonePanel)
+        {
+            for (const auto& child : static_cast<const Panel&>(element).GetChildren())
+            {
+                walk(*child, x, y, inCard);
+            }
+        }
+    };
+    walk(*screen->GetRoot(), 0.0f, 0.0f, false);
+    ASSERT_EQ(boxes["messages"].size(), 8u);
+    ASSERT_FALSE(boxes["LabelConfirmCharacter"].empty());
+    for (const auto& [name, list] : boxes)
+    {
+        if (name == "messages")
+        {
+            continue;
+        }
+        for (const SampleScreensLayoutRect& card : list)
+        {
+            for (const SampleScreensLayoutRect& message : boxes["messages"])
+            {
+                EXPECT_FALSE(message.Overlaps(card)) << "a message runs into " << name;
+            }
+        }
+    }
 }
 
 } // namespace

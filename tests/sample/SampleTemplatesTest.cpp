@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -668,6 +670,26 @@ TEST_F(SampleTemplatesTest, AStallsNameThePromptAndTheNewItemsMarkKeepClearOfEac
     }
 }
 
+// The playable-character record of the warrior of the data at `path`; null
+// when the warrior or its record is missing.
+const PlayableCharacterExtensionTemplate* PlayerRecordOf(const std::string& path)
+{
+    const EntityTemplate* loaded = SampleData::EntityTemplateOf(path);
+    return loaded != nullptr ? static_cast<const PlayableCharacterExtensionTemplate*>(
+                                   loaded->GetExtensionTemplate(ExtensionType::PlayableCharacter))
+                             : nullptr;
+}
+
+// The texture of the data whose file is `id`; null when none is.
+const sample::TextureEntry* TextureOfId(const std::vector<sample::TextureEntry>& textures,
+                                        uint32_t id)
+{
+    const auto found = std::find_if(textures.begin(), textures.end(),
+                                    [&](const sample::TextureEntry& entry)
+                                    { return SampleData::IdOf(entry.path) == id; });
+    return found != textures.end() ? &*found : nullptr;
+}
+
 // Each class's warrior stands on a ring of its own: a band of a strong
 // colour, no two classes' alike, edged dark so that it reads on snow, sand
 // and flagstones in any light, and clear inside, where the warrior's feet
@@ -679,18 +701,12 @@ TEST_F(SampleTemplatesTest, EachClassStandsOnARingOfItsOwnColour)
     for (const sample::FighterEntry& fighter : sample::Fighters())
     {
         SCOPED_TRACE(fighter.entity.path);
-        const EntityTemplate* loaded = SampleData::EntityTemplateOf(fighter.entity.path);
-        ASSERT_NE(loaded, nullptr);
-        const auto* player = static_cast<const PlayableCharacterExtensionTemplate*>(
-            loaded->GetExtensionTemplate(ExtensionType::PlayableCharacter));
+        const PlayableCharacterExtensionTemplate* player = PlayerRecordOf(fighter.entity.path);
         ASSERT_NE(player, nullptr);
         EXPECT_FLOAT_EQ(player->MarkerHeight(), player->markerSize) << "not drawn square";
         const std::vector<sample::TextureEntry> textures = sample::Textures();
-        const auto texture =
-            std::find_if(textures.begin(), textures.end(),
-                         [&](const sample::TextureEntry& entry)
-                         { return SampleData::IdOf(entry.path) == player->markerSprite; });
-        ASSERT_NE(texture, textures.end()) << "its marker is no picture of the data";
+        const sample::TextureEntry* texture = TextureOfId(textures, player->markerSprite);
+        ASSERT_NE(texture, nullptr) << "its marker is no picture of the data";
         const tools::RgbaImage ring = tools::PaintTexture(*texture);
         ASSERT_GT(ring.width, 16u);
         // From the middle out along the row through it.
@@ -729,6 +745,78 @@ TEST_F(SampleTemplatesTest, EachClassStandsOnARingOfItsOwnColour)
         bands.push_back(colour);
     }
     EXPECT_EQ(bands.size(), 4u);
+}
+
+// Each class's portrait (the HUD's, the stores') is a picture of its own,
+// not one silhouette in four colours: of the places where one class's
+// picture changes sharply in lightness (its outlines), at least one in
+// twenty lies away from every outline of any other class's (one silhouette
+// in four colours shares them all).
+TEST_F(SampleTemplatesTest, EachClassHasAPortraitOfItsOwnShape)
+{
+    const std::vector<sample::TextureEntry> textures = sample::Textures();
+    std::vector<std::vector<bool>> outlines;
+    for (const sample::FighterEntry& fighter : sample::Fighters())
+    {
+        SCOPED_TRACE(fighter.entity.path);
+        const PlayableCharacterExtensionTemplate* player = PlayerRecordOf(fighter.entity.path);
+        ASSERT_NE(player, nullptr);
+        const sample::TextureEntry* texture = TextureOfId(textures, player->resource);
+        ASSERT_NE(texture, nullptr) << "its portrait is no picture of the data";
+        const tools::RgbaImage image = tools::PaintTexture(*texture);
+        ASSERT_EQ(image.width, 128u);
+        ASSERT_EQ(image.height, 128u);
+        const auto lightness = [&](uint32_t x, uint32_t y)
+        {
+            const uint8_t* c = image.At(x, y);
+            return (0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2]) * c[3] / 255.0f;
+        };
+        std::vector<bool> outline(size_t(image.width) * image.height, false);
+        for (uint32_t y = 1; y + 1 < image.height; ++y)
+        {
+            for (uint32_t x = 1; x + 1 < image.width; ++x)
+            {
+                const float dx = lightness(x + 1, y) - lightness(x - 1, y);
+                const float dy = lightness(x, y + 1) - lightness(x, y - 1);
+                outline[size_t(y) * image.width + x] = std::sqrt(dx * dx + dy * dy) > 40.0f;
+            }
+        }
+        outlines.push_back(std::move(outline));
+    }
+    ASSERT_EQ(outlines.size(), 4u);
+    for (size_t a = 0; a < outlines.size(); ++a)
+    {
+        for (size_t b = a + 1; b < outlines.size(); ++b)
+        {
+            // The outline points of a that no outline of b lies near (within
+            // two texels), against all of a's.
+            int32_t alone = 0;
+            int32_t all = 0;
+            for (int32_t y = 2; y < 126; ++y)
+            {
+                for (int32_t x = 2; x < 126; ++x)
+                {
+                    if (!outlines[a][size_t(y) * 128 + size_t(x)])
+                    {
+                        continue;
+                    }
+                    ++all;
+                    bool near = false;
+                    for (int32_t oy = -2; oy <= 2 && !near; ++oy)
+                    {
+                        for (int32_t ox = -2; ox <= 2 && !near; ++ox)
+                        {
+                            near = outlines[b][size_t(y + oy) * 128 + size_t(x + ox)];
+                        }
+                    }
+                    alone += near ? 0 : 1;
+                }
+            }
+            ASSERT_GT(all, 0);
+            EXPECT_GE(float(alone) / float(all), 0.05f)
+                << "the portraits of classes " << a << " and " << b << " share their outlines";
+        }
+    }
 }
 
 // Every item the stores sell shows a picture of what it is: no plain shape

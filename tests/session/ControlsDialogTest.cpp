@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogTestKit.h"
+#include "game/characters/PlayerControls.h"
 #include "session/dialogs/PressKeyForActionDialog.h"
 #include "ui/widgets/Label.h"
 
@@ -29,8 +30,27 @@ TEST(ControlsDialogTest, TheCardListsTheBoundKeysOfEveryActionGroup)
     EXPECT_TRUE(w.controls->IsShown());
     EXPECT_EQ(w.Find<Label>("ControlsScreen", "LabelMoveKeys")->GetText(), "[W], [A], [S], [D]");
     EXPECT_EQ(w.Find<Label>("ControlsScreen", "LabelJumpKeys")->GetText(), "[K]");
-    EXPECT_EQ(w.Find<Label>("ControlsScreen", "LabelEmoteKeys")->GetText(), "[3], [1], [4], [2]");
     EXPECT_EQ(w.Find<Label>("ControlsScreen", "LabelBlockKeys")->GetText(), "[U]");
+    // The class's special, the flask and the super, on the buttons the game
+    // starts them with.
+    EXPECT_EQ(w.Find<Label>("ControlsScreen", "LabelSpecialKeys")->GetText(), "[L]");
+    EXPECT_EQ(w.Find<Label>("ControlsScreen", "LabelFlaskKeys")->GetText(), "[Q]");
+    EXPECT_EQ(w.Find<Label>("ControlsScreen", "LabelSuperKeys")->GetText(), "[E]");
+    EXPECT_EQ(w.Find<Label>("ControlsScreen", "LabelTauntKeys")->GetText(), "[3]");
+    EXPECT_EQ(w.Find<Label>("ControlsScreen", "LabelWarStompKeys")->GetText(), "[4]");
+    // Each row's caption names its action, from the same table as its keys.
+    const std::vector<PlayerControlGroup>& groups = PlayerControlGroups();
+    ASSERT_EQ(groups.size(), 11u);
+    for (size_t i = 0; i < groups.size(); ++i)
+    {
+        SCOPED_TRACE(groups[i].keysLabel);
+        const std::string caption = "LabelCaption" + std::to_string(i);
+        EXPECT_EQ(w.Find<Label>("ControlsScreen", caption.c_str())->GetText(),
+                  "S" + std::to_string(groups[i].caption));
+        EXPECT_FALSE(w.Find<Label>("ControlsScreen", groups[i].keysLabel)->GetText().empty());
+    }
+    EXPECT_EQ(w.Find<Label>("ControlsScreen", "LabelCaption4")->GetText(), "S4807");
+    EXPECT_EQ(groups[4].keysLabel, std::string("LabelSpecialKeys"));
     EXPECT_TRUE(w.Find("ControlsScreen", "StaticArtXBox")->IsVisible());
     EXPECT_FALSE(w.Find("ControlsScreen", "StaticArtPS4")->IsVisible());
 

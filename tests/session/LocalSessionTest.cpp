@@ -9,13 +9,17 @@
 #include <gtest/gtest.h>
 
 #include "SessionTestKit.h"
+#include "app/PlatformServices.h"
 #include "core/ConsoleFileSystem.h"
+#include "core/Thread.h"
+#include "formats/LocFileWriter.h"
 #include "net/DummyConnectionManager.h"
 #include "net/GameMessages.h"
 #include "net/NetworkSession.h"
 #include "render/commands/ButtonAssignmentMap.h"
 #include "render/commands/ButtonGlyphSetSender.h"
 #include "session/panes/CharacterSelectPanes.h"
+#include "session/panes/PlayerUIPane.h"
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
 #include "session/states/OnlineState.h"
@@ -160,6 +164,101 @@ TEST_F(LocalSessionTest, BrowsingSkipsReservedCharactersAndConfirmingReservesThe
     EXPECT_EQ(first.GetCharacter(), CharacterClass::None);
     EXPECT_EQ(first.GetDisplayedCharacter(), 0);
     EXPECT_TRUE(m->slots().IsCharacterFree(0));
+}
+
+// A class another player of the crew has taken shows so on the card of a
+// player who is looking at it: greyed, "Taken by" its holder in place of
+// its line; looking on to a free class clears the mark.
+TEST_F(LocalSessionTest, AClassAnotherPlayerTookIsMarkedTakenOnTheOthersCards)
+{
+    formats::LocFileWriter texts;
+    texts.Add(CharacterScreenSelectPane::kTextTakenBy, "Taken by %s");
+    const std::vector<uint8_t> file = texts.Build();
+    m->app->strings.LoadBinary(file.data() + 4, static_cast<int32_t>(file.size() - 4),
+                               StringPool::kFirstStringId, StringPool::kEndStringId);
+    EnterLocalSession();
+    m->Step({Press(ControllerButton::FaceDown, 0)});
+    m->Steps(3);
+    ASSERT_EQ(m->slots().CountLocal(), 2);
+    auto* pad = dynamic_cast<CharacterScreenSelectPane*>(
+        m->slots().GetSlot(1)->GetPanel().GetPane(PaneId::CharacterScreenSelect));
+    ASSERT_NE(pad, nullptr);
+    UIElement* root = pad->GetRoot();
+    auto* line = dynamic_cast<Label*>(root->FindChild("LabelClassLine"));
+    UIElement* fighter = root->FindChild("PuppetCharacter");
+    ASSERT_TRUE(line != nullptr && fighter != nullptr);
+    const std::string classLine = line->GetText();
+    EXPECT_EQ(pad->GetTakenBy(), -1);
+    EXPECT_EQ(fighter->GetColour().r, 1.0f);
+    // Both look at class 0; the keyboard's player takes it.
+    m->Step({Press(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Step({Release(ControllerButton::FaceDown, kKeyboardInputId)});
+    m->Steps(3);
+    ASSERT_EQ(m->slots().GetCharacter(0), 0);
+    ASSERT_EQ(pad->GetShownCharacter(), 0);
+    EXPECT_EQ(pad->GetTakenBy(), 0);
+    const std::string taken = "Taken by " + m->slots().GetPlayerName(0);
+    EXPECT_EQ(line->GetText(), taken);
+    EXPECT_LT(fighter->GetColour().r, 0.5f);
+    // The keyboard's own card is not marked.
+    auto* keyboard = dynamic_cast<CharacterScreenSelectPane*>(
+        m->slots().GetSlot(0)->GetPanel().GetPane(PaneId::CharacterScreenSelect));
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(keyboard->GetTakenBy(), -1);
+    // The pad looks on: a free class, unmarked.
+    m->Step({Press(ControllerButton::DPadRight, 0)});
+    m->Steps(2);
+    EXPECT_EQ(pad->GetShownCharacter(), 1);
+    EXPECT_EQ(pad->GetTakenBy(), -1);
+    EXPECT_NE(line->GetText(), taken);
+    EXPECT_EQ(fighter->GetColour().r, 1.0f);
+}
+
+// A free seat's prompt names what can take it: with the keyboard already in
+// and no pad connected, the button icons show the keyboard's keys ("Press
+// [Enter] to join" would ask the keyboard for a second seat), so it asks
+// for a pad; once a pad is there, its A.
+TEST_F(LocalSessionTest, TheFreeSeatsAskForAPadWhileOnlyTheKeyboardPlays)
+{
+    formats::LocFileWriter texts;
+    texts.Add(AToJoinPane::kTextPressToJoin, "Press \\bA to join")
+        .Add(AToJoinPane::kTextConnectPad, "Join with a pad");
+    const std::vector<uint8_t> file = texts.Build();
+    m->app->strings.LoadBinary(file.data() + 4, static_cast<int32_t>(file.size() - 4),
+                               StringPool::kFirstStringId, StringPool::kEndStringId);
+    EnterLocalSession();
+    m->Steps(3);
+    ASSERT_EQ(m->slots().CountLocal(), 1);
+    auto prompt = [this]
+    {
+        PlayerUIPane* join = m->slots().GetSlot(1)->GetPanel().GetPane(PaneId::PressToJoin);
+        EXPECT_NE(join, nullptr);
+        auto* label =
+            join != nullptr ? dynamic_cast<Label*>(join->GetRoot()->FindChild("Label1")) : nullptr;
+        EXPECT_NE(label, nullptr);
+        return label != nullptr ? label->GetText() : std::string();
+    };
+    const std::string pressA = "Press \\bA to join";
+    const std::string connect = "Join with a pad";
+    // Pads 0 and 1 are connected.
+    EXPECT_EQ(prompt(), pressA);
+    for (int32_t pad : {0, 1})
+    {
+        m->app->services->RemovePlayer(pad);
+    }
+    m->Steps(2);
+    ASSERT_TRUE(m->frontEnd->ShowsKeyboardGlyphs());
+    EXPECT_EQ(prompt(), connect);
+    // A pad comes back, as the machine's set-up connects one.
+    m->app->services->AddPlayer(0);
+    m->app->services->FilterInputEvent(
+        InputEvent(InputEventType::DeviceAdded, 0, ControllerButton::ButtonNone));
+    for (int attempt = 0; attempt < 5000 && m->app->services->HasPendingRequests(); ++attempt)
+    {
+        Thread::Sleep(1);
+    }
+    m->Steps(2);
+    EXPECT_EQ(prompt(), pressA);
 }
 
 TEST_F(LocalSessionTest, TheHostStartsAtTheTutorialUntilTheFirstDestinationIsDone)
@@ -322,18 +421,19 @@ TEST_F(LocalSessionTest, OnlineMessagesShowTheNewestEightFadeInTheirLastSecondAn
     EXPECT_NEAR(labels[0]->GetColour().a, 0.5f, 0.02f);
     EXPECT_FLOAT_EQ(labels[0]->GetColour().r, 1.0f);
     EXPECT_NEAR(labels[7]->GetColour().a, 1.0f, 0.02f);
-    // After five seconds they go; the labels left over hide.
+    // After five seconds they go; the column keeps the one left at its
+    // foot, and the labels above it hide.
     m->Steps(35);
     ASSERT_EQ(online.GetOnlineMessages().size(), 1u);
-    EXPECT_EQ(labels[0]->GetText(), "late");
-    EXPECT_TRUE(labels[0]->IsVisible());
-    for (size_t k = 1; k < labels.size(); ++k)
+    EXPECT_EQ(labels[7]->GetText(), "late");
+    EXPECT_TRUE(labels[7]->IsVisible());
+    for (size_t k = 0; k < 7; ++k)
     {
         EXPECT_FALSE(labels[k]->IsVisible()) << k;
     }
     m->Steps(60);
     EXPECT_TRUE(online.GetOnlineMessages().empty());
-    EXPECT_FALSE(labels[0]->IsVisible());
+    EXPECT_FALSE(labels[7]->IsVisible());
 }
 
 TEST_F(LocalSessionTest, PlatformEventsReachInputsPlayersAchievementsAndInvites)

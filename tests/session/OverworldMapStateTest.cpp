@@ -141,6 +141,7 @@ protected:
         {
             titles.Add(destination.title, "Title " + std::to_string(destination.title));
         }
+        titles.Add(OverworldMapState::kTextOpensNext, "%s opens next");
         const std::vector<uint8_t> file = titles.Build();
         m->app->strings.LoadBinary(file.data() + 4, static_cast<int32_t>(file.size() - 4),
                                    StringPool::kFirstStringId, StringPool::kEndStringId);
@@ -310,6 +311,65 @@ TEST_F(OverworldMapTest, MarkersSelectorAndTitleFollowTheAvailableDestinations)
     }
     EXPECT_TRUE(cueRemoved);
     EXPECT_TRUE(map.GetMarkers().empty());
+}
+
+// The islands of the destinations the data holds are on the map whether or
+// not the crew may sail there: each one it may not carries a padlock, and
+// the map says which opens next and why, until every one is open.
+TEST_F(OverworldMapTest, LockedIslandsCarryAPadlockAndTheMapSaysWhichOpensNext)
+{
+    const auto& table = OverworldMapState::Destinations();
+    std::vector<int32_t> known;
+    for (int32_t i = 0; i < OverworldMapState::kDestinationCount; ++i)
+    {
+        if (GetFileSystem()->Exists(OverworldMapStateIdOf(table[static_cast<size_t>(i)].file)))
+        {
+            known.push_back(i);
+        }
+    }
+    // The shore, the fjord and the ruin, in the order the crew sails them.
+    ASSERT_EQ(known, (std::vector<int32_t>{0, 1, 2}));
+    EnterMap(MaskOf({0}));
+    const SentCommands first = m->Step();
+    std::vector<Vector3> locks;
+    for (const auto& spawn : first.All<SpawnPuppetMessage>())
+    {
+        if (std::get<2>(spawn) == OverworldMapStateIdOf(OverworldMapState::kLockPuppet))
+        {
+            locks.push_back(TranslationOf(std::get<3>(spawn)));
+        }
+    }
+    EXPECT_EQ(locks, (std::vector<Vector3>{Vector3(table[1].x, table[1].y, 0.01f),
+                                           Vector3(table[2].x, table[2].y, 0.01f)}));
+    auto* hint = dynamic_cast<Label*>(Element("LabelLocked"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->IsVisible());
+    EXPECT_EQ(hint->GetText(), "Title 4002 opens next");
+    EXPECT_EQ(Map().GetNextLocked(), 1);
+
+    // The fjord opens: its padlock goes, and the ruin is the next to open.
+    const ObjectId fjordLock = Map().GetMarkers()[1].lock;
+    Unlock(MaskOf({1}));
+    const SentCommands opened = m->Step();
+    bool removed = false;
+    for (const auto& remove : opened.All<RemovePuppetMessage>())
+    {
+        removed = removed || std::get<1>(remove) == fjordLock;
+    }
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(Map().GetMarkers()[1].lock.IsValid());
+    EXPECT_TRUE(Map().GetMarkers()[2].lock.IsValid());
+    EXPECT_EQ(hint->GetText(), "Title 4003 opens next");
+
+    // All open: no padlock, no hint.
+    Unlock(MaskOf({2}));
+    m->Step();
+    EXPECT_EQ(Map().GetNextLocked(), -1);
+    EXPECT_FALSE(hint->IsVisible());
+    for (const auto& marker : Map().GetMarkers())
+    {
+        EXPECT_FALSE(marker.lock.IsValid());
+    }
 }
 
 TEST_F(OverworldMapTest, AHeldStickMovesAtOnceThenAfterThreeTenthsThenEveryTenth)

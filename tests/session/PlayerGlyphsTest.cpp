@@ -116,8 +116,8 @@ TEST_F(PlayerGlyphsTest, TheGrabPromptNamesTheControlsOfThePlayerAtIt)
         ObjectRecord({{ExtensionType::GrabObject, formats::BuildGrabObjectRecord(grab)}}));
     EnterMixedLevel();
     Separate();
-    const std::string keysPrompt = "\\bd Grab";
-    const std::string padPrompt = "\\bY Grab";
+    const std::string keysPrompt = "\\be Grab";
+    const std::string padPrompt = "\\bT Grab";
     ASSERT_EQ(LocalizedString(GrabObjectExtension::kPromptString), padPrompt);
 
     uint16_t id = 0;
@@ -144,10 +144,10 @@ TEST_F(PlayerGlyphsTest, TheUsePromptNamesTheControlsOfThePlayerAtTheTarget)
                        formats::BuildContextTargetBody(formats::ContextTargetRecord{})}}));
     EnterMixedLevel();
     Separate();
-    const std::string padPrompt = "\\bY Use";
+    const std::string padPrompt = "\\bA Use";
     ASSERT_EQ(LocalizedString(ContextTargetExtension::kPromptString), padPrompt);
     for (const auto& [slot, expected] :
-         {std::pair<uint32_t, std::string>{0, "\\bd Use"}, {1, padPrompt}})
+         {std::pair<uint32_t, std::string>{0, "\\ba Use"}, {1, padPrompt}})
     {
         SCOPED_TRACE(slot);
         uint16_t id = 0;

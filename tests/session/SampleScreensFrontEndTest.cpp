@@ -16,6 +16,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,8 +41,10 @@
 #include "session/ingame/VoyageEndState.h"
 #include "session/panes/CharacterSelectPanes.h"
 #include "session/panes/PlayerUIPane.h"
+#include "session/panes/StorePane.h"
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
+#include "session/players/PlayerSlots.h"
 #include "session/states/InitialState.h"
 #include "session/states/MainMenuState.h"
 #include "support/LogCapture.h"
@@ -309,9 +312,22 @@ public:
         Activate("ButtonOptions");
         auto* options = m->frontEnd->GetDialogs().Get<OptionsV2Dialog>(DialogId::Options);
         ASSERT_TRUE(options->IsShown());
+        // The menu's box and the title's logo, larger together than the
+        // dialog, step aside while it is open rather than show round it.
+        UIElement* menuBox = m->frontEnd->FindScreenElement(
+            m->frontEnd->GetScreenIndex("MainMenuOptions"), "PanelMenu");
+        UIElement* logo = m->frontEnd->FindScreenElement(
+            m->frontEnd->GetScreenIndex("MainMenuForeground"), "fj_logo");
+        ASSERT_TRUE(menuBox != nullptr && logo != nullptr);
+        m->Step();
+        EXPECT_FALSE(menuBox->IsVisible());
+        EXPECT_FALSE(logo->IsVisible());
         OptionsPagesShowAllTheyHold();
         m->Step({fetest::Pad(InputEventType::ButtonPressed, ControllerButton::FaceRight)});
         EXPECT_FALSE(options->IsShown());
+        m->Step();
+        EXPECT_TRUE(menuBox->IsVisible());
+        EXPECT_TRUE(logo->IsVisible());
         Activate("ButtonOnlineGame");
         m->Step();
         EXPECT_EQ(menu->GetPage(), MainMenuState::kOnline);
@@ -577,8 +593,10 @@ TEST(SampleScreensFrontEndTest, EverythingTheStatesAndPanesLookUpIsThere)
 // A voyage on one machine over the sample archive's templates, from
 // character select on: the level's HUD, its three overlays each opened and
 // run out, the fade out of a finished level, the overworld map, the
-// announce, the voyage end with a treasure row to fill, the death screen
-// and the credits skipped by the host. Most states look their elements up
+// announce, the voyage end with a treasure row to fill, every store of the
+// data at home on every tab and cell (the texts they ask for are the data's
+// own: a consumable's name and line come from its template), the death
+// screen and the credits skipped by the host. Most states look their elements up
 // when the session is built; the rows, the panes and the bars they fill
 // look up their children while they run, so every screen is shown here.
 class VoyageWalk
@@ -614,10 +632,11 @@ public:
             Step();
         }
     }
-    void Confirm()
+    void Confirm() { Tap(ControllerButton::FaceDown); }
+    void Tap(int32_t button)
     {
-        Step({Press(ControllerButton::FaceDown)});
-        Step({Release(ControllerButton::FaceDown)});
+        Step({Press(button)});
+        Step({Release(button)});
     }
     bool StepUntil(const std::function<bool()>& done, int frames)
     {
@@ -732,6 +751,70 @@ public:
         Steps(kSecond);
     }
 
+    // Every store of the sample data, opened at home as a player opens it:
+    // each tab of its grid turned to with the shoulder, every cell looked at
+    // (the description follows the selection), then left with B.
+    void Stores()
+    {
+        PlayerSlots& slots = m->slots();
+        int32_t opened = 0;
+        for (const tools::sample::EntityEntry& entry : tools::sample::ObjectEntities())
+        {
+            const auto* entity =
+                dynamic_cast<const EntityTemplate*>(Template(TemplateType::Entity, entry.path));
+            ASSERT_NE(entity, nullptr) << entry.path;
+            const auto* store = dynamic_cast<const StoreExtensionTemplate*>(
+                entity->GetExtensionTemplate(StoreExtensionTemplate::kType));
+            if (store == nullptr)
+            {
+                continue;
+            }
+            SCOPED_TRACE(entry.path);
+            ++opened;
+            bool shown = false;
+            m->InStep(
+                [&]
+                {
+                    switch (store->kind)
+                    {
+                    case StoreExtensionTemplate::Equipment:
+                        shown = slots.OpenStore(0, kStoreEntity, store);
+                        break;
+                    case StoreExtensionTemplate::Consumables:
+                        shown = slots.OpenConsumablesStore(0, kStoreEntity, store);
+                        break;
+                    case StoreExtensionTemplate::Upgrades:
+                        shown = slots.OpenUpgrades(0, kStoreEntity);
+                        break;
+                    default:
+                        shown = slots.ShowAchievement(0, kStoreEntity);
+                        break;
+                    }
+                });
+            ASSERT_TRUE(shown);
+            Steps(3);
+            const int32_t tabs =
+                store->kind == StoreExtensionTemplate::Equipment ? StorePane::kTabs : 1;
+            for (int32_t tab = 0; tab < tabs; ++tab)
+            {
+                for (int32_t row = 0; row < kStoreRows; ++row)
+                {
+                    Tap(ControllerButton::DPadRight);
+                    Tap(ControllerButton::DPadLeft);
+                    Tap(ControllerButton::DPadDown);
+                }
+                for (int32_t row = 0; row < kStoreRows; ++row)
+                {
+                    Tap(ControllerButton::DPadUp);
+                }
+                Tap(ControllerButton::RightShoulder);
+            }
+            Tap(ControllerButton::FaceRight);
+            Steps(kSecond);
+        }
+        EXPECT_EQ(opened, 4) << "the smith, the brewer, the statue and the trophy wall";
+    }
+
     // Everyone down at home: the death screen up to its prompt; then the
     // credits, which the host skips by holding confirm.
     void DeathAndCredits()
@@ -757,6 +840,11 @@ public:
     std::vector<int32_t> seen;
 
 private:
+    // The entity id the stores are opened for: none of the level's.
+    static constexpr uint16_t kStoreEntity = 31;
+    // More rows than any store's grid holds.
+    static constexpr int32_t kStoreRows = 8;
+
     const EntityTemplate* Treasure()
     {
         const auto* treasure = dynamic_cast<const EntityTemplate*>(
@@ -786,6 +874,8 @@ TEST(SampleScreensFrontEndTest, EverythingTheVoyageLooksUpIsThere)
         ASSERT_FALSE(testing::Test::HasFatalFailure());
         walk.VoyageEnd();
         ASSERT_FALSE(testing::Test::HasFatalFailure());
+        walk.Stores();
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
         walk.DeathAndCredits();
         ASSERT_FALSE(testing::Test::HasFatalFailure());
         seen = walk.seen;
@@ -800,7 +890,9 @@ TEST(SampleScreensFrontEndTest, EverythingTheVoyageLooksUpIsThere)
                                     SessionSubState::Credits, SessionSubState::VoyageEnd}));
     EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
     ExpectEveryLookupAnswered(recording);
-    EXPECT_EQ(MissingStrings(recording), "");
+    // The fake platform names its achievements, which the trophy wall
+    // shows, with text 0.
+    EXPECT_EQ(MissingStrings(recording, {0}), "");
     // The rows the voyage end clones are looked up below their template.
     EXPECT_TRUE(std::any_of(recording.Lookups().begin(), recording.Lookups().end(),
                             [](const Lookup& lookup) {

@@ -24,6 +24,7 @@
 #include "game/characters/ContextActionExtension.h"
 #include "game/characters/HealthExtension.h"
 #include "game/characters/PlayableCharacterExtension.h"
+#include "game/characters/PlayerControls.h"
 #include "game/objects/GameTemplateLoader.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "platform/audio/SoundSystem.h"
@@ -348,16 +349,21 @@ TEST(SampleDataTest, EveryLanguageLoadsAndEnglishHoldsEveryStringTheGameLooksUp)
         1007, 1513, 1514, 4600, 4601, 4602, 4603, 4604, 4605, 4606, 4607, 4608, 4609, 4700, 4701,
         4704, 4706, 4707, 4708, 4709, 4710, 4711, 4713, 4714, 4715, 4716, 4717, 4718, 4719, 4721,
         4722, 4723, 4724, 4725, 4726, 4727, 4728, 4729, 5000, 5065, 5704, 5705, 6005, 6010, 6011,
-        6012, 6013, 6014, 6015, 6016, 6017, 6018, 8000, 9004, 9005};
+        6012, 6013, 6014, 6015, 6016, 6017, 6018, 8000, 9004, 9005, 9216, 9242, 9243, 9244};
     std::vector<int32_t> wanted(std::begin(codeIds), std::end(codeIds));
     wanted.insert(wanted.end(), std::begin(frontEndIds), std::end(frontEndIds));
     for (const InGameMainState::BossName& boss : InGameMainState::kBossNames)
     {
         wanted.push_back(boss.nameText);
     }
-    for (int32_t id = 4800; id <= 4815; ++id) // key binding captions
+    // The controls pages' captions of every action and row.
+    for (const PlayerControl& control : PlayerControls())
     {
-        wanted.push_back(id);
+        wanted.push_back(control.caption);
+    }
+    for (const PlayerControlGroup& group : PlayerControlGroups())
+    {
+        wanted.push_back(group.caption);
     }
     for (int32_t id = 5400; id <= 5444; ++id) // achievement texts
     {

@@ -1,6 +1,8 @@
 #include "FrontEndTestKit.h"
 
 #include <cctype>
+#include <iterator>
+#include <string>
 
 #include "app/saves/PlatformSaveFiles.h"
 #include "core/CommandLine.h"
@@ -118,6 +120,8 @@ StringPool MakeLanguage()
     {
         writer.Add(id, "S" + std::to_string(id));
     }
+    // The controls card's caption of walking.
+    writer.Add(9225, "S9225");
     for (int32_t key = 0; key < 256; ++key)
     {
         writer.Add(kKeyNameBase + key, KeyName(key));
@@ -234,13 +238,16 @@ std::map<std::string, UIScreenDesc> StandardScreens()
     screens["OptionsKeyboardPressKeyScreen"] = Screen({MakeUILabel(1, "LabelAction", -1)});
     std::vector<UIElementDesc> controls = {MakeUIElement(UIType::StaticArt, 1, "StaticArtXBox"),
                                            MakeUIElement(UIType::StaticArt, 2, "StaticArtPS4")};
-    const char* labels[] = {"LabelBlockKeys", "LabelSuperKeys",       "LabelMoveKeys",
-                            "LabelGrabKeys",  "LabelLightAttackKeys", "LabelHeavyAttackKeys",
-                            "LabelHealKeys",  "LabelJumpKeys",        "LabelEmoteKeys"};
+    // The card's rows: a caption and the keys of each action.
+    const char* labels[] = {"LabelMoveKeys",        "LabelJumpKeys",    "LabelLightAttackKeys",
+                            "LabelHeavyAttackKeys", "LabelSpecialKeys", "LabelGrabKeys",
+                            "LabelBlockKeys",       "LabelFlaskKeys",   "LabelSuperKeys",
+                            "LabelTauntKeys",       "LabelWarStompKeys"};
     int32_t id = 3;
-    for (const char* label : labels)
+    for (size_t i = 0; i < std::size(labels); ++i)
     {
-        controls.push_back(MakeUILabel(id++, label, -1));
+        controls.push_back(MakeUILabel(id++, "LabelCaption" + std::to_string(i), -1));
+        controls.push_back(MakeUILabel(id++, labels[i], -1));
     }
     screens["ControlsScreen"] = Screen(std::move(controls));
     screens["ProgressReset"] = ProgressResetScreen();

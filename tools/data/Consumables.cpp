@@ -29,8 +29,10 @@ ConsumableEntry Build(const std::string& path, int32_t startCount, int32_t setup
     r.requiredItems = std::move(required);
     r.stats = std::move(stats);
     r.icon = icon;
-    r.spare1 = -1;
-    r.spare2 = -1;
+    // The store's pane names and describes the consumable with these two
+    // text ids and prices it with the third, in coins.
+    r.spare1 = text.nameId;
+    r.spare2 = text.descriptionId;
     r.spare3 = 100;
     r.storeFlag = inStore ? 1 : 0;
     return {path, r, text};

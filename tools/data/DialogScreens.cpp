@@ -5,6 +5,8 @@
 // Row and panel templates are cloned by the game into the lists; they sit
 // in "PanelTemplates", far off the left of the screen, so that the
 // templates themselves are never seen.
+#include <iterator>
+
 #include "tools/data/ScreenMakers.h"
 
 namespace tools::sample
@@ -47,7 +49,9 @@ ScreenEntry General()
             {Dim(),
              SafeZone({DialogPanel(
                            "PanelDialog", 1000, 440,
-                           {LabelAt("LabelText", -1, At(40, 40, 820, 230), 0, 40.0f, 1, 1),
+                           // The text centred in the panel, clear of the
+                           // time-out's countdown in the top right corner.
+                           {LabelAt("LabelText", -1, At(130, 40, 740, 230), 0, 40.0f, 1, 1),
                             Cued(Nav(ButtonAt("ButtonYes", 9208, At(60, 310, 280, 90)), "", "",
                                      "ButtonNo", "ButtonNo"),
                                  "event:/ui/ui_main_select"),
@@ -158,29 +162,55 @@ ScreenEntry HostOptions()
             {Dim(), SafeZone({DialogPanel("PanelHost", 1100, 680, content), MenuHelpBar()})}};
 }
 
-// The controls: a pad and each action with the keys bound to it.
+// The controls: a pad and, per action, its name and the keys bound to it;
+// the game writes both, row by row, from the actions' table it plays by
+// (the rows' key labels in that table's order).
 ScreenEntry Controls()
 {
-    struct Row
+    const char* const keys[] = {"LabelMoveKeys",        "LabelJumpKeys",    "LabelLightAttackKeys",
+                                "LabelHeavyAttackKeys", "LabelSpecialKeys", "LabelGrabKeys",
+                                "LabelBlockKeys",       "LabelFlaskKeys",   "LabelSuperKeys",
+                                "LabelTauntKeys",       "LabelWarStompKeys"};
+    // The pad with its buttons' icons on it, in the chosen icon set: the
+    // face buttons on their sockets, the shoulders on its top edge and the
+    // triggers above them.
+    struct Icon
     {
-        int32_t caption;
-        const char* keys;
+        const char* letters;
+        const char* shapes;
+        Box box;
     };
-    const Row rows[] = {
-        {9225, "LabelMoveKeys"},        {4804, "LabelJumpKeys"},  {4805, "LabelLightAttackKeys"},
-        {4806, "LabelHeavyAttackKeys"}, {4807, "LabelHealKeys"},  {4808, "LabelGrabKeys"},
-        {4809, "LabelBlockKeys"},       {4810, "LabelSuperKeys"}, {9226, "LabelEmoteKeys"}};
-    std::vector<ScreenElement> content = {
-        Title(9215, 1240),
-        ArtAt("StaticArtXBox", kDialogScreensUi + "Buttons\\pad_a.png", At(60, 200, 240, 240)),
-        ArtAt("StaticArtPS4", kDialogScreensUi + "Buttons\\shape_cross.png",
-              At(60, 200, 240, 240))};
-    for (int i = 0; i < 9; ++i)
+    const Icon icons[] = {
+        {"pad_y.png", "shape_triangle.png", At(207, 77, 24, 24)},
+        {"pad_b.png", "shape_ring.png", At(234, 107, 24, 24)},
+        {"pad_x.png", "shape_square.png", At(180, 107, 24, 24)},
+        {"pad_a.png", "shape_cross.png", At(207, 137, 24, 24)},
+        {"pad_lb.png", "shape_l1.png", At(47, 54, 56, 22)},
+        {"pad_rb.png", "shape_r1.png", At(197, 54, 56, 22)},
+        {"pad_lt.png", "shape_l2.png", At(47, 10, 56, 26)},
+        {"pad_rt.png", "shape_r2.png", At(197, 10, 56, 26)},
+    };
+    const ScreenElement body =
+        ArtAt("StaticArtPad", kDialogScreensUi + "controls_pad.png", At(0, 40, 300, 188));
+    std::vector<ScreenElement> letters = {body};
+    std::vector<ScreenElement> shapes = {body};
+    for (size_t i = 0; i < std::size(icons); ++i)
     {
-        const int32_t y = 120 + i * 64;
-        content.push_back(LabelAt(std::string("LabelCaption") + std::to_string(i), rows[i].caption,
-                                  At(360, y, 360, 60), 1, 34.0f));
-        content.push_back(LabelAt(rows[i].keys, -1, At(730, y, 470, 60), 0, 32.0f));
+        const std::string name = "StaticArtIcon" + std::to_string(i);
+        letters.push_back(
+            ArtAt(name, kDialogScreensUi + "Buttons\\" + icons[i].letters, icons[i].box));
+        shapes.push_back(
+            ArtAt(name, kDialogScreensUi + "Buttons\\" + icons[i].shapes, icons[i].box));
+    }
+    const Box pad = At(40, 230, 300, 228);
+    std::vector<ScreenElement> content = {Title(9215, 1240), PanelAt("StaticArtXBox", pad, letters),
+                                          PanelAt("StaticArtPS4", pad, shapes)};
+    for (int i = 0; i < static_cast<int>(std::size(keys)); ++i)
+    {
+        const int32_t y = 112 + i * 54;
+        content.push_back(LabelAt(std::string("LabelCaption") + std::to_string(i), -1,
+                                  At(360, y, 360, 50), 1, 30.0f));
+        content.push_back(LabelAt(keys[i], -1, At(730, y, 470, 50), 0, 30.0f));
     }
     return {"ControlsScreen",
             {Dim(), SafeZone({DialogPanel("PanelControls", 1240, 740, content), MenuHelpBar()})}};

@@ -34,6 +34,7 @@ PuppetEntry TreasureTable();
 PuppetEntry OverworldMap();
 PuppetEntry MapSelector();
 PuppetEntry MapMarker();
+PuppetEntry MapLock();
 PuppetEntry Pile(const char* path, const char* texture, uint32_t tint);
 PuppetEntry Keyhole();
 PuppetEntry StoreNewItems();

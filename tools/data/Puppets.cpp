@@ -38,6 +38,7 @@ std::vector<PuppetEntry> PropPuppets()
         OverworldMap(),
         MapSelector(),
         MapMarker(),
+        MapLock(),
         HealthBar(false),
         HealthBar(true),
         ReviveTimer(),

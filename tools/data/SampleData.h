@@ -127,6 +127,16 @@ enum class TexturePattern
     ArrowLeft,  // a rounded triangle pointing left, with a rim
     ArrowRight, // the same pointing right
     Portrait,   // a framed head-and-shoulders silhouette
+    // A class's own portrait: a bearded face over shoulders in the colour,
+    // on the accent, with the class's weapon beside it.
+    PortraitShield,
+    PortraitAxe,
+    PortraitHammer,
+    PortraitBow,
+    // A game pad seen from above in the colour, its sticks, pad, button
+    // sockets and shoulders in the accent: the controls page's picture,
+    // with the button icons laid over it by the screen.
+    Gamepad,
     Glow,       // a soft round particle
     Ring,       // a bright ring edged in the accent inside and out, clear in the middle
     Spark,      // a four-pointed star particle

@@ -196,8 +196,10 @@ std::vector<ScreenLookup> Make()
     Adder{out, "MainMenuPressStart", ""}
         .Add(T::Label, {"LabelPressA"})
         .Add(T::Panel, {"PanelSaving"});
-    Adder{out, "MainMenuOptions", ""}.Add(
-        T::Button, {"ButtonStartGame", "ButtonOnlineGame", "ButtonOptions", "ButtonExitToDesktop"});
+    Adder{out, "MainMenuOptions", ""}
+        .Add(T::Button,
+             {"ButtonStartGame", "ButtonOnlineGame", "ButtonOptions", "ButtonExitToDesktop"})
+        .Add(T::Panel, {"PanelMenu"});
     Adder{out, "MainMenuOnlineSteam", ""}.Add(
         T::Button, {"ButtonQuickMatch", "ButtonPlayWithFriends", "ButtonBack"});
     Adder{out, "InvitePressA", ""}.Add(T::Puppet, {"PuppetTimeout"});
@@ -222,7 +224,7 @@ std::vector<ScreenLookup> Make()
         .Add(T::Scene, {"Scene3D"})
         .Numbered(T::Label, "LabelCredits%d", 0, 14);
     Adder{out, "OverworldMap", ""}
-        .Add(T::Label, {"LabelZoneTitle"})
+        .Add(T::Label, {"LabelZoneTitle", "LabelLocked"})
         .Add(T::StaticArt, {"StaticArtNewGamePlus"})
         .Add(T::Scene, {"Scene3D"});
     // In the level.
@@ -299,10 +301,12 @@ std::vector<ScreenLookup> Make()
         .Numbered(T::Label, "LabelInviteKick%d", 0, 2)
         .Numbered(T::StaticArt, "StaticArtCharacter%d", 0, 2);
     Adder{out, "ControlsScreen", ""}
-        .Add(T::StaticArt, {"StaticArtXBox", "StaticArtPS4"})
-        .Add(T::Label, {"LabelBlockKeys", "LabelSuperKeys", "LabelMoveKeys", "LabelGrabKeys",
-                        "LabelLightAttackKeys", "LabelHeavyAttackKeys", "LabelHealKeys",
-                        "LabelJumpKeys", "LabelEmoteKeys"});
+        .Add(T::Panel, {"StaticArtXBox", "StaticArtPS4"})
+        .Add(T::Label,
+             {"LabelMoveKeys", "LabelJumpKeys", "LabelLightAttackKeys", "LabelHeavyAttackKeys",
+              "LabelSpecialKeys", "LabelGrabKeys", "LabelBlockKeys", "LabelFlaskKeys",
+              "LabelSuperKeys", "LabelTauntKeys", "LabelWarStompKeys"})
+        .Numbered(T::Label, "LabelCaption%d", 0, 10);
     Adder{out, "OptionsKeyboardPressKeyScreen", ""}.Add(T::Label, {"LabelAction"});
     Adder{out, "ProgressReset", ""}
         .Add(T::Panel, {"PanelCharacter"})

@@ -328,7 +328,7 @@ inline ScreenElement Helps(ScreenElement e, const HelpLabelList& labels)
 // screen's own labels that the bar falls back to.
 inline ScreenElement MenuHelpBar()
 {
-    return HelpBarAt("HelpButtonBar", BottomLeft(0, 0, 340, 32));
+    return HelpBarAt("HelpButtonBar", BottomLeft(24, 0, 400, 32));
 }
 inline ScreenEntry WithHelp(ScreenEntry screen, const HelpLabelList& labels)
 {

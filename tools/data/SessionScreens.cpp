@@ -191,7 +191,7 @@ std::vector<ScreenElement> Panes()
         {PuppetAt("PuppetCharacter", "", "Idle", At(0, 40, 440, 440), 0, 0.5f, 0.0f, -0.9f),
          ArtAt("StaticArtLeftArrow", kUi + "arrow_left.png", At(10, 230, 50, 70)),
          ArtAt("StaticArtRightArrow", kUi + "arrow_right.png", At(380, 230, 50, 70)),
-         Shows(PanelAt("PanelReady", At(70, 470, 300, 70),
+         Shows(PanelAt("PanelReady", At(20, 470, 400, 70),
                        {Back(kWoodPanel), LabelAt("LabelReady", 9236, Fill(), 1, 44.0f, 1, 1)}),
                "SlamOnScreen"),
          // Where the ready mark slams in once the player has chosen: until
@@ -199,7 +199,7 @@ std::vector<ScreenElement> Panes()
          // below says how to choose, so that the prompt shows once). The
          // game finds it below the whole player panel, and it goes with
          // this pane.
-         Shows(LabelAt("LabelConfirmCharacter", 9240, At(70, 470, 300, 70), 0, 26.0f, 1, 1),
+         Shows(LabelAt("LabelConfirmCharacter", 9240, At(20, 470, 400, 70), 0, 26.0f, 1, 1),
                "FadeInFast"),
          // The card: who plays, the class shown with a line of how it
          // fights, then the class's level and money.
@@ -276,7 +276,9 @@ std::vector<ScreenElement> Panes()
         EffectAt("superVFX", At(280, 170, 150, 50), kFxSuperMeter),
         Bumps(Shows(LabelAt("ComboLabel", 16, At(130, 224, 300, 60), 2, 48.0f), "SlamOnScreen"),
               "SizeBump"),
-        ArtAt("StaticArtRevive", kUi + "Icons\\icon_heart.png", At(60, 60, 60, 60)),
+        // A second wind held: a small heart in the portrait's corner, so that
+        // the class's portrait stays the larger part of the picture.
+        ArtAt("StaticArtRevive", kUi + "Icons\\icon_heart.png", At(90, 90, 30, 30)),
         LabelAt("LabelDebug", -1, At(0, -40, 440, 40), 0, 26.0f),
     };
     for (int i = 1; i <= 4; ++i)
@@ -372,15 +374,16 @@ std::vector<ScreenElement> Panes()
 
 ScreenEntry Online()
 {
-    // The session's messages (who joined, who left) in a column at the
-    // left, drawn over the players' strip, so that a fighter at the
-    // character select stands behind them rather than over them; on a wide
-    // screen they keep left of the cards that slam in mid-screen.
+    // The session's messages (who joined, who left) in a narrow column at
+    // the left, the newest at the foot, drawn over the players' strip: on a
+    // wide screen they keep left of the first player's card and its hints
+    // at the character select, however many players have joined, and a
+    // long message takes two lines rather than reach them.
     std::vector<ScreenElement> top;
     for (int i = 1; i <= 8; ++i)
     {
         top.push_back(LabelAt("LabelOnlineMessage" + std::to_string(i), -1,
-                              At(20, 440 + (i - 1) * 36, 420, 36), 0, 22.0f));
+                              At(20, 440 + (i - 1) * 48, 210, 48), 0, 20.0f));
     }
     top.push_back(LabelAt("LabelIP", -1, FromRight(20, 20, 500, 40), 0, 28.0f, 2, 1));
     top.push_back(PanelAt("PanelOnlineDebug", FromRight(20, 70, 500, 300),

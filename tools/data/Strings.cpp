@@ -80,8 +80,9 @@ const StringEntry kFrontEnd[] = {
     {203, "End the voyage for everyone?"},
     {204, "Quit the voyage?"},
     {205, "Ready"},
-    {1000, "%s joined the crew"},
-    {1001, "%s left the crew"},
+    // Short, for the narrow column of messages left of the players' cards.
+    {1000, "%s joined"},
+    {1001, "%s left"},
     {1002, "Looking for a crew..."},
     {1007, "Gathering your crew..."},
     {1513, "Controller disconnected. Reconnect it to keep playing."},
@@ -155,7 +156,6 @@ const StringEntry kScreens[] = {
     {9223, "Total"},
     {9224, "Gather your crew"},
     {9225, "Move"},
-    {9226, "Emotes"},
     {9227, "\\bY Invite friends"},
     {9228, "\\bX Open to everyone"},
     {9229, "Loading..."},
@@ -171,6 +171,12 @@ const StringEntry kScreens[] = {
     {9239, "\\bA Choose"},
     {9240, "\\bs \\bS Look through the crew"},
     {9241, "\\bA Set sail"},
+    // A free seat while the keyboard plays and no pad is there to take it.
+    {9242, "Join with a pad"},
+    // A class another player of the crew has chosen.
+    {9243, "Taken by %s"},
+    // On the map, under the chosen destination's name.
+    {9244, "%s opens once the island before it is won"},
     // Labels that the game fills in show nothing until it does.
     {9299, ""},
 };
@@ -183,8 +189,8 @@ const StringEntry kInGame[] = {
     {9412, "The Sentinel"},
     {9413, "The Yeti"},
     {1500, "Low health! \\bs drink a flask"},
-    {1501, "\\bY Grab"},
-    {1502, "\\bY Use"},
+    {1501, "\\bT Grab"},
+    {1502, "\\bA Use"},
     {1504, "+%d health"},
     {1506, "Low health!"},
     {1507, "Key used"},
@@ -241,15 +247,13 @@ const StringEntry kOptions[] = {
     {4804, "Jump"},
     {4805, "Light Attack"},
     {4806, "Heavy Attack"},
-    {4807, "Heal"},
+    {4807, "Special"},
     {4808, "Grab"},
     {4809, "Block"},
-    {4810, "Super"},
-    {4811, "Shoulder"},
-    {4812, "Emote Up"},
-    {4813, "Emote Left"},
-    {4814, "Emote Right"},
-    {4815, "Emote Down"},
+    {4810, "Drink a Flask"},
+    {4811, "Super Move"},
+    {4812, "Taunt"},
+    {4815, "War Stomp"},
 };
 
 // Achievements: title, text while locked, text once unlocked.

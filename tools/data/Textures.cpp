@@ -35,12 +35,14 @@ const TextureEntry kTextures[] = {
     {"DATA:UI\\Textures\\SliderBar.png", P::Bar, 256, 32, 0xFFD8A040, 0xFFFFF0C0, 6, E::Raw, false},
     {"DATA:UI\\Textures\\SliderBarBackground.png", P::BarBack, 256, 32, 0xFF2A2622, 0xFF0E0C0A, 7, E::Raw, false},
     {"DATA:UI\\Textures\\characterselect_small_empty.png", P::Portrait, 128, 128, 0xFF505058, 0xFF202024, 8, E::Bc3, false},
+    // The controls page's pad, the button icons laid over it by the screen.
+    {"DATA:UI\\Textures\\controls_pad.png", P::Gamepad, 256, 160, 0xFF50505A, 0xFF18181C, 197, E::Bc3, false},
     // A store's item the player cannot have yet: shut away.
     {"DATA:UI\\Textures\\store_locked.png", P::Padlock, 64, 64, 0xFF6A6E76, 0xFFB8BCC4, 196, E::Bc3, false},
-    {"DATA:UI\\Textures\\Portret_Shield.png", P::Portrait, 128, 128, 0xFF4A78C8, 0xFF1A2A48, 9, E::Bc3, false},
-    {"DATA:UI\\Textures\\Portret_Axe.png", P::Portrait, 128, 128, 0xFFC84A3A, 0xFF481A14, 10, E::Bc3, false},
-    {"DATA:UI\\Textures\\Portret_Hammer.png", P::Portrait, 128, 128, 0xFFC8A03A, 0xFF483A14, 11, E::Bc3, false},
-    {"DATA:UI\\Textures\\Portret_Bow.png", P::Portrait, 128, 128, 0xFF4AA85A, 0xFF1A3A20, 12, E::Bc3, false},
+    {"DATA:UI\\Textures\\Portret_Shield.png", P::PortraitShield, 128, 128, 0xFF4A78C8, 0xFF1A2A48, 9, E::Bc3, false},
+    {"DATA:UI\\Textures\\Portret_Axe.png", P::PortraitAxe, 128, 128, 0xFFC84A3A, 0xFF481A14, 10, E::Bc3, false},
+    {"DATA:UI\\Textures\\Portret_Hammer.png", P::PortraitHammer, 128, 128, 0xFFC8A03A, 0xFF483A14, 11, E::Bc3, false},
+    {"DATA:UI\\Textures\\Portret_Bow.png", P::PortraitBow, 128, 128, 0xFF4AA85A, 0xFF1A3A20, 12, E::Bc3, false},
     {"DATA:UI\\Textures\\PIP_BACKGROUND_SELECTED.png", P::Disc, 32, 32, 0xFFF0C860, 0xFF805A18, 13, E::Raw, false},
     {"DATA:UI\\Textures\\arrow_left.png", P::ArrowLeft, 64, 64, 0xFFF0C860, 0xFF805A18, 170, E::Raw, false},
     {"DATA:UI\\Textures\\arrow_right.png", P::ArrowRight, 64, 64, 0xFFF0C860, 0xFF805A18, 171, E::Raw, false},

@@ -4,8 +4,14 @@
 // award and the boss intro. Shown in UI elements they fill the square from
 // -0.5 to 0.5; the map, the cut scenes and the treasure table are seen by a
 // camera 4.1 units away.
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "tools/data/Effects.h"
 #include "tools/data/PuppetMakers.h"
+#include "tools/data/SampleTemplates.h"
+#include "tools/data/VoyageData.h"
 
 namespace tools::sample::puppets
 {
@@ -254,9 +260,40 @@ PuppetEntry OverworldMap()
         ImagePart("GreenHolm", "", green, 0.35f, -0.55f, 40, 1.3f),
         ImagePart("SnowHolm", "", snow, 1.1f, 0.5f, 90, 0.8f),
     };
+    // Each destination's island carries its name: the shore's below it, the
+    // fjord's above it, the ruin's on the open sea to its right, where the
+    // islands beside would not crowd them.
+    p.parts.push_back(
+        Tinted(TextPart("ShoreName", "", kShoreMapTitleText, -3.0f, -0.74f, 0.1f, 1.0f, 0.16f, 2),
+               0xFFFFF4D8));
+    p.parts.push_back(
+        Tinted(TextPart("FjordName", "", kFjordMapTitleText, -2.5f, 0.76f, 0.1f, 1.1f, 0.16f, 2),
+               0xFFFFF4D8));
+    p.parts.push_back(
+        Tinted(TextPart("RuinName", "", kRuinMapTitleText, -0.9f, -0.12f, 0.1f, 1.0f, 0.16f, 2),
+               0xFFFFF4D8));
+    // The voyage's route, a dotted line from island to island in the order
+    // the crew sails them, over the sea and the islands' rims.
+    const float route[][2] = {{-3.08f, -0.2f}, {-2.5f, 0.22f}, {-1.9f, -0.12f}};
+    std::vector<std::string> dots;
+    for (size_t leg = 0; leg + 1 < std::size(route); ++leg)
+    {
+        constexpr int kDots = 7;
+        for (int d = 1; d < kDots; ++d)
+        {
+            const float t = float(d) / kDots;
+            const float x = route[leg][0] + (route[leg + 1][0] - route[leg][0]) * t;
+            const float y = route[leg][1] + (route[leg + 1][1] - route[leg][1]) * t;
+            dots.push_back("Route" + std::to_string(dots.size()));
+            p.parts.push_back(
+                Tinted(ImagePart(dots.back().c_str(), "", kWhite, x, y, 45, 0.05f), 0xFFF0E0B0));
+        }
+    }
     // Back to front: unlisted parts would be drawn last part first, the sea
     // over the islands.
     p.drawOrder = {"Sea", "ShoreIsle", "FjordIsle", "RuinIsle", "Skerry", "GreenHolm", "SnowHolm"};
+    p.drawOrder.insert(p.drawOrder.end(), dots.begin(), dots.end());
+    p.drawOrder.insert(p.drawOrder.end(), {"ShoreName", "FjordName", "RuinName"});
     p.animations = {
         {"Idle", 0, {Track("Sea", Channel::Skew, S, {K(0, 0, 0), K(4, 0.03f, 0.01f), K(8, 0, 0)})}},
     };
@@ -309,6 +346,22 @@ PuppetEntry MapMarker()
           Track("Dull", Channel::Visible, H, {K(0, 0)}),
           Track("Pin", Channel::Scale, S,
                 {K(0, 1.15f, 1.15f), K(0.4f, 1.3f, 1.3f), K(0.8f, 1.15f, 1.15f)})}},
+    };
+    return p;
+}
+
+// A destination the crew cannot sail to yet: a padlock on its island.
+PuppetEntry MapLock()
+{
+    PuppetEntry p;
+    p.path = "DATA:Puppets\\WorldMap\\MapLock.puppet";
+    p.roles = kRoleIcon;
+    p.parts = {
+        BonePart("Pin", "", 0, 0, 0, 0.1f),
+        ImagePart("Lock", "Pin", "DATA:UI\\Textures\\store_locked.png", 0, 0, 0, 0.3f),
+    };
+    p.animations = {
+        {"Idle", 0, {Track("Pin", Channel::Move, S, {K(0, 0, 0), K(1.5f, 0, 0.015f), K(3, 0, 0)})}},
     };
     return p;
 }

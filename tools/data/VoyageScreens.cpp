@@ -63,6 +63,10 @@ ScreenEntry VoyageScreensOverworldMap()
          SafeZone(
              {Shows(LabelAt("LabelZoneTitle", -1, Across(500, 170, 1200, 100), 2, 72.0f, 1, 1),
                     "SlideInFromTop"),
+              // Why the other islands cannot be chosen yet: the next to open,
+              // and what opens it, above the prompt to sail.
+              Shows(LabelAt("LabelLocked", -1, AcrossBottom(500, 180, 1200, 56), 0, 34.0f, 1, 1),
+                    "FadeInFast"),
               ArtAt("StaticArtNewGamePlus", kVoyageScreensUi + "achievement_defenderofasgard.png",
                     FromRight(20, 20, 140, 140)),
               // How to sail: the host's first player moves the selector

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 
 #include "Packages/FMod/SoundManager.h"
 #include "app/NotificationHandler.h"
@@ -11,6 +12,7 @@
 #include "app/shell/RenderWindow.h"
 #include "core/Census.h"
 #include "core/CommandLine.h"
+#include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
 #include "core/Vector.h"
 #include "platform/online/Hub.h"
@@ -81,8 +83,12 @@ int32_t Game::Initialize()
 
     if (!InitializeFileSystem())
     {
+<<<<<<< HEAD
         m_startupFailure = StartupFailure::Archive;
         return StartupStatus::DataMissing;
+=======
+        return ArchiveDamaged() ? StartupStatus::DataUnreadable : StartupStatus::DataMissing;
+>>>>>>> ui80a
     }
     m_fileSystemUp = true;
 
@@ -103,8 +109,28 @@ int32_t Game::Initialize()
     }
 
     InitializeGameThread();
+    // The templates and the screens were read from the archive just now: a
+    // game without some of them cannot be played.
+    if (ArchiveDamaged())
+    {
+        return StartupStatus::DataUnreadable;
+    }
     m_frameTimer.Reset();
     return StartupStatus::Run;
+}
+
+bool Game::ArchiveDamaged() const
+{
+    const ConsoleFileSystem* files = GetFileSystem();
+    if (files == nullptr || !files->IsDamaged())
+    {
+        return false;
+    }
+    const std::string first = files->GetFirstDamagedName();
+    const std::string which = first.empty() ? std::string() : " (" + first + " cannot be read)";
+    Log(kLogAlways, kLogInit, "The data archive %s is damaged%s: the game stops",
+        files->GetArchivePath().c_str(), which.c_str());
+    return true;
 }
 
 void Game::ChooseCapturePath(const std::string& preferences)
@@ -171,6 +197,15 @@ void Game::Frame()
         return;
     }
     ++m_frameCount;
+    // The loaders read the archive on their threads while the game runs; a
+    // file that turns out damaged there stops the game as it would have at
+    // start-up.
+    if (m_stopStatus == StartupStatus::Run && ArchiveDamaged())
+    {
+        m_stopStatus = StartupStatus::DataUnreadable;
+        RequestQuit();
+        return;
+    }
     float elapsed = m_lastFrameTime;
     Timer stopwatch;
     online::Hub::RunCallbacks();

@@ -56,8 +56,11 @@ struct StartupStatus
     enum : int32_t
     {
         Run = 0,
-        // The archive, the language or the system modules failed.
+        // The archive could not be opened, or the language or the system
+        // modules failed.
         DataMissing = 1,
+        // The archive is damaged: its directory does not fit the file, or a
+        // file in it cannot be read.
         DataUnreadable = 2,
         // The online platform's client does not run.
         ClientNotRunning = 4,
@@ -130,8 +133,15 @@ public:
     const std::string& GetCapturePath() const { return m_capturePath; }
     // Whether the front end started (false after a failed game-thread start).
     bool DidGameThreadStart() const { return m_gameThreadStarted; }
+<<<<<<< HEAD
     // What stopped the start-up; None after a start that went through.
     StartupFailure GetStartupFailure() const { return m_startupFailure; }
+=======
+    // Why a running game stopped by itself: DataUnreadable once a file of
+    // the archive turned out damaged (the frame that learns it logs why and
+    // asks to quit); Run while nothing went wrong.
+    int32_t GetStopStatus() const { return m_stopStatus; }
+>>>>>>> ui80a
 
     // ---- Virtual slots ----
     virtual bool InitializeFileSystem() = 0;
@@ -221,8 +231,11 @@ private:
     void ChooseCapturePath(const std::string& preferences);
     void ShutdownGameThread();
     void InitializeGameThread();
+    // True, with the reason logged, when the archive showed damage.
+    bool ArchiveDamaged() const;
 
     std::map<int32_t, int32_t> m_defaultBindings;
+    int32_t m_stopStatus = StartupStatus::Run;
     // The render interface borrows these; declared before the system modules
     // so that they outlive it.
     std::unique_ptr<RenderPlatform> m_renderPlatform;

@@ -35,7 +35,7 @@ constexpr const char* kControllerMappings = "gamecontrollerdb.txt";
 constexpr int32_t kSmallestWindow = 64;
 constexpr int32_t kLargestWindow = 8192;
 constexpr const char* kArchiveMessage =
-    "Unable to intialize the game.\nPlease make sure to run the game from the directory with the "
+    "Unable to initialize the game.\nPlease make sure to run the game from the directory with the "
     "data.torve file.";
 
 } // namespace
@@ -80,8 +80,25 @@ std::string StartupMessage(StartupFailure failure)
     return message;
 }
 
+<<<<<<< HEAD
 namespace
 {
+=======
+// What a player is told when the archive is there but damaged: running the
+// game from elsewhere would not help, a good copy of the file would.
+std::string DamagedArchiveMessage()
+{
+    std::string message = "Unable to start the game: its data file data.torve is damaged.\n"
+                          "Please install the game again, or build its data again.";
+    const ConsoleFileSystem* files = GetFileSystem();
+    const std::string path = files != nullptr ? files->GetArchivePath() : std::string();
+    if (!path.empty())
+    {
+        message += "\nThe damaged file: " + path;
+    }
+    return message;
+}
+>>>>>>> ui80a
 
 // The window's events, passed to the game object.
 class GameEventSink : public window::EventSink
@@ -219,10 +236,16 @@ bool Platform::Init()
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC |
                  SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
     {
-        std::printf("SDL_Init Error: %s\n", SDL_GetError());
+        std::printf("SDL cannot start its video, input and timers (%s): the game stops.\n",
+                    SDL_GetError());
         std::fflush(stdout);
         return false;
     }
+    // SDL keeps the text of the last thing that went wrong inside it even
+    // when the call as a whole succeeded (a system library it probes for and
+    // does without, say): that text means nothing to the player, so it is
+    // dropped here and SDL's errors are logged only where a call failed.
+    SDL_ClearError();
     SDL_ShowCursor(0);
 
     std::string why;
@@ -257,16 +280,13 @@ bool Platform::Init()
                                 m_initialWidth, m_initialHeight, flags);
     if (m_window == nullptr)
     {
-        Log(kLogAlways, kLogSDL, "SDL_CreateWindow Error: %s", SDL_GetError());
+        Log(kLogAlways, kLogSDL, "The game window cannot be made (%s): the game stops",
+            SDL_GetError());
         SDL_Quit();
         return false;
     }
-    const char* pending = SDL_GetError();
-    if (pending != nullptr && pending[0] != '\0')
-    {
-        Log(kLogAlways, kLogSDL, "%s (Line %d)", pending, 377);
-        SDL_ClearError();
-    }
+    // What SDL noted while making a window it did make is no failure.
+    SDL_ClearError();
     return true;
 }
 
@@ -316,12 +336,24 @@ int32_t Platform::Run()
         {
             status = -1;
         }
+        else if (m_game->GetStopStatus() == StartupStatus::DataUnreadable)
+        {
+            status = StartupStatus::DataUnreadable;
+            window::ShowErrorMessage("Error", DamagedArchiveMessage().c_str(), m_window);
+        }
         break;
     }
     case StartupStatus::DataMissing:
+<<<<<<< HEAD
     case StartupStatus::DataUnreadable:
         window::ShowErrorMessage("Error", StartupMessage(m_game->GetStartupFailure()).c_str(),
                                  m_window);
+=======
+        window::ShowErrorMessage("Error", ArchiveMessage().c_str(), m_window);
+>>>>>>> ui80a
+        break;
+    case StartupStatus::DataUnreadable:
+        window::ShowErrorMessage("Error", DamagedArchiveMessage().c_str(), m_window);
         break;
     case StartupStatus::ClientNotRunning:
         window::ShowErrorMessage(

@@ -209,6 +209,21 @@ int32_t ButtonOfKind(int32_t inputKind)
     return kInputButtons[inputKind - kFirstInputKind];
 }
 
+} // namespace
+
+int32_t ButtonOfComboInput(ComboInputKind kind)
+{
+    return ButtonOfKind(static_cast<int32_t>(kind));
+}
+
+int32_t ComboContextButton()
+{
+    return kContextButton;
+}
+
+namespace
+{
+
 bool IsStartable(const ComboNode& node)
 {
     // A node whose settings were refused has nothing for its move to run on.

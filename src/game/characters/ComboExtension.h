@@ -166,6 +166,13 @@ private:
     uint16_t m_comboTarget = 0;
 };
 
+// The controller button (ControllerButton) that starts nodes of an input
+// kind; -1 for None and any kind outside 1-12.
+int32_t ButtonOfComboInput(ComboInputKind kind);
+// The button that hands a press to the context target a character stands
+// at (a chest, a door, a mount) before any combo node is looked for.
+int32_t ComboContextButton();
+
 // The button test of an input kind: newly pressed for kinds 1-5, 7 and
 // 9-12, down for 8 and for 6 with `hold`; false for any other kind.
 bool ComboInputMatches(const ControllerInput& input, int32_t inputKind, bool hold);

@@ -35,7 +35,6 @@ constexpr int32_t kGameplayHelpersSpearItemType = 201;
 constexpr int32_t kMeleeAIType = 211;
 
 constexpr int32_t kThrowButton = 5;
-constexpr int32_t kGrabButton = 14;
 constexpr int32_t kActionButton = 3;
 constexpr int32_t kDPadUp = 15;
 constexpr int32_t kDPadDown = 17;

@@ -28,8 +28,12 @@ struct SimulationContext;
 // Start checks. Each returns whether it requested a state (the calling state
 // then ends its own update for the step).
 
-// Grab, carry or throw from button 14 (right trigger) and button 5 (X);
-// needs an inventory extension. `reachHeight` is the height above the feet
+// The button that takes hold of what lies within reach (the right trigger);
+// held, it keeps hold.
+constexpr int32_t kGrabButton = 14;
+
+// Grab, carry or throw from kGrabButton and button 5 (X); needs an
+// inventory extension. `reachHeight` is the height above the feet
 // that the grab search covers (states pass the body height).
 bool TryStartGrab(Entity& entity, float reachHeight);
 // One lane up (stick up or d-pad up) or down (stick down or d-pad down)

@@ -1,10 +1,12 @@
 #include "game/skin/GameSkin.h"
 
 #include <algorithm>
+#include <string>
 
 #include "app/loc/StringPool.h"
 #include "core/ConsoleFileSystem.h"
 #include "render/QuadBatch.h"
+#include "render/commands/ButtonAssignmentMap.h"
 #include "render/commands/RenderBuffer.h"
 #include "render/scene/RenderModules.h"
 #include "resources/FontResource.h"
@@ -152,6 +154,40 @@ void GameSkin::DrawCaption(QuadBatch& batch, const char* text, const Matrix& tra
     shifted.m[13] += kCaptionShiftY;
     m_font->DrawText(text != nullptr ? text : "", shifted, kCaptionSizeOfHeight * height, width,
                      height, 1, 1, WithAlpha(base, color.a), Color::TransparentBlack, kQuadValue,
+                     batch);
+}
+
+std::string GameSkin::HelpBarText(const std::vector<HelpButtonEntry>& entries)
+{
+    std::string text;
+    for (const HelpButtonEntry& entry : entries)
+    {
+        const char escape = IconCharacterOfButton(entry.buttonId);
+        if (escape == 0)
+        {
+            continue;
+        }
+        if (!text.empty())
+        {
+            text += "    ";
+        }
+        text += std::string("\\b") + escape + " " + entry.text;
+    }
+    return text;
+}
+
+void GameSkin::DrawHelpButtonBar(RenderModules& modules, const Matrix&, QuadBatch& batch,
+                                 const Matrix& transform, float width, float height,
+                                 const Color& color, const std::vector<HelpButtonEntry>& entries)
+{
+    EnsureResources(modules);
+    if (entries.empty() || !IsReady(m_font) || !(width > 0.0f) || !(height > 0.0f))
+    {
+        return;
+    }
+    const std::string text = HelpBarText(entries);
+    m_font->DrawText(text.c_str(), transform, kHelpBarSizeOfHeight * height, width, height, 0, 1,
+                     WithAlpha(kCaptionSelected, color.a), Color::TransparentBlack, kQuadValue,
                      batch);
 }
 

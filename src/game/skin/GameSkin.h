@@ -18,6 +18,7 @@
 //
 // Main thread only (created at start-up, then used by the render step).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/Color.h"
@@ -38,6 +39,8 @@ public:
     static constexpr float kScrollThumbInset = 4.0f;
     static constexpr float kCaptionSizeOfHeight = 0.552f;
     static constexpr float kCaptionShiftY = 3.0f;
+    // A help bar's text fills this share of the bar's height.
+    static constexpr float kHelpBarSizeOfHeight = 0.8f;
     // Radians per second of skin clock.
     static constexpr float kLoadingShieldSpin = 2.0f;
     // Where the scroll textures' caps end, as fractions of their height.
@@ -107,10 +110,15 @@ public:
                    const Color&, int32_t) override
     {
     }
-    void DrawHelpButtonBar(RenderModules&, const Matrix&, QuadBatch&, const Matrix&, float, float,
-                           const Color&, const std::vector<HelpButtonEntry>&) override
-    {
-    }
+    // The bar's hints in a row from its left edge, each the button's icon
+    // (the button escape of its number, as the glyph map shows it: a pad's
+    // icon or the keyboard's key) and its caption, in the caption colour. A
+    // button the icons do not show (the cross pad) gets no hint.
+    void DrawHelpButtonBar(RenderModules& modules, const Matrix& viewProjection, QuadBatch& batch,
+                           const Matrix& transform, float width, float height, const Color& color,
+                           const std::vector<HelpButtonEntry>& entries) override;
+    // The text the bar draws for its entries.
+    static std::string HelpBarText(const std::vector<HelpButtonEntry>& entries);
     void DrawJoystick(RenderModules&, const Matrix&, QuadBatch&, const Matrix&, float, float,
                       const Vector2&, float, float, bool, const Vector2&) override
     {

@@ -1,5 +1,29 @@
 #include "render/commands/ButtonAssignmentMap.h"
 
+int32_t ButtonOfIconCharacter(char character)
+{
+    for (const ButtonIcon& icon : kButtonIcons)
+    {
+        if (icon.character == character)
+        {
+            return icon.button;
+        }
+    }
+    return -1;
+}
+
+char IconCharacterOfButton(int32_t button)
+{
+    for (const ButtonIcon& icon : kButtonIcons)
+    {
+        if (button >= 0 && icon.button == button)
+        {
+            return icon.character;
+        }
+    }
+    return 0;
+}
+
 ButtonAssignmentMap::ButtonAssignmentMap()
 {
     for (const ButtonIcon& icon : kButtonIcons)

@@ -10,24 +10,46 @@
 #include <cstdint>
 #include <map>
 
+#include "app/input/InputEvent.h"
 #include "render/commands/RenderBufferMessage.h"
 #include "resources/EngineModules.h"
 
-// One button icon: the escape character that shows it and its place in an
-// icon set (the glyph code is the set's first code plus the place).
+// One button icon: the escape character that shows it, its place in an
+// icon set (the glyph code is the set's first code plus the place), and the
+// controller button (ControllerButton) it stands for: the face buttons, the
+// shoulders and the triggers; -1 for the icons that name no single button
+// of the game's (the sticks' presses, the menus' start and back).
 struct ButtonIcon
 {
     char character;
     uint32_t place;
+    int32_t button = -1;
 };
 
 // Every button icon, in the order the front end sends a set. The icon font's
 // order differs: 's' comes before 'S', while 'T' and 'U' come before their
 // lower-case letters.
 inline constexpr ButtonIcon kButtonIcons[] = {
-    {'A', 0}, {'B', 1}, {'X', 2}, {'Y', 3}, {'T', 4},  {'t', 5},
-    {'U', 8}, {'u', 9}, {'S', 7}, {'s', 6}, {'>', 10}, {'<', 11},
+    {'A', 0, ControllerButton::FaceDown},
+    {'B', 1, ControllerButton::FaceRight},
+    {'X', 2, ControllerButton::FaceLeft},
+    {'Y', 3, ControllerButton::FaceUp},
+    {'T', 4, ControllerButton::RightTrigger},
+    {'t', 5, ControllerButton::LeftTrigger},
+    {'U', 8},
+    {'u', 9},
+    {'S', 7, ControllerButton::RightShoulder},
+    {'s', 6, ControllerButton::LeftShoulder},
+    {'>', 10},
+    {'<', 11},
 };
+
+// The button an escape character ("A" of "\bA") stands for; -1 for one
+// that names no single button or no icon at all.
+int32_t ButtonOfIconCharacter(char character);
+// The escape character of a button's icon; 0 for a button without one (the
+// cross pad, the sticks).
+char IconCharacterOfButton(int32_t button);
 
 class ButtonAssignmentMap : public ButtonGlyphLookup
 {

@@ -16,7 +16,7 @@ SystemModules::Create(int32_t rate, std::unique_ptr<RenderInterface> renderInter
     std::unique_ptr<SystemModules> modules(new SystemModules(rate, std::move(renderInterface)));
     if (!modules->CreateModules(stringPool, std::move(soundManager)))
     {
-        EchoLogLine("\n***FATAL ERROR***: Cannot intialize System Modules.\n");
+        EchoLogLine("\n***FATAL ERROR***: Cannot initialize System Modules.\n");
         return nullptr;
     }
     return modules;

@@ -4,6 +4,7 @@
 
 #include "app/input/InputEvent.h"
 #include "app/loc/Localization.h"
+#include "game/characters/PlayerControls.h"
 #include "ui/frontend/FrontEnd.h"
 #include "ui/widgets/Label.h"
 
@@ -13,32 +14,17 @@ constexpr int32_t kKeyHintText = 24;
 constexpr int32_t kKeyNameBase = 5000;
 } // namespace
 
-const std::vector<ControlsDialog::KeyGroup>& ControlsDialog::KeyGroups()
-{
-    using B = ControllerButton;
-    static const std::vector<KeyGroup> groups = {
-        {"LabelBlockKeys", {B::LeftTrigger}},
-        {"LabelSuperKeys", {B::LeftShoulder}},
-        {"LabelMoveKeys", {B::LeftStickUp, B::LeftStickLeft, B::LeftStickDown, B::LeftStickRight}},
-        {"LabelGrabKeys", {B::RightTrigger}},
-        {"LabelLightAttackKeys", {B::FaceLeft}},
-        {"LabelHeavyAttackKeys", {B::FaceUp}},
-        {"LabelHealKeys", {B::FaceRight}},
-        {"LabelJumpKeys", {B::FaceDown}},
-        {"LabelEmoteKeys",
-         {B::RightStickUp, B::RightStickLeft, B::RightStickDown, B::RightStickRight}},
-    };
-    return groups;
-}
-
 ControlsDialog::ControlsDialog(FrontEnd* frontEnd)
     : Dialog(frontEnd), m_screen(BindScreen("ControlsScreen")),
       m_artXBox(frontEnd->FindRequiredElement<UIElement>(m_screen, "StaticArtXBox")),
       m_artPS4(frontEnd->FindRequiredElement<UIElement>(m_screen, "StaticArtPS4"))
 {
-    for (const KeyGroup& group : KeyGroups())
+    const std::vector<PlayerControlGroup>& groups = PlayerControlGroups();
+    for (size_t i = 0; i < groups.size(); ++i)
     {
-        m_labels.push_back(frontEnd->FindRequiredElement<Label>(m_screen, group.label));
+        const std::string caption = "LabelCaption" + std::to_string(i);
+        m_captions.push_back(frontEnd->FindRequiredElement<Label>(m_screen, caption.c_str()));
+        m_labels.push_back(frontEnd->FindRequiredElement<Label>(m_screen, groups[i].keysLabel));
     }
 }
 
@@ -55,21 +41,30 @@ void ControlsDialog::Show()
         m_artPS4->SetVisible(glyphSet == 1);
     }
     const KeyBindingMap bindings = m_frontEnd->GetKeyBindings();
-    const std::vector<KeyGroup>& groups = KeyGroups();
+    const std::vector<PlayerControlGroup>& groups = PlayerControlGroups();
     for (size_t i = 0; i < groups.size(); ++i)
     {
+        if (m_captions[i] != nullptr)
+        {
+            m_captions[i]->SetText(m_frontEnd->GetString(groups[i].caption));
+        }
         if (m_labels[i] == nullptr)
         {
             continue;
         }
         std::string text;
-        for (int32_t button : groups[i].buttons)
+        for (PlayerAction action : groups[i].actions)
         {
+            const PlayerControl* control = FindPlayerControl(action);
+            if (control == nullptr)
+            {
+                continue;
+            }
             if (!text.empty())
             {
                 text += ", ";
             }
-            const int32_t key = KeyOfButton(bindings, button);
+            const int32_t key = KeyOfButton(bindings, control->button);
             // The name is copied before the hint text is formatted: both
             // would share one buffer otherwise.
             const std::string name = m_frontEnd->GetString(kKeyNameBase + key);

@@ -1,11 +1,12 @@
 #pragma once
 // The controls reference card of the in-game menu: the controller art of
-// the chosen button glyph set and, per action group, the keys currently
-// bound to its buttons. Back closes it.
+// the chosen button glyph set and, per row of the player's controls
+// (PlayerControlGroups), the action's name and the keys currently bound to
+// its buttons. Back closes it.
 //
-// Screen "ControlsScreen" with "StaticArtXBox", "StaticArtPS4" and nine key
-// labels. Main thread only.
-#include <array>
+// Screen "ControlsScreen" with "StaticArtXBox", "StaticArtPS4" and, per
+// row i, the caption "LabelCaption<i>" and the row's key label. Main thread
+// only.
 #include <cstdint>
 #include <vector>
 
@@ -17,11 +18,6 @@ class UIElement;
 class ControlsDialog : public Dialog
 {
 public:
-    struct KeyGroup
-    {
-        const char* label;
-        std::vector<int32_t> buttons;
-    };
     static constexpr int32_t kGlyphSetKey = 19;
 
     explicit ControlsDialog(FrontEnd* frontEnd);
@@ -34,12 +30,11 @@ public:
     void Close() override;
     bool HandleUIEvent(UIEvent& event) override;
 
-    // The labels and the buttons each lists, in order.
-    static const std::vector<KeyGroup>& KeyGroups();
-
 private:
     int32_t m_screen;
     UIElement* m_artXBox;
     UIElement* m_artPS4;
+    // Per row of PlayerControlGroups: its caption and its keys.
+    std::vector<Label*> m_captions;
     std::vector<Label*> m_labels;
 };

@@ -7,6 +7,7 @@
 #include "app/PlatformServices.h"
 #include "app/loc/Localization.h"
 #include "core/NameHash.h"
+#include "game/characters/PlayerControls.h"
 #include "render/commands/PooledRenderBuffer.h"
 #include "session/dialogs/ProgressResetDialog.h"
 #include "ui/elements/SelectionBox.h"
@@ -50,7 +51,6 @@ struct Text
 
 constexpr int32_t kSwitchCaptions[] = {4707, 4708, 4709, 4713};
 constexpr bool kSwitchDefaults[] = {true, false, true, true};
-constexpr int32_t kKeyOrder[] = {21, 22, 19, 20, 3, 5, 6, 4, 14, 13, 8, 7, 25, 26, 23, 24};
 constexpr int32_t kFullScreenStates = 3;
 
 // A resolution as one option value: width in the high half, height in the
@@ -658,43 +658,8 @@ OptionsV2Dialog::ControlsCategory::~ControlsCategory()
 
 int32_t OptionsV2Dialog::ControlsCategory::ActionLabel(int32_t button)
 {
-    switch (button)
-    {
-    case 21:
-        return 4800;
-    case 22:
-        return 4801;
-    case 19:
-        return 4802;
-    case 20:
-        return 4803;
-    case 3:
-        return 4804;
-    case 5:
-        return 4805;
-    case 6:
-        return 4806;
-    case 4:
-        return 4807;
-    case 14:
-        return 4808;
-    case 13:
-        return 4809;
-    case 7:
-        return 4810;
-    case 8:
-        return 4811;
-    case 23:
-        return 4812;
-    case 25:
-        return 4813;
-    case 26:
-        return 4814;
-    case 24:
-        return 4815;
-    default:
-        return -1;
-    }
+    const PlayerControl* control = FindPlayerControlOfButton(button);
+    return control != nullptr ? control->caption : -1;
 }
 
 void OptionsV2Dialog::ControlsCategory::ClearElements()
@@ -707,10 +672,10 @@ void OptionsV2Dialog::ControlsCategory::BuildItems(OptionsV2Dialog& dialog)
 {
     dialog.AddSpacer();
     m_keyButtons.clear();
-    for (int32_t button : kKeyOrder)
+    for (const PlayerControl& control : PlayerControls())
     {
-        m_keyButtons[button] =
-            dialog.AddKeyAssignment(ActionLabel(button), KeyOfButton(m_bindings, button));
+        m_keyButtons[control.button] =
+            dialog.AddKeyAssignment(control.caption, KeyOfButton(m_bindings, control.button));
     }
     dialog.AddDivider();
     m_defaultsButton = dialog.AddButton(Text::Defaults);

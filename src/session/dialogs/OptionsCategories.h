@@ -182,7 +182,8 @@ public:
     void OnKeyPressed(int32_t key);
     const KeyBindingMap& GetBindings() const { return m_bindings; }
 
-    // The caption string of an action's button; -1 for a button without one.
+    // The caption string of the action a button does in play
+    // (PlayerControls); -1 for a button that does nothing of its own.
     static int32_t ActionLabel(int32_t button);
 
 private:

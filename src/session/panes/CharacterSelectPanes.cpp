@@ -368,6 +368,41 @@ void CharacterScreenSelectPane::RefreshCharacter()
     ShowLevelAndMoney(GetFrontEnd(), slot.GetProgress(), m_level, m_money);
 }
 
+void CharacterScreenSelectPane::ShowTaken(bool refreshed)
+{
+    int32_t holder = -1;
+    PlayerSlots& slots = GetOnlineState().GetPlayerSlots();
+    const int32_t own = static_cast<int32_t>(GetSlot().GetIndex());
+    const bool aClass = m_shown >= 0 && m_shown < CharacterClass::kCount;
+    for (int32_t other = 0; other < PlayerSlots::kSlotCount && !m_confirmed && aClass; ++other)
+    {
+        if (other != own && slots.HasCharacter(static_cast<uint32_t>(other)) &&
+            slots.GetCharacter(static_cast<uint32_t>(other)) == m_shown)
+        {
+            holder = other;
+            break;
+        }
+    }
+    if (holder == m_takenBy && !refreshed)
+    {
+        return;
+    }
+    m_takenBy = holder;
+    if (m_classLine != nullptr && aClass)
+    {
+        const std::string name =
+            holder >= 0 ? slots.GetPlayerName(static_cast<uint32_t>(holder)) : std::string();
+        m_classLine->SetText(
+            holder >= 0 ? FormatTextInsert(GetFrontEnd().GetString(kTextTakenBy), name.c_str())
+                        : std::string(GetFrontEnd().GetString(kTextClassLine + m_shown)));
+    }
+    if (m_puppet != nullptr)
+    {
+        const float shade = holder >= 0 ? kTakenShade : 1.0f;
+        m_puppet->SetColour(Color(shade, shade, shade, 1.0f));
+    }
+}
+
 void CharacterScreenSelectPane::OnShow()
 {
     m_confirmed = false;
@@ -488,10 +523,12 @@ void CharacterScreenSelectPane::Update(bool, ControllerInput& input, PooledRende
             Confirm(buffer);
         }
     }
-    if (slot.GetDisplayedCharacter() != m_shown)
+    const bool refresh = slot.GetDisplayedCharacter() != m_shown;
+    if (refresh)
     {
         RefreshCharacter();
     }
+    ShowTaken(refresh);
     if (!m_confirmed && m_puppet != nullptr)
     {
         m_idleTimer -= FrontEnd::kStepTime;

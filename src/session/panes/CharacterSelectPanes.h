@@ -72,6 +72,10 @@ public:
     // a look.
     static constexpr int32_t kTextClassName = 9250;
     static constexpr int32_t kTextClassLine = 9254;
+    // In place of the class's line while another player of the crew holds
+    // the class shown: "Taken by <name>", over a greyed fighter.
+    static constexpr int32_t kTextTakenBy = 9243;
+    static constexpr float kTakenShade = 0.4f;
 
     CharacterScreenSelectPane(PlayerPanel& owner, UIElement* panel);
     bool AllowsGameInput() override;
@@ -88,9 +92,15 @@ public:
     void Withdraw(PooledRenderBuffer& buffer);
     bool IsConfirmed() const { return m_confirmed; }
     int32_t GetShownCharacter() const { return m_shown; }
+    // The slot of another player who holds the class shown; -1 when none
+    // does or this player has confirmed it.
+    int32_t GetTakenBy() const { return m_takenBy; }
 
 private:
     void SendRequest(int32_t character);
+    // Marks the class shown as taken, or not, when that changed (or the
+    // card was just filled in again).
+    void ShowTaken(bool refreshed);
 
     UIElement* m_root;
     UIElement* m_leftArrow;
@@ -114,4 +124,5 @@ private:
     float m_idleTimer = 0.0f;
     float m_levelDelay = 0.0f;
     int32_t m_shown = 4;
+    int32_t m_takenBy = -1;
 };

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "app/PlatformServices.h"
+#include "app/input/InputEvent.h"
 #include "core/Hash.h"
 #include "net/NetworkSession.h"
 #include "render/commands/PooledRenderBuffer.h"
 #include "session/players/PlayerPanel.h"
 #include "session/players/PlayerSlot.h"
+#include "session/players/PlayerSlots.h"
 #include "session/states/OnlineState.h"
 #include "ui/elements/Puppet.h"
 #include "ui/elements/UIElement.h"
@@ -115,10 +117,18 @@ void PlayerUIPane::ShowName(Label* label)
 
 AToJoinPane::AToJoinPane(PlayerPanel& owner, UIElement* panel)
     : PlayerUIPane(owner), m_root(PlayerUIPaneBelow(panel, "PanelPlayerJoin")),
-      m_label(PlayerUIPaneBelow(m_root, "Label1")),
+      m_label(PlayerUIPaneBelow(m_root, "Label1")), m_prompt(dynamic_cast<Label*>(m_label)),
       m_backing(PlayerUIPaneBelow(m_root, "RenderablePanelBack"))
 {
     PlaceRoot();
+}
+
+int32_t AToJoinPane::PromptText() const
+{
+    const bool keyboardPlays =
+        GetOnlineState().GetPlayerSlots().FindByController(kKeyboardInputId) >= 0;
+    return keyboardPlays && GetFrontEnd().ShowsKeyboardGlyphs() ? kTextConnectPad
+                                                                : kTextPressToJoin;
 }
 
 void AToJoinPane::ShowLabel(bool visible)
@@ -135,6 +145,7 @@ void AToJoinPane::ShowLabel(bool visible)
 void AToJoinPane::OnShow()
 {
     m_timer = 0.0f;
+    m_promptText = -1;
     ShowLabel(false);
     ShowPrompt();
 }
@@ -151,6 +162,12 @@ void AToJoinPane::Update(bool, ControllerInput&, PooledRenderBuffer&)
 {
     m_timer = std::max(0.0f, m_timer - FrontEnd::kStepTime);
     ShowLabel(m_timer > 0.0f);
+    const int32_t text = PromptText();
+    if (m_prompt != nullptr && text != m_promptText)
+    {
+        m_promptText = text;
+        m_prompt->SetText(GetFrontEnd().GetString(text));
+    }
 }
 
 RemoteJoinPane::RemoteJoinPane(PlayerPanel& owner, UIElement* panel)

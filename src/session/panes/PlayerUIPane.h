@@ -68,6 +68,13 @@ class AToJoinPane : public PlayerUIPane
 {
 public:
     static constexpr float kPromptSeconds = 5.5f;
+    // "Press \bA to join": the pads' A, or the keyboard's key while the
+    // keyboard has no seat yet.
+    static constexpr int32_t kTextPressToJoin = 9216;
+    // Said instead while the keyboard already plays and no pad is
+    // connected: the button icons then show the keyboard's keys, and the
+    // keyboard cannot take a second seat.
+    static constexpr int32_t kTextConnectPad = 9242;
 
     AToJoinPane(PlayerPanel& owner, UIElement* panel);
     void OnShow() override;
@@ -81,8 +88,14 @@ private:
     // Shows or hides the prompt with its backing.
     void ShowLabel(bool visible);
 
+    // The prompt's text for who can join now.
+    int32_t PromptText() const;
+
     UIElement* m_root;
     UIElement* m_label;
+    Label* m_prompt;
+    // The text the prompt shows; -1 until the pane has written one.
+    int32_t m_promptText = -1;
     // The prompt's backing ("RenderablePanelBack"), when the screen gives it
     // one: it goes with the prompt, so that a seat nobody is asked to take
     // shows nothing rather than an empty box.

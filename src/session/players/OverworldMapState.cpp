@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "app/loc/Localization.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/Log.h"
@@ -77,6 +79,12 @@ uint32_t MarkerFile()
     return id;
 }
 
+uint32_t LockFile()
+{
+    static const uint32_t id = FileIdOf(OverworldMapState::kLockPuppet);
+    return id;
+}
+
 const Color kOverworldMapStateWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const Color kNoAdd(0.0f, 0.0f, 0.0f, 0.0f);
 constexpr uint32_t kPuppetFlags = 6;
@@ -144,6 +152,7 @@ OverworldMapState::OverworldMapState(OnlineState* owner) : OnlineSubState(owner)
     FrontEnd& frontEnd = *owner->GetFrontEnd();
     m_screen = frontEnd.FindRequiredScreen(kScreen);
     m_title = frontEnd.FindRequiredElement<Label>(m_screen, "LabelZoneTitle");
+    m_hint = frontEnd.FindRequiredElement<Label>(m_screen, "LabelLocked");
     m_newGamePlus = frontEnd.FindRequiredElement<StaticArt>(m_screen, "StaticArtNewGamePlus");
     m_view = std::make_unique<PuppetSceneView>(
         frontEnd, frontEnd.FindRequiredElement<Scene>(m_screen, "Scene3D"), FileIdOf(kMapPuppet));
@@ -177,10 +186,17 @@ void OverworldMapState::OnEnter(PooledRenderBuffer& buffer)
         TakeAvailability(m_owner->GetProgressMask(true));
     }
     m_markers.assign(kDestinations.size(), Marker());
+    ConsoleFileSystem* files = GetFileSystem();
     for (size_t i = 0; i < kDestinations.size(); ++i)
     {
         m_markers[i].x = kDestinations[i].x;
         m_markers[i].y = kDestinations[i].y;
+        m_markers[i].known = files != nullptr && files->Exists(FileIdOf(kDestinations[i].file));
+    }
+    m_hintShown = -2;
+    if (m_hint != nullptr)
+    {
+        m_hint->SetVisible(false);
     }
     FrontEnd& frontEnd = *GetFrontEnd();
     if (m_newGamePlus != nullptr)
@@ -297,6 +313,7 @@ void OverworldMapState::Update(const RenderThreadEventList&, PooledRenderBuffer&
         marker.available = IsAvailable(static_cast<int32_t>(i), m_availability);
         const bool selected = static_cast<int32_t>(i) == m_selection;
         UpdateMarker(marker, buffer, selected);
+        UpdateLock(marker, buffer);
         if (selected)
         {
             targetX = marker.x;
@@ -318,6 +335,7 @@ void OverworldMapState::Update(const RenderThreadEventList&, PooledRenderBuffer&
         m_cursorY += (targetY - m_cursorY) * FrontEnd::kStepTime * kCursorRate;
     }
     SendSelector(buffer, false);
+    UpdateHint();
     m_view->SetCameraTarget(Vector3(std::clamp(m_cursorX, kCameraMinX, kCameraMaxX),
                                     std::clamp(m_cursorY, kCameraMinY, kCameraMaxY), 0.0f),
                             kCameraRate);
@@ -355,6 +373,53 @@ void OverworldMapState::UpdateMarker(Marker& marker, PooledRenderBuffer& buffer,
     {
         buffer.PushSetPuppetAnimationMessage(scene, marker.puppet, wanted, 0, 0.0f, 0);
         marker.animation = wanted;
+    }
+}
+
+void OverworldMapState::UpdateLock(Marker& marker, PooledRenderBuffer& buffer)
+{
+    const ObjectId scene = m_view->GetSceneId();
+    const bool locked = marker.known && !marker.available;
+    if (locked && !marker.lock.IsValid())
+    {
+        marker.lock = buffer.PushSpawnPuppetMessage(
+            scene, LockFile(), MatrixTranslation(marker.x, marker.y, kMarkerDepth),
+            kOverworldMapStateWhite, kNoAdd, 1.0f, kPuppetFlags);
+    }
+    else if (!locked && marker.lock.IsValid())
+    {
+        buffer.PushRemovePuppetMessage(scene, marker.lock);
+        marker.lock = ObjectId();
+    }
+}
+
+int32_t OverworldMapState::GetNextLocked() const
+{
+    for (size_t i = 0; i < m_markers.size(); ++i)
+    {
+        if (m_markers[i].known && !IsAvailable(static_cast<int32_t>(i), m_availability))
+        {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+void OverworldMapState::UpdateHint()
+{
+    // Until the host's availability is known nothing is locked or open.
+    const int32_t next = m_availability != 0 ? GetNextLocked() : -1;
+    if (m_hint == nullptr || next == m_hintShown)
+    {
+        return;
+    }
+    m_hintShown = next;
+    m_hint->SetVisible(next >= 0);
+    if (next >= 0)
+    {
+        const std::string name =
+            GetFrontEnd()->GetString(kDestinations[static_cast<size_t>(next)].title);
+        m_hint->SetText(FormatTextInsert(GetFrontEnd()->GetString(kTextOpensNext), name.c_str()));
     }
 }
 
@@ -507,9 +572,12 @@ void OverworldMapState::OnExit(PooledRenderBuffer& buffer)
     const ObjectId scene = m_view->GetSceneId();
     for (Marker& marker : m_markers)
     {
-        if (marker.puppet.IsValid())
+        for (ObjectId puppet : {marker.puppet, marker.lock})
         {
-            buffer.PushRemovePuppetMessage(scene, marker.puppet);
+            if (puppet.IsValid())
+            {
+                buffer.PushRemovePuppetMessage(scene, puppet);
+            }
         }
     }
     m_markers.clear();

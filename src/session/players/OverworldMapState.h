@@ -65,6 +65,12 @@ public:
         "DATA:Puppets\\Worldmap\\OVERWORLDMAPSELECTOR.PUPPET";
     static constexpr const char* kMarkerPuppet =
         "DATA:Puppets\\WorldMap\\OVERWORLDMAP_ZONE01_1.PUPPET";
+    // On the island of a destination the data holds that the crew cannot
+    // sail to yet.
+    static constexpr const char* kLockPuppet = "DATA:Puppets\\WorldMap\\MapLock.puppet";
+    // Why the locked islands cannot be chosen: "<next island> opens once
+    // the island before it is won", under the title.
+    static constexpr int32_t kTextOpensNext = 9244;
     static constexpr const char* kMusic = "event:/music/mus_row";
     static constexpr const char* kAmbience = "event:/background/bg_map_base";
     static constexpr const char* kMoveCue = "event:/ui/ui_main_roll";
@@ -90,6 +96,10 @@ public:
         bool available = false;
         ObjectId puppet;
         uint32_t animation = 0;
+        // Whether the archive holds the destination: only such a one has
+        // an island of its own, and is shown locked while not available.
+        bool known = false;
+        ObjectId lock;
     };
 
     // `owner` outlives the state. The screen and its elements are looked up
@@ -115,6 +125,9 @@ public:
                                  const Vector2& direction);
     // Moves the selection by the stick, with the repeat delay.
     void MoveSelection(const Vector2& stick);
+    // The destination whose island the hint names as the next to open: the
+    // first one the archive holds that is not available; -1 when none is.
+    int32_t GetNextLocked() const;
     // Makes the selected destination the voyage's next one and leaves the
     // map; false, with nothing changed, when it is not available or its
     // template cannot be had.
@@ -135,11 +148,17 @@ public:
 private:
     void UpdateHost();
     void UpdateMarker(Marker& marker, PooledRenderBuffer& buffer, bool selected);
+    // Puts the padlock on a known island while it is locked, and takes it
+    // off once it is not.
+    void UpdateLock(Marker& marker, PooledRenderBuffer& buffer);
+    void UpdateHint();
     void SendSelector(PooledRenderBuffer& buffer, bool spawn);
     void TakeAvailability(uint64_t mask);
 
     int32_t m_screen = -1;
     Label* m_title = nullptr;
+    Label* m_hint = nullptr;
+    int32_t m_hintShown = -2;
     StaticArt* m_newGamePlus = nullptr;
     uint64_t m_availability = 0;
     int32_t m_selection = 0;

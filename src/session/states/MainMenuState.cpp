@@ -136,18 +136,41 @@ MenuOptionsSubState::MenuOptionsSubState(MainMenuState* owner) : MainMenuSubStat
     FrontEnd& frontEnd = *owner->GetFrontEnd();
     m_screen = frontEnd.FindRequiredScreen("MainMenuOptions");
     frontEnd.SetScreenListener(m_screen, this);
+    m_menu = frontEnd.FindScreenElement(m_screen, "PanelMenu");
 }
 
 void MenuOptionsSubState::OnEnter(PooledRenderBuffer&)
 {
     m_owner->PlayMusic(kMusicMain);
     GetFrontEnd()->ShowScreen(m_screen);
+    SetCovered(false);
 }
 
 void MenuOptionsSubState::OnExit(PooledRenderBuffer&)
 {
     GetFrontEnd()->HideScreen(m_screen);
     GetFrontEnd()->GetDialogs().CloseAll();
+    SetCovered(false);
+}
+
+void MenuOptionsSubState::Update(const RenderThreadEventList&, PooledRenderBuffer&)
+{
+    const auto* options = GetFrontEnd()->GetDialogs().Get<OptionsV2Dialog>(DialogId::Options);
+    const bool covered = options != nullptr && options->IsShown();
+    if (covered != m_covered)
+    {
+        SetCovered(covered);
+    }
+}
+
+void MenuOptionsSubState::SetCovered(bool covered)
+{
+    m_covered = covered;
+    if (m_menu != nullptr)
+    {
+        m_menu->SetVisible(!covered);
+    }
+    m_owner->SetLogoVisible(!covered);
 }
 
 bool MenuOptionsSubState::HandleUIEvent(UIEvent& event)
@@ -296,6 +319,14 @@ void MainMenuState::PlayLogoSheen()
     if (m_logo != nullptr)
     {
         m_logo->SetAnimation(HashName("sheen"), 1, 0.0f);
+    }
+}
+
+void MainMenuState::SetLogoVisible(bool visible)
+{
+    if (m_logo != nullptr)
+    {
+        m_logo->SetVisible(visible);
     }
 }
 

@@ -64,10 +64,18 @@ public:
     explicit MenuOptionsSubState(MainMenuState* owner);
     void OnEnter(PooledRenderBuffer& buffer) override;
     void OnExit(PooledRenderBuffer& buffer) override;
+    // While the options dialog is open, the page's menu and the title's
+    // logo step aside: they would show round the dialog's edges.
+    void Update(const RenderThreadEventList& events, PooledRenderBuffer& buffer) override;
     bool HandleUIEvent(UIEvent& event) override;
+    bool IsCovered() const { return m_covered; }
 
 private:
+    void SetCovered(bool covered);
+
     int32_t m_screen;
+    UIElement* m_menu;
+    bool m_covered = false;
 };
 
 class MainMenuOnlineSteamSubState : public MainMenuSubState
@@ -109,6 +117,8 @@ public:
     void ChangeSubState(int32_t id) { m_pages.SetNextState(id); }
     int32_t GetPage() const { return m_pages.GetCurrentId(); }
     void PlayLogoSheen();
+    // Shows or hides the title's logo above the pages.
+    void SetLogoVisible(bool visible);
     // Sets the music of a page by its event path.
     void PlayMusic(const char* event);
 

@@ -634,8 +634,10 @@ void OnlineState::UpdateOnlineMessages()
     m_messages.erase(std::remove_if(m_messages.begin(), m_messages.end(),
                                     [](const auto& entry) { return entry.second < 0.0f; }),
                      m_messages.end());
+    // The newest message takes the last label and the older ones the labels
+    // above it, so that the column fills from its foot.
     const int32_t count = static_cast<int32_t>(m_messages.size());
-    const int32_t first = std::max(0, count - kMessageLabels);
+    const int32_t first = count - kMessageLabels;
     for (int32_t k = 0; k < kMessageLabels; ++k)
     {
         Label* label = m_messageLabels[static_cast<size_t>(k)];
@@ -644,7 +646,7 @@ void OnlineState::UpdateOnlineMessages()
             continue;
         }
         const int32_t index = first + k;
-        if (index < count)
+        if (index >= 0)
         {
             const auto& entry = m_messages[static_cast<size_t>(index)];
             label->SetVisible(true);

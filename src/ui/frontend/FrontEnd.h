@@ -255,6 +255,9 @@ public:
     PlatformServices* GetPlatformServices() const { return m_app->GetPlatformServices(); }
     // The platform services' active user, -1 without services.
     int32_t GetActiveUser() const;
+    // True while the texts' button icons show the keyboard's keys (the
+    // keyboard plays and no pad is connected): "\bA" then reads as a key.
+    bool ShowsKeyboardGlyphs() const;
     // The active user's setting, or the default without services.
     int32_t GetUserSetting(int32_t key, int32_t defaultValue) const;
     FrontEndApplication& GetApplication() const { return *m_app; }

@@ -175,6 +175,12 @@ bool FrontEnd::KeyboardGlyphs(ButtonGlyphSetSender::KeyGlyphs& out) const
     return true;
 }
 
+bool FrontEnd::ShowsKeyboardGlyphs() const
+{
+    ButtonGlyphSetSender::KeyGlyphs keys{};
+    return KeyboardGlyphs(keys);
+}
+
 void FrontEnd::KeyGlyphsOfBindings(ButtonGlyphSetSender::KeyGlyphs& out) const
 {
     // Enter and Space always press the bottom face button and Escape the
@@ -185,36 +191,16 @@ void FrontEnd::KeyGlyphsOfBindings(ButtonGlyphSetSender::KeyGlyphs& out) const
     for (size_t i = 0; i < std::size(kButtonIcons); ++i)
     {
         uint32_t code = ButtonAssignmentMap::kFirstIconSetBase + kButtonIcons[i].place;
-        int32_t button = -1;
+        int32_t button = kButtonIcons[i].button;
         switch (kButtonIcons[i].character)
         {
         case 'A':
             code = ButtonGlyphSetSender::kEnterGlyph;
+            button = -1;
             break;
         case '<':
         case '>':
             code = ButtonGlyphSetSender::kEscapeGlyph;
-            break;
-        case 'B':
-            button = ControllerButton::FaceRight;
-            break;
-        case 'X':
-            button = ControllerButton::FaceLeft;
-            break;
-        case 'Y':
-            button = ControllerButton::FaceUp;
-            break;
-        case 'T':
-            button = ControllerButton::RightTrigger;
-            break;
-        case 't':
-            button = ControllerButton::LeftTrigger;
-            break;
-        case 'S':
-            button = ControllerButton::RightShoulder;
-            break;
-        case 's':
-            button = ControllerButton::LeftShoulder;
             break;
         default:
             break;

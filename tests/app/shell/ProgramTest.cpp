@@ -11,8 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -27,6 +30,8 @@
 #include "app/shell/Game.h"
 #include "app/shell/GameSwitches.h"
 #include "core/CommandLine.h"
+#include "core/ConsoleFileSystem.h"
+#include "core/FreadFileSystem.h"
 #include "core/Hash.h"
 #include "core/Log.h"
 #include "platform/os/DebugOutput.h"
@@ -304,8 +309,15 @@ protected:
 TEST_F(ProgramRunTest, InitOpensTheLogAndTheLoadingWindowAt1280By720)
 {
     CommandLine::Parse("-loglevel 2 -gpu recording");
+    // SDL keeps the text of a failure inside it whether or not the call
+    // that met it failed (here as a probe for a library it can do without
+    // leaves it): a start that succeeds logs none of it.
+    SDL_SetError("Failed loading a library SDL can do without");
     Platform platform;
     ASSERT_TRUE(platform.Init());
+    const std::string log = LogText();
+    EXPECT_EQ(log.find("Failed loading"), std::string::npos) << log;
+    EXPECT_EQ(log.find("(Line "), std::string::npos) << log;
     ASSERT_NE(platform.GetWindow(), nullptr);
     EXPECT_STREQ(SDL_GetWindowTitle(platform.GetWindow()), "Loading...");
     int32_t width = 0;
@@ -790,33 +802,19 @@ TEST_F(ProgramRunTest, FailedStartsSayWhyAndExitWithTheirStatus)
         // The folder the message names, after the message; empty: none.
         std::string folder;
     };
-    const std::string cut = m_home.File("cut.torve");
     const Case cases[] = {
         {"missing archive", "/nonexistent/data.torve", true, 1,
-         "Unable to intialize the game.\nPlease make sure to run the game from the directory "
+         "Unable to initialize the game.\nPlease make sure to run the game from the directory "
          "with the data.torve file.",
          "/nonexistent"},
         {"online client not running", nullptr, false, 4,
          "Steam needs to be running to be able to start this game.", ""},
-        // An archive cut short: its directory names bytes past its end.
-        {"archive cut to its first 100,000 bytes", "cut", true, 1,
-         "Unable to intialize the game.\nPlease make sure to run the game from the directory "
-         "with the data.torve file.",
-         std::filesystem::path(cut).parent_path().string()},
     };
-    {
-        std::ifstream whole(shelltest::SampleArchive(), std::ios::binary);
-        std::vector<char> bytes(100000);
-        whole.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_EQ(whole.gcount(), 100000);
-        std::ofstream(cut, std::ios::binary).write(bytes.data(), whole.gcount());
-    }
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        App::SetArchivePathForTesting(c.archive == nullptr              ? shelltest::SampleArchive()
-                                      : std::string(c.archive) == "cut" ? cut
-                                                                        : c.archive);
+        App::SetArchivePathForTesting(c.archive == nullptr ? shelltest::SampleArchive()
+                                                           : c.archive);
         if (!c.clientRuns)
         {
             setenv("FJ_ONLINE_CLIENT_RUNNING", "0", 1);
@@ -835,19 +833,144 @@ TEST_F(ProgramRunTest, FailedStartsSayWhyAndExitWithTheirStatus)
                 std::string::npos)
                 << log;
         }
-        if (c.archive != nullptr && std::string(c.archive) != "cut")
+        if (c.archive != nullptr)
         {
             EXPECT_NE(log.find(std::string("The data archive ") + c.archive + " cannot be opened"),
                       std::string::npos)
                 << log;
         }
-        if (c.archive != nullptr && std::string(c.archive) == "cut")
-        {
-            EXPECT_NE(log.find("Damaged archive directory: a record names bytes beyond the end"),
-                      std::string::npos)
-                << log;
-        }
         EXPECT_NE(log.find("Game::DoShutdown"), std::string::npos) << log;
+        ResetLogForTesting();
+        CommandLine::Clear();
+    }
+}
+
+// The sample archive's bytes with `ranges` (offset, length) scrambled: each
+// byte changed, so that no range keeps a byte as it was.
+void WriteScrambledArchive(const std::string& to,
+                           const std::vector<std::pair<int64_t, int64_t>>& ranges)
+{
+    std::ifstream in(shelltest::SampleArchive(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint32_t state = 0x9E3779B9u;
+    for (const auto& [offset, length] : ranges)
+    {
+        for (int64_t i = offset; i < offset + length && i < static_cast<int64_t>(bytes.size()); ++i)
+        {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            bytes[static_cast<size_t>(i)] =
+                static_cast<char>(bytes[static_cast<size_t>(i)] ^ static_cast<char>(state | 1u));
+        }
+    }
+    std::ofstream(to, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs frames until the game ends by itself, giving the loader threads a
+// moment of real time each frame; quits after `limit` frames.
+struct FramesUntilStopped
+{
+    int32_t limit = 3000;
+    int32_t frames = 0;
+};
+
+void RunFramesUntilStopped(Platform& platform, void* context)
+{
+    platform.SetFrameHook(
+        [](Platform&, int32_t frame, void* data)
+        {
+            auto& run = *static_cast<FramesUntilStopped*>(data);
+            run.frames = frame + 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (frame == run.limit)
+            {
+                PushQuit();
+            }
+        },
+        context);
+}
+
+// A damaged archive (its directory whole, files in it scrambled; or cut
+// short) is no missing one: the player is told that the file is damaged,
+// not where to run the game from, and the game stops with a failure
+// status, whether the damage shows while it starts or only when a loader
+// reads the file later.
+TEST_F(ProgramRunTest, ADamagedArchiveIsSaidAndTheGameStopsWithAFailure)
+{
+    std::map<uint32_t, ArchiveEntry> entries;
+    int64_t length = 0;
+    {
+        FreadFileSystem sample(shelltest::SampleArchive());
+        ASSERT_TRUE(sample.Init());
+        entries = sample.GetEntries();
+        sample.Close();
+        length = static_cast<int64_t>(std::filesystem::file_size(shelltest::SampleArchive()));
+    }
+    int64_t filesStart = length;
+    for (const auto& [id, entry] : entries)
+    {
+        filesStart = entry.offset >= 0 ? std::min<int64_t>(filesStart, entry.offset) : filesStart;
+    }
+    ASSERT_LT(filesStart, length);
+
+    // Twelve blocks of 2 KB spread over the files, the directory whole.
+    std::vector<std::pair<int64_t, int64_t>> blocks;
+    for (int64_t k = 0; k < 12; ++k)
+    {
+        blocks.emplace_back(filesStart + (length - filesStart - 2048) * k / 12, 2048);
+    }
+    // The title's font, which a loader reads while the intro plays.
+    const auto font = entries.find(FilenameIdOf("DATA:Fonts/DejaVuSansTitle_0.png"));
+    ASSERT_NE(font, entries.end());
+    const std::string scrambled = m_home.File("scrambled.torve");
+    const std::string fontless = m_home.File("fontless.torve");
+    const std::string cut = m_home.File("cut.torve");
+    WriteScrambledArchive(scrambled, blocks);
+    WriteScrambledArchive(fontless, {{font->second.offset + font->second.storedSize / 2, 64}});
+    {
+        std::ifstream whole(shelltest::SampleArchive(), std::ios::binary);
+        std::vector<char> bytes(100000);
+        whole.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_EQ(whole.gcount(), 100000);
+        std::ofstream(cut, std::ios::binary).write(bytes.data(), whole.gcount());
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::string archive;
+        // What the log names as the cause.
+        const char* cause;
+        // Whether frames ran before the damage showed.
+        bool whileRunning;
+    };
+    const Case cases[] = {
+        {"12 blocks of 2 KB scrambled", scrambled, "The data archive is damaged: its file", false},
+        {"the title font scrambled", fontless,
+         "The data archive is damaged: its file DATA:FONTS/DEJAVUSANSTITLE_0.PNG", true},
+        {"cut to its first 100,000 bytes", cut,
+         "Damaged archive directory: a record names bytes beyond the end", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        App::SetArchivePathForTesting(c.archive);
+        FramesUntilStopped run;
+        EXPECT_EQ(Run({"-gpu", "recording"}, RunFramesUntilStopped, &run), 2);
+        EXPECT_LT(run.frames, run.limit) << "the game played on";
+        EXPECT_EQ(run.frames > 0, c.whileRunning);
+        const std::string log = LogText();
+        EXPECT_NE(log.find(c.cause), std::string::npos) << log;
+        EXPECT_NE(log.find("Unable to start the game: its data file data.torve is damaged.\n"
+                           "Please install the game again, or build its data again.\n"
+                           "The damaged file: " +
+                           c.archive),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("run the game from the directory"), std::string::npos) << log;
+        EXPECT_NE(log.find("Exit status 2"), std::string::npos) << log;
         ResetLogForTesting();
         CommandLine::Clear();
     }

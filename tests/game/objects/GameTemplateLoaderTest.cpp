@@ -1,5 +1,6 @@
 #include "game/objects/GameTemplateLoader.h"
 
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -250,7 +251,21 @@ TEST_F(GameTemplateLoaderTest, MissingAndUnreadableFilesAreLookedForOnce)
         EXPECT_EQ(loader.GetTemplate(TemplateType::Equipment, missing), nullptr);
     }
     EXPECT_EQ(archive->GetReadCount(unreadable), 1);
-    const std::string text = log.Text();
+    // The loader's lines: the file system names a damaged entry once on its
+    // own account, as the archive's fault.
+    std::string text;
+    std::istringstream lines(log.Text());
+    int32_t archiveLines = 0;
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.find("-FileSystem:") != std::string::npos)
+        {
+            archiveLines += line.find("ITEMS/JUNK.BIN") != std::string::npos ? 1 : 0;
+            continue;
+        }
+        text += line + "\n";
+    }
+    EXPECT_EQ(archiveLines, 1) << log.Text();
     for (const char* name : {"ITEMS/JUNK.BIN", "ITEMS/NOWHERE.BIN"})
     {
         const size_t first = text.find(name);

@@ -219,8 +219,6 @@ TEST(GameSkinTest, RequestsEveryResourceOnceAtItsFirstDraw)
     rig.skin->DrawStatsButton(*rig.modules, Matrix(), *rig.batch, "A", stats, 0, Matrix(), 600, 100,
                               kWhite, true, true, 0);
     rig.skin->DrawPanel(*rig.modules, Matrix(), *rig.batch, Matrix(), 600, 100, kWhite, 0);
-    rig.skin->DrawHelpButtonBar(*rig.modules, Matrix(), *rig.batch, Matrix(), 600, 100, kWhite,
-                                {{3, "A"}});
     rig.skin->DrawJoystick(*rig.modules, Matrix(), *rig.batch, Matrix(), 600, 100, Vector2(), 10, 1,
                            true, Vector2());
     EXPECT_EQ(requests(), std::vector<int>(8, 0));
@@ -417,6 +415,29 @@ TEST(GameSkinTest, ASliderFillsToItsValueAndCutsTheBarTexture)
         ExpectUV(fill.v[2], 0.5f + 0.5f * t, 0.75f, what);
         ExpectUV(fill.v[3], 0.5f, 0.75f, what);
     }
+}
+
+// A menu's help bar says how to go back (and to choose): each hint the
+// button's icon and its caption, in a row from the bar's left edge; a
+// button no icon shows (the cross pad) gets no hint, and an empty bar draws
+// nothing.
+TEST(GameSkinTest, AHelpBarShowsEachButtonsIconAndCaptionFromItsLeftEdge)
+{
+    EXPECT_EQ(GameSkin::HelpBarText({{3, "Select"}, {4, "Back"}, {18, "Change"}}),
+              "\\bA Select    \\bB Back");
+    EXPECT_EQ(GameSkin::HelpBarText({{18, "Change"}}), "");
+
+    SkinRig rig;
+    rig.AllReady();
+    rig.skin->DrawHelpButtonBar(*rig.modules, Matrix(), *rig.batch, MatrixTranslation(100, 50, 0),
+                                560, 32, kWhite, {});
+    EXPECT_TRUE(rig.Transparent().empty());
+    rig.skin->DrawHelpButtonBar(*rig.modules, Matrix(), *rig.batch, MatrixTranslation(100, 50, 0),
+                                560, 32, kWhite, {{4, "A"}});
+    const auto quads = rig.Transparent();
+    ASSERT_FALSE(quads.empty()) << "the hint's caption is not drawn";
+    EXPECT_GE(quads.front().v[0].position.x, 100.0f);
+    EXPECT_LT(quads.front().v[0].position.x, 100.0f + 560.0f / 2) << "not from the left edge";
 }
 
 TEST(GameSkinTest, AProgressBarDrawsFrameAndBarWithoutCaption)
