@@ -83,12 +83,8 @@ int32_t Game::Initialize()
 
     if (!InitializeFileSystem())
     {
-<<<<<<< HEAD
         m_startupFailure = StartupFailure::Archive;
-        return StartupStatus::DataMissing;
-=======
         return ArchiveDamaged() ? StartupStatus::DataUnreadable : StartupStatus::DataMissing;
->>>>>>> ui80a
     }
     m_fileSystemUp = true;
 

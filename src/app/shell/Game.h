@@ -133,15 +133,13 @@ public:
     const std::string& GetCapturePath() const { return m_capturePath; }
     // Whether the front end started (false after a failed game-thread start).
     bool DidGameThreadStart() const { return m_gameThreadStarted; }
-<<<<<<< HEAD
     // What stopped the start-up; None after a start that went through.
     StartupFailure GetStartupFailure() const { return m_startupFailure; }
-=======
+
     // Why a running game stopped by itself: DataUnreadable once a file of
     // the archive turned out damaged (the frame that learns it logs why and
     // asks to quit); Run while nothing went wrong.
     int32_t GetStopStatus() const { return m_stopStatus; }
->>>>>>> ui80a
 
     // ---- Virtual slots ----
     virtual bool InitializeFileSystem() = 0;

@@ -80,10 +80,8 @@ std::string StartupMessage(StartupFailure failure)
     return message;
 }
 
-<<<<<<< HEAD
 namespace
 {
-=======
 // What a player is told when the archive is there but damaged: running the
 // game from elsewhere would not help, a good copy of the file would.
 std::string DamagedArchiveMessage()
@@ -98,7 +96,6 @@ std::string DamagedArchiveMessage()
     }
     return message;
 }
->>>>>>> ui80a
 
 // The window's events, passed to the game object.
 class GameEventSink : public window::EventSink
@@ -344,13 +341,8 @@ int32_t Platform::Run()
         break;
     }
     case StartupStatus::DataMissing:
-<<<<<<< HEAD
-    case StartupStatus::DataUnreadable:
         window::ShowErrorMessage("Error", StartupMessage(m_game->GetStartupFailure()).c_str(),
                                  m_window);
-=======
-        window::ShowErrorMessage("Error", ArchiveMessage().c_str(), m_window);
->>>>>>> ui80a
         break;
     case StartupStatus::DataUnreadable:
         window::ShowErrorMessage("Error", DamagedArchiveMessage().c_str(), m_window);
