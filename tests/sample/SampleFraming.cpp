@@ -145,6 +145,24 @@ std::vector<CoveredBox> LayOutTheHud(float aspect)
 
 } // namespace
 
+ScreenBox PaneInPlayerPanel(const char* pane, int32_t slot, float aspect)
+{
+    StringPool strings;
+    EXPECT_TRUE(strings.Load(SampleData::IdOf("DATA:Loc/English/localize.dat"), "DATA:Fonts/"));
+    UIAnimationLibrary library;
+    std::unique_ptr<UIScreen> online = LoadSampleScreen("Online", library, strings);
+    if (!online)
+    {
+        return ScreenBox();
+    }
+    float depth = 0.0f;
+    online->Update(0.0f, aspect, kSafeZone, depth);
+    const UIElement* found = FindBelow(*online->GetRoot(), pane);
+    EXPECT_NE(found, nullptr) << "no " << pane << " in a player's panel";
+    return found != nullptr ? DrawnBy(*found, static_cast<float>(slot) * PlayerPanel::kPanelSpacing)
+                            : ScreenBox();
+}
+
 const UIElement* FindBelow(const UIElement& element, const char* name)
 {
     if (IsNamed(element, name))

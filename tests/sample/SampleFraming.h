@@ -80,6 +80,12 @@ const std::vector<CoveredBox>& HudInAFight(float aspect);
 std::string BottomPastTheFloor(const Simulation& simulation,
                                const std::vector<std::pair<Vector3, Vector3>>& floors);
 
+// What a pane of a player's panel (one of the "Online" screen's panes, a
+// store's, the upgrades') draws over, on a screen of that aspect, in slot
+// `slot`'s panel, as the game brings it in; empty when the screen has no such
+// pane.
+ScreenBox PaneInPlayerPanel(const char* pane, int32_t slot, float aspect);
+
 // The element named `name` in the tree under `element` (itself included),
 // or null.
 const UIElement* FindBelow(const UIElement& element, const char* name);

@@ -195,7 +195,7 @@ formats::EntityRecord Yeti()
     yeti.minionSpacing = 12.0f;
     yeti.minionsPerPlayer = 1;
     yeti.headEntryTime = 2.0f;
-    return BossEntity({kYetiBoss, formats::BuildYetiBossRecord(yeti)}, CreatureHurtEvents());
+    return BossEntity({kYetiBoss, formats::BuildYetiBossRecord(yeti)}, BossHurtEvents());
 }
 
 // ---- The creatures and objects of the fjord ------------------------------------------
@@ -374,11 +374,11 @@ formats::ChunkFileRecord Strand()
     // The goats and the fish lie whole in the picture or out of it, never
     // cut by its edge, on landing and once the crew has walked on a few
     // steps towards the goats.
-    placed.push_back({kGoatPath, Vector3(14.5f, 4.0f, 0.0f)});
-    placed.push_back({kGoatPath, Vector3(16.0f, 6.0f, 0.0f)});
+    placed.push_back({kGoatPath, Vector3(15.5f, 4.0f, 0.0f)});
+    placed.push_back({kGoatPath, Vector3(17.0f, 6.0f, 0.0f)});
     placed.push_back({kSpearPath, Vector3(7.0f, 2.0f, 0.3f)});
-    placed.push_back({kFishPath, Vector3(13.0f, 2.0f, 0.3f)});
-    placed.push_back({kShrinePath, Vector3(21.0f, 0.0f, 0.0f)});
+    placed.push_back({kFishPath, Vector3(11.0f, 2.0f, 0.3f)});
+    placed.push_back({kShrinePath, Vector3(22.5f, 0.0f, 0.0f)});
     placed.push_back({kRamPath, Vector3(28.0f, 2.0f, 0.0f)});
     formats::ChunkFileRecord strand = Stretch(
         width, kIceLane, placed, {formats::CameraBoundEvent(-1.0f, kCameraLeft)}, kLighting);

@@ -108,14 +108,6 @@ formats::ChunkFileRecord LevelsStretch(int32_t width, const char* lane,
     return chunk;
 }
 
-// Three player starts near the left of a chunk, one a lane.
-std::vector<std::pair<std::string, Vector3>> LevelsStarts(float x)
-{
-    return {{PlayerStartPath(), Vector3(x, 2.0f, 0.0f)},
-            {PlayerStartPath(), Vector3(x - 1.0f, 4.0f, 0.0f)},
-            {PlayerStartPath(), Vector3(x - 1.0f, 0.0f, 0.0f)}};
-}
-
 formats::WaveSpawnEntryRecord LevelsSpawn(const char* path, const Vector3& at, int32_t count,
                                           float delay, float interval)
 {
@@ -199,7 +191,7 @@ formats::ChunkFileRecord Hoard()
 formats::ChunkFileRecord HomeBay()
 {
     const int32_t width = 16;
-    std::vector<std::pair<std::string, Vector3>> placed = LevelsStarts(6.0f);
+    std::vector<std::pair<std::string, Vector3>> placed = Starts(PlayerStartPath(), 6.0f);
     // The stalls at the back, the rack in front of them, and the door to
     // the voyage at the far end of the bay.
     placed.push_back({SmithPath(), Vector3(10.0f, 6.0f, 0.0f)});
@@ -240,14 +232,14 @@ constexpr int32_t kMeadowRunIn = 4;
 formats::ChunkFileRecord MeadowStart()
 {
     const float in = kLevelsColumn * static_cast<float>(kMeadowRunIn);
-    std::vector<std::pair<std::string, Vector3>> placed = LevelsStarts(in + 3.0f);
+    std::vector<std::pair<std::string, Vector3>> placed = Starts(PlayerStartPath(), in + 3.0f);
     // Something to practise on before the fight, in the first picture.
     placed.push_back({TrainingDummyPath(), Vector3(in + 9.0f, 2.0f, 0.0f)});
     // What the first minute teaches, each where the crew comes by it: how to
     // walk and jump where it comes in, how to strike before the dummy, how
     // to block and drink before the fight.
-    placed.push_back({TutorialPromptPath(0), Vector3(in + 2.5f, 2.0f, 0.0f)});
-    placed.push_back({TutorialPromptPath(1), Vector3(in + 6.5f, 2.0f, 0.0f)});
+    placed.push_back({TutorialPromptPath(0), Vector3(in + 3.0f, 2.0f, 0.0f)});
+    placed.push_back({TutorialPromptPath(1), Vector3(in + 7.5f, 2.0f, 0.0f)});
     placed.push_back({TutorialPromptPath(2), Vector3(in + 19.0f, 2.0f, 0.0f)});
     return LevelsStretch(12 + kMeadowRunIn, "DATA:Lanes\\Ground.lane", placed,
                          {formats::CameraBoundEvent(in - 1.0f, kLevelsCameraLeft)},
@@ -316,7 +308,7 @@ formats::ChunkFileRecord ShoreHoard()
 
 formats::ChunkFileRecord ShoreLanding()
 {
-    std::vector<std::pair<std::string, Vector3>> placed = LevelsStarts(3.0f);
+    std::vector<std::pair<std::string, Vector3>> placed = Starts(PlayerStartPath(), 3.0f);
     // What the landing holds: loot on the sand, a chest, a fire to pass
     // by, and a goblin that runs off with coins.
     placed.push_back({CoinPath(), Vector3(6.0f, 0.0f, 0.5f)});
@@ -449,7 +441,7 @@ formats::ChunkFileRecord KingsHall()
                       {LevelsCameraLock(-1.0f, end,
                                         {formats::Node(NodeKind::Boss, formats::BuildBossBody(king),
                                                        {LevelsEndLevel()})})});
-    std::vector<std::pair<std::string, Vector3>> placed = LevelsStarts(1.0f);
+    std::vector<std::pair<std::string, Vector3>> placed = Starts(PlayerStartPath(), 1.5f);
     placed.emplace_back(BossTriggerPath(), Vector3(kKingsHallKingX, 4.0f, 0.0f));
     formats::ChunkFileRecord hall = LevelsStretch(
         width, "DATA:Lanes\\Ground.lane", placed,
@@ -540,7 +532,7 @@ std::vector<StringEntry> LevelStrings()
         // A button's glyph is bound to its word by a no-break space (U+00A0,
         // "\xC2\xA0"), so that a prompt that wraps never leaves the glyph at
         // a line's end and its word alone on the next.
-        {kTutorialPromptTexts[0], "Walk on to the dummy. \\bA\xC2\xA0"
+        {kTutorialPromptTexts[0], "Walk with W A S D or the stick. \\bA\xC2\xA0"
                                   "jumps."},
         {kTutorialPromptTexts[1], "Strike it with\xC2\xA0"
                                   "\\bX, strike hard with\xC2\xA0"

@@ -282,7 +282,7 @@ formats::EntityRecord Sentinel()
     sentinel.shockAttack.stopAtBlockers = false;
     sentinel.lateRagePattern = kSentinelLateRagePath;
     return BossEntity({kSentinelBoss, formats::BuildSentinelBossRecord(sentinel)},
-                      CreatureHurtEvents());
+                      BossHurtEvents());
 }
 
 // What falls on a warrior: it strikes where it lands.

@@ -1051,6 +1051,17 @@ bool PlayerSlots::ShowNotification(uint32_t slot, const std::string& text, int32
     return true;
 }
 
+bool PlayerSlots::ShowLesson(uint32_t slot, const std::string& text, uint32_t answer)
+{
+    PlayerSlot* s = GetSlot(slot);
+    if (s == nullptr || !s->IsLocal() || !s->HasCharacter())
+    {
+        return false;
+    }
+    s->GetPanel().ShowLesson(text, answer);
+    return true;
+}
+
 bool PlayerSlots::ShowAchievement(uint32_t slot, uint16_t entity)
 {
     PlayerSlot* s = GetSlot(slot);
