@@ -596,10 +596,10 @@ TEST_F(SampleEffectsTest, AStruckBossFlashesWithItsShapeAndColoursStillShowing)
 }
 
 // The crab stands on the ground it walks on: where the game holds its body
-// (2 m over the ground at rest, 4 m as it rears for a wave), its puppet's
-// feet, the ends of its four shins as the game stretches the puppet for the
-// camera's pitch, come down to the ground while it idles and once it has
-// reared, rather than hanging in the air under a body that floats.
+// at rest (2 m over the ground), its puppet's feet, the ends of its four
+// shins as the game stretches the puppet for the camera's pitch, come down
+// to the ground all the while it idles, rather than hanging in the air under
+// a body that floats. (For its wave it rears up, off its feet.)
 TEST_F(SampleEffectsTest, TheCrabStandsOnTheGroundItWalksOn)
 {
     auto* resource = Load<PuppetResource>(
@@ -610,55 +610,38 @@ TEST_F(SampleEffectsTest, TheCrabStandsOnTheGroundItWalksOn)
     const GlobalSettingsTemplate* settings = SampleData::Loader().GetGlobalSettings();
     ASSERT_NE(settings, nullptr);
     const float stretch = 1.0f / std::max(std::sin(settings->cameraPitch), kMinViewAngleSine);
-    struct Stance
+    PuppetInstance puppet(resource, animation, nullptr, nullptr);
+    puppet.SetAnimation(HashName("Idle"), kPuppetPlayLoop, 0.0f, 0);
+    int32_t feet = 0;
+    std::string off;
+    for (int32_t i = 0; i < 2 * kSampleEffectsStepsPerSecond; ++i)
     {
-        const char* animation;
-        float seconds;
-        float bodyHeight;
-    };
-    for (const Stance& stance : {Stance{"Idle", 2.0f, CrabBossExtension::kBodyRestHeight},
-                                 Stance{"WavePrep", 0.8f, CrabBossExtension::kBodyRaisedHeight}})
-    {
-        SCOPED_TRACE(stance.animation);
-        PuppetInstance puppet(resource, animation, nullptr, nullptr);
-        puppet.SetAnimation(HashName(stance.animation), kPuppetPlayOnceHold, 0.0f, 0);
-        int32_t feet = 0;
-        std::string off;
-        const auto steps = static_cast<int32_t>(stance.seconds * kSampleEffectsStepsPerSecond);
-        for (int32_t i = 0; i < steps; ++i)
+        puppet.Update(kSampleEffectsStep, false);
+        for (const NodePoseInfo* state : puppet.GetPose().GetStates())
         {
-            puppet.Update(kSampleEffectsStep, false);
-            // Idling it stands all along; rearing, once it has reared.
-            const bool look =
-                stance.bodyHeight == CrabBossExtension::kBodyRestHeight || i + 1 == steps;
-            for (const NodePoseInfo* state : puppet.GetPose().GetStates())
+            const auto* bone = dynamic_cast<const PuppetNodeBone*>(state->node);
+            bool shin = false;
+            for (int leg = 0; leg < 4; ++leg)
             {
-                const auto* bone = dynamic_cast<const PuppetNodeBone*>(state->node);
-                bool shin = false;
-                for (int leg = 0; leg < 4; ++leg)
-                {
-                    const std::string name = "Leg" + std::to_string(leg) + "Lower";
-                    shin =
-                        shin || (bone != nullptr && bone->GetNameHash() == HashName(name.c_str()));
-                }
-                if (!shin || !look)
-                {
-                    continue;
-                }
-                ++feet;
-                const Vector2 foot =
-                    state->transform.TransformPoint(Vector2(bone->GetLength(), 0.0f));
-                const float z = stance.bodyHeight + stretch * foot.y;
-                if (std::fabs(z) > 0.3f && off.size() < 400)
-                {
-                    off += " a foot " + std::to_string(z) + " m over the ground at step " +
-                           std::to_string(i) + ";";
-                }
+                const std::string name = "Leg" + std::to_string(leg) + "Lower";
+                shin = shin || (bone != nullptr && bone->GetNameHash() == HashName(name.c_str()));
+            }
+            if (!shin)
+            {
+                continue;
+            }
+            ++feet;
+            const Vector2 foot = state->transform.TransformPoint(Vector2(bone->GetLength(), 0.0f));
+            const float z = CrabBossExtension::kBodyRestHeight + stretch * foot.y;
+            if (std::fabs(z) > 0.3f && off.size() < 400)
+            {
+                off += " a foot " + std::to_string(z) + " m over the ground at step " +
+                       std::to_string(i) + ";";
             }
         }
-        EXPECT_GT(feet, 0) << "no shin in the puppet";
-        EXPECT_EQ(off, "");
     }
+    EXPECT_GT(feet, 0) << "no shin in the puppet";
+    EXPECT_EQ(off, "");
 }
 
 } // namespace

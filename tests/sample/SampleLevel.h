@@ -49,6 +49,7 @@ public:
         simulation = std::make_unique<Simulation>(nullptr, &listener, loader, voyage,
                                                   loader.GetGlobalSettings());
         simulation->Begin(ObjectId(1), buffer, aspect);
+        NoteGroundBanks(buffer, banks);
     }
     ~Level() { EndHostedLevel(simulation, buffer); }
 
@@ -94,6 +95,7 @@ public:
     {
         buffer.Clear();
         simulation->Update(ObjectId(1), buffer, aspect);
+        NoteGroundBanks(buffer, banks);
         for (uint16_t id : warriors)
         {
             if (Entity* warrior = simulation->GetEntity(id))
@@ -285,6 +287,8 @@ public:
     std::unique_ptr<Simulation> simulation;
     std::vector<uint16_t> warriors;
     std::vector<ScriptedWarrior> scripts;
+    // The banks of ground the level laid before its lanes (NoteGroundBanks).
+    std::vector<std::pair<Vector3, Vector3>> banks;
     size_t mostSoldiers = 0;
     bool sawBoss = false;
     float aspect = 16.0f / 9.0f;

@@ -156,11 +156,6 @@ float CrabShin(const CrabLeg& leg)
     return kCrabFoot - knee;
 }
 
-// How far the body rises for its wave: the fight lifts it 2 m (1.9 of the
-// puppet's units, stretched) and its rearing 0.45 more; the shins stretch by
-// as much, so its feet stay down.
-constexpr float kCrabRear = 2.35f;
-
 // The crab's body: a wide shell on four legs, two eyes on stalks, a great
 // claw in front and a small one behind. It faces right; the game turns it.
 PuppetEntry CrabBody()
@@ -203,10 +198,13 @@ PuppetEntry CrabBody()
         const float shin = CrabShin(l);
         const std::string name = "Leg" + std::to_string(i);
         p.parts.push_back(BonePart(name, "Body", -0.2f, l.y, l.angle, kCrabThigh));
-        p.parts.push_back(ImagePart(name + "Image", name, leg, 0.4f, 0, 90, kCrabThigh + 0.15f));
+        // Every leg as thick as the next, thigh and shin alike, however long.
+        constexpr float kThick = 0.26f;
+        p.parts.push_back(ImagePart(name + "Image", name, leg, 0.4f, 0, 90, kCrabThigh + 0.15f,
+                                    kThick / (kCrabThigh + 0.15f)));
         p.parts.push_back(BonePart(name + "Lower", name, kCrabThigh, 0, 180.0f - l.angle, shin));
-        p.parts.push_back(
-            ImagePart(name + "LowerImage", name + "Lower", leg, 0.5f * shin, 0, 90, shin + 0.15f));
+        p.parts.push_back(ImagePart(name + "LowerImage", name + "Lower", leg, 0.5f * shin, 0, 90,
+                                    shin + 0.15f, kThick / (shin + 0.15f)));
     }
     p.parts.insert(p.parts.end(),
                    {
@@ -280,7 +278,8 @@ PuppetEntry CrabBody()
           Track("SlamShake", Channel::Visible, H, {K(0, 0), K(0.15f, 1), K(0.3f, 0)}),
           Track("SlamSound", Channel::Visible, H, {K(0, 0), K(0.15f, 1), K(0.3f, 0)}),
           Track("SlamQuake", Channel::Visible, H, {K(0, 0), K(0.15f, 1), K(0.3f, 0)})}},
-        // Rearing up with glowing eyes before the wave, up on its legs.
+        // Rearing up with glowing eyes before the wave: it rises off its feet
+        // as the fight lifts its body, and comes down on them with the wave.
         {"WavePrep",
          0,
          {Track("Body", Channel::Move, S, {K(0, 0, 0), K(0.75f, 0, 0.45f)}),
@@ -320,25 +319,6 @@ PuppetEntry CrabBody()
          0,
          {Track("Body", Channel::AddColour, L, {K(0, 0.2f, 0.2f, 0.2f, 0), K(0.2f, 0, 0, 0, 0)})}},
     };
-    // Its shins stretch as it rears for the wave and shrink back as the
-    // wave goes out, keeping its feet on the ground under the raised body.
-    for (AnimationEntry& animation : p.animations)
-    {
-        const bool rearing = animation.name == "WavePrep";
-        if (!rearing && animation.name != "AttackWave")
-        {
-            continue;
-        }
-        for (const CrabLeg& l : kCrabLegs)
-        {
-            const float shin = CrabShin(l);
-            const float tall = (shin + kCrabRear) / shin;
-            const std::string name = "Leg" + std::to_string(&l - kCrabLegs) + "Lower";
-            animation.tracks.push_back(
-                rearing ? Track(name, Channel::Scale, S, {K(0, 1, 1), K(0.75f, tall, 1)})
-                        : Track(name, Channel::Scale, S, {K(0, tall, 1), K(0.2f, 1, 1)}));
-        }
-    }
     return p;
 }
 

@@ -369,7 +369,8 @@ formats::EntityRecord SeaGate()
 
 formats::ChunkFileRecord Strand()
 {
-    const int32_t width = 18;
+    const int32_t width = 18 + kRunInColumns;
+    const float in = kColumn * static_cast<float>(kRunInColumns);
     Placed placed = Starts(PlayerStartPath(), 3.0f);
     // The goats and the fish lie whole in the picture or out of it, never
     // cut by its edge, on landing and once the crew has walked on a few
@@ -380,13 +381,14 @@ formats::ChunkFileRecord Strand()
     placed.push_back({kFishPath, Vector3(11.0f, 2.0f, 0.3f)});
     placed.push_back({kShrinePath, Vector3(22.5f, 0.0f, 0.0f)});
     placed.push_back({kRamPath, Vector3(28.0f, 2.0f, 0.0f)});
+    MoveAlong(placed, in);
     formats::ChunkFileRecord strand = Stretch(
-        width, kIceLane, placed, {formats::CameraBoundEvent(-1.0f, kCameraLeft)}, kLighting);
-    strand.scene =
-        SceneOf(placed, WithScenery({SceneLight(Vector3(21.0f, 0.5f, 2.0f), 0xFFA0C8FF, 3.0f, 0.2f),
-                                     SceneSound(Vector3(10.0f, 7.0f, 0.0f), kSnowWindSound),
-                                     ScenePuppet(Vector3(30.0f, 9.0f, 0.0f), kSnowBurstPuppet)},
-                                    FjordStrandScenery(kColumn * width)));
+        width, kIceLane, placed, {formats::CameraBoundEvent(in - 1.0f, kCameraLeft)}, kLighting);
+    strand.scene = SceneOf(
+        placed, WithScenery({SceneLight(Vector3(in + 21.0f, 0.5f, 2.0f), 0xFFA0C8FF, 3.0f, 0.2f),
+                             SceneSound(Vector3(in + 10.0f, 7.0f, 0.0f), kSnowWindSound),
+                             ScenePuppet(Vector3(in + 30.0f, 9.0f, 0.0f), kSnowBurstPuppet)},
+                            FjordStrandScenery(kColumn * width)));
     return strand;
 }
 

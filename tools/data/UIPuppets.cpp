@@ -124,7 +124,10 @@ PuppetEntry VoyageStart()
     p.roles = kRoleScene;
     p.parts = {
         ImagePart("Sky", "", "DATA:Textures\\Backgrounds\\sky_dawn.png", 0, 0.6f, 0, 4.4f),
-        Blended(Tinted(ImagePart("Sun", "", kGlow, 1.6f, -0.2f, 0, 1.6f), 0xFFFFD080), kAdditive),
+        // One sun, laid over the sky rather than added to it: added, its
+        // middle burnt the sky white and the glow over that showed as a
+        // second sun beside it.
+        Tinted(ImagePart("Sun", "", kGlow, 1.6f, -0.2f, 0, 1.6f), 0xC0FFE8B0),
         Sized(ImagePart("Sea", "", "DATA:Textures\\Backgrounds\\sea.png", 0, -1.5f, 0, 1.6f), 2.4f,
               1.0f),
         BonePart("Boat", "", -4.5f, -1.0f, 0, 0.1f),

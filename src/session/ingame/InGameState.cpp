@@ -311,6 +311,7 @@ void InGameState::OnExit(PooledRenderBuffer& buffer)
     }
     buffer.PushClearAllMessage(SceneId());
     GetFrontEnd()->HideScreen(m_gameScreen);
+    GetPlayerSlots().EndLessons();
     GetPlayerSlots().SetInGame(false);
 }
 

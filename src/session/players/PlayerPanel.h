@@ -74,6 +74,7 @@ public:
     void Hide();
     void HideNow();
     bool IsBlocking() const { return m_active && m_kind == 1; }
+    bool IsLesson() const { return m_active && m_kind == kUntilAnswered; }
     bool IsActive() const { return m_active; }
 
 private:

@@ -1051,6 +1051,18 @@ bool PlayerSlots::ShowNotification(uint32_t slot, const std::string& text, int32
     return true;
 }
 
+void PlayerSlots::EndLessons()
+{
+    for (auto& slot : m_slots)
+    {
+        PlayerNotificationPanel& notice = slot->GetPanel().GetNotification();
+        if (notice.IsLesson())
+        {
+            notice.HideNow();
+        }
+    }
+}
+
 bool PlayerSlots::ShowLesson(uint32_t slot, const std::string& text, uint32_t answer)
 {
     PlayerSlot* s = GetSlot(slot);
