@@ -1,11 +1,11 @@
 // Deaths and hand-overs on three machines, through lag and jitter: foes the
-// host fells and warriors that fall on a machine other than their own (taken
-// from hand to hand by knock-downs first) leave every machine, and each
-// machine's new warrior reaches all the others; a shared thing handed from
-// machine to machine stays on every machine, in the same hands, whichever
-// machine's word comes first. The machines hold the same replicated entities
-// after every round, client to client as well as host to client, and long
-// past the links' time-outs.
+// host fells and warriors that fall, the clients' on the host (taken over by
+// a knock-down first), leave every machine, and each machine's new warrior
+// reaches all the others; a shared thing handed from machine to machine
+// stays on every machine, in the same hands, whichever machine's word comes
+// first. The machines hold the same replicated entities after every round,
+// client to client as well as host to client, and long past the links'
+// time-outs.
 #include <set>
 #include <string>
 #include <vector>
@@ -105,19 +105,17 @@ TEST_F(SampleDeathsOnlineTest, EveryMachineKeepsTheSameEntitiesThroughManyDeaths
         {
             ASSERT_TRUE(SeenEverywhere(id)) << "foe " << id;
         }
-        // A warrior falls on another machine than its own: one machine
-        // takes it to knock it down (a foe's blow on the host, a client's
-        // warrior's), the third takes it from that one to do the same, and
-        // it dies there. Lying down, it is not its own machine's to take
-        // back.
+        // A client's warrior falls on the host: the host takes it to knock
+        // it down (a foe's blow), and it dies there. Lying down, it is not
+        // its own machine's to take back. The host's own dies at home: no
+        // other machine ever takes a warrior it did not make.
         const int32_t victim = round % kMachines;
-        const int32_t first = (victim + 1 + round / kMachines % 2) % kMachines;
-        const int32_t taker = 3 - victim - first;
+        const int32_t taker = 0;
         const uint16_t fallen = warriors[victim];
-        for (const int32_t hands : {first, taker})
+        if (victim != taker)
         {
-            Entity* taken = On(hands, fallen);
-            ASSERT_NE(taken, nullptr) << "machine " << hands;
+            Entity* taken = On(taker, fallen);
+            ASSERT_NE(taken, nullptr);
             ASSERT_TRUE(taken->ClaimOwnership());
             taken->RequestState(CharacterStateId::KnockDown, 0.05f);
             ASSERT_TRUE(FrameUntil(
@@ -125,7 +123,7 @@ TEST_F(SampleDeathsOnlineTest, EveryMachineKeepsTheSameEntitiesThroughManyDeaths
                 {
                     for (int32_t m = 0; m < kMachines; ++m)
                     {
-                        if (On(m, fallen) == nullptr || On(m, fallen)->GetOwner() != hands)
+                        if (On(m, fallen) == nullptr || On(m, fallen)->GetOwner() != taker)
                         {
                             return false;
                         }
@@ -133,7 +131,7 @@ TEST_F(SampleDeathsOnlineTest, EveryMachineKeepsTheSameEntitiesThroughManyDeaths
                     return true;
                 },
                 3 * kStepsPerSecond))
-                << "not every machine saw machine " << hands << " take warrior " << fallen;
+                << "not every machine saw the host take warrior " << fallen;
         }
         for (uint16_t id : foes)
         {

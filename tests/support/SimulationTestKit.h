@@ -155,6 +155,8 @@ public:
     void AddNetInputs(NetInputs& /*inputs*/) override {}
     bool IsSuperModeActive() const override { return super; }
     void AddComboHit() override { ++comboHits; }
+    // The stand-in has no states of its own to bound a hold by.
+    bool IsHoldExplained(uint8_t holder, int32_t /*state*/) const override { return holder == 0; }
 
     bool super = false;
     int32_t comboHits = 0;

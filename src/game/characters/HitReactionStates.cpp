@@ -478,46 +478,55 @@ void RagdollState::Update(ObjectId /*scene*/, RenderBuffer& /*buffer*/, const Ga
 
 // ---- Death ----
 
-void Death::OnEnter()
+void Death::TimesOf(const Entity& entity, float& duration, float& fadeTime)
 {
-    Entity& entity = *GetEntity();
     switch (KindOf(entity))
     {
     case EntityKind::Player:
-        m_duration = 2.5f;
-        m_fadeTime = 0.75f;
+        duration = 2.5f;
+        fadeTime = 0.75f;
         break;
     case EntityKind::Enemy:
-        m_duration = 0.25f;
-        m_fadeTime = 0.25f;
+        duration = 0.25f;
+        fadeTime = 0.25f;
         break;
     default:
-        m_duration = 0.2f;
-        m_fadeTime = 0.0f;
+        duration = 0.2f;
+        fadeTime = 0.0f;
         break;
     }
-    const auto* spear =
-        FindTemplateHooks<SpearItemTemplateHooks>(entity.GetTemplate(), kSpearItemType);
+    const EntityTemplate* entityTemplate = entity.GetTemplate();
+    if (entityTemplate == nullptr)
+    {
+        return;
+    }
+    const auto* spear = FindTemplateHooks<SpearItemTemplateHooks>(entityTemplate, kSpearItemType);
     if (spear != nullptr && spear->GetDeathTime() > 0.0f)
     {
-        m_duration = spear->GetDeathTime();
+        duration = spear->GetDeathTime();
     }
-    const HealthExtensionTemplate* health = HealthTemplate();
+    const auto* health = dynamic_cast<const HealthExtensionTemplate*>(
+        entityTemplate->GetExtensionTemplate(ExtensionType::Health));
     if (health != nullptr && health->deathTime > 0.0f)
     {
-        m_duration = health->deathTime;
-        m_fadeTime = std::min(health->deathTime, 0.75f);
+        duration = health->deathTime;
+        fadeTime = std::min(health->deathTime, 0.75f);
     }
     // A body shown as a physics puppet lies as long as its puppet's Idle runs.
     const auto* visuals = dynamic_cast<const VisualsExtensionTemplate*>(
-        entity.GetTemplate()->GetExtensionTemplate(ExtensionType::Visuals));
+        entityTemplate->GetExtensionTemplate(ExtensionType::Visuals));
     if (visuals != nullptr &&
         visuals->ragdollMode == VisualsExtensionTemplate::kRagdollReplacesPuppet &&
         visuals->physics)
     {
-        m_duration = std::max(visuals->physics->GetAnimationLength(kAnimIdle), 0.0f);
-        m_fadeTime = std::min(m_duration, 0.75f);
+        duration = std::max(visuals->physics->GetAnimationLength(kAnimIdle), 0.0f);
+        fadeTime = std::min(duration, 0.75f);
     }
+}
+
+void Death::OnEnter()
+{
+    TimesOf(*GetEntity(), m_duration, m_fadeTime);
     m_time = 0.0f;
     SetCollisionGroup(kGroupDown);
 }

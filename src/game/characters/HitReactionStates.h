@@ -207,6 +207,10 @@ public:
     float GetTime() const { return m_time; }
     float GetDuration() const { return m_duration; }
     float GetFadeTime() const { return m_fadeTime; }
+    // How long the entity's Death lasts once its timer runs, and how much of
+    // that it fades (by its kind, its spear item, its health template and
+    // its puppet).
+    static void TimesOf(const Entity& entity, float& duration, float& fadeTime);
 
 private:
     float m_time = 0.0f;

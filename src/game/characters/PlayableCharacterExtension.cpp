@@ -1,16 +1,20 @@
 #include "game/characters/PlayableCharacterExtension.h"
 
 #include <algorithm>
-#include <array>
+#include <limits>
 
 #include "app/loc/Localization.h"
 #include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "core/ConsoleFileSystem.h"
 #include "core/Log.h"
+#include "game/characters/CarryStates.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/CharacterSupport.h"
+#include "game/characters/HealthExtension.h"
+#include "game/characters/HitReactionStates.h"
 #include "game/characters/PhysicsExtension.h"
+#include "game/characters/ReviveExtension.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
@@ -22,6 +26,7 @@
 #include "game/simulation/LaneFloor.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/SimulationListener.h"
+#include "game/simulation/ids/NetIds.h"
 #include "render/commands/RenderBuffer.h"
 
 namespace
@@ -31,14 +36,8 @@ constexpr int32_t kStateReady = 46;
 constexpr float kMarkerLift = 0.01f;
 constexpr int32_t kReadyFontSlot = 1;
 const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-// An entity id carries the client id of the peer that made it in its top two
-// bits; a player is made by the machine it is played on.
-constexpr int32_t kIdClientShift = 14;
-// While its player is in one of these on the peer that took it over (knocked
-// down or getting up, held by a grabber, flung or dead), that peer keeps it.
-constexpr std::array<int32_t, 5> kKeptByTakerStates = {
-    CharacterStateId::KnockDown, CharacterStateId::KnockDownGetUp, CharacterStateId::Held,
-    CharacterStateId::Ragdoll, CharacterStateId::Death};
+// The one peer besides its maker that may hold a player.
+constexpr uint8_t kHostClient = 0;
 
 std::unique_ptr<EntityExtensionTemplate> CreatePlayableTemplate()
 {
@@ -149,6 +148,8 @@ void PlayableCharacterExtension::SetSkin(uint32_t selector, uint32_t skin)
 void PlayableCharacterExtension::Update(ObjectId scene, RenderBuffer& buffer,
                                         const GameCamera* /*view*/)
 {
+    ++m_updates;
+    CountHold();
     TakeBackOwnPlayer();
     UpdateCoinText();
     UpdateSuper();
@@ -174,34 +175,102 @@ void PlayableCharacterExtension::Update(ObjectId scene, RenderBuffer& buffer,
     UpdateMarker(scene, buffer);
 }
 
-void PlayableCharacterExtension::TakeBackOwnPlayer()
+void PlayableCharacterExtension::CountHold()
 {
-    Entity& entity = *GetEntity();
-    const SimulationContext* context = GetSimulationContext();
-    if (entity.IsLocallyOwned() || context == nullptr || context->world == nullptr ||
-        entity.GetTemplate() == nullptr ||
-        entity.GetTemplate()->GetReplicationMode() != ReplicationMode::Shared)
+    const Entity& entity = *GetEntity();
+    const uint8_t holder = entity.GetOwner();
+    if (entity.IsLocallyOwned() || holder == ClientOfEntityId(entity.GetId()))
     {
-        return;
-    }
-    // Only the machine that made the player plays it; every other peer,
-    // and the host keeping the player of a peer that left, lets it be.
-    const uint8_t local = context->world->GetLocalClientId();
-    if ((entity.GetId() >> kIdClientShift) != local)
-    {
+        m_heldState = -1;
+        m_heldSteps = 0;
         return;
     }
     const int32_t state = entity.GetRemoteStateId();
-    if (std::find(kKeptByTakerStates.begin(), kKeptByTakerStates.end(), state) !=
-        kKeptByTakerStates.end())
+    if (holder == m_heldBy && state == m_heldState)
+    {
+        m_heldSteps = std::min(m_heldSteps + 1, std::numeric_limits<int32_t>::max() - 1);
+        return;
+    }
+    m_heldBy = holder;
+    m_heldState = state;
+    m_heldSteps = 0;
+}
+
+float PlayableCharacterExtension::HoldLimit(int32_t state) const
+{
+    const EntityTemplate* entityTemplate = GetEntity()->GetTemplate();
+    const auto* health = entityTemplate != nullptr
+                             ? dynamic_cast<const HealthExtensionTemplate*>(
+                                   entityTemplate->GetExtensionTemplate(ExtensionType::Health))
+                             : nullptr;
+    // Without a health template nothing lays it down or makes it flinch.
+    const float layTime = health != nullptr ? std::max(health->knockDownLayTime, 0.0f) : 0.0f;
+    const float hitTime = health != nullptr ? std::max(health->hitReactionTime, 0.0f) : 0.0f;
+    switch (state)
+    {
+    case CharacterStateId::KnockDown:
+        return kHoldFlightTime + layTime;
+    case CharacterStateId::KnockDownGetUp:
+        // Its clock runs in the air as well; it ends once it is down.
+        return kHoldFlightTime + KnockDownGetUp::kDuration;
+    case CharacterStateId::Hit:
+        return hitTime;
+    case CharacterStateId::Held:
+        return Held::kReleaseTime;
+    case CharacterStateId::Ragdoll:
+        return kHoldFlightTime + RagdollState::kLyingTime;
+    case CharacterStateId::Death:
+    {
+        float duration = 0.0f;
+        float fadeTime = 0.0f;
+        Death::TimesOf(*GetEntity(), duration, fadeTime);
+        // A downed player waits in Death for as long as it can be revived.
+        const auto* revive = entityTemplate != nullptr
+                                 ? dynamic_cast<const ReviveExtensionTemplate*>(
+                                       entityTemplate->GetExtensionTemplate(ExtensionType::Revive))
+                                 : nullptr;
+        return duration + (revive != nullptr ? revive->LongestDowned() : 0.0f);
+    }
+    default:
+        return -1.0f;
+    }
+}
+
+bool PlayableCharacterExtension::IsHoldExplained(uint8_t holder, int32_t state) const
+{
+    const float limit = HoldLimit(state);
+    if (holder != kHostClient || limit < 0.0f)
+    {
+        return false;
+    }
+    const int32_t steps = holder == m_heldBy && state == m_heldState ? m_heldSteps : 0;
+    return static_cast<float>(steps) * kPlayableCharacterStep <= limit + kHoldLag;
+}
+
+void PlayableCharacterExtension::TakeBackOwnPlayer()
+{
+    Entity& entity = *GetEntity();
+    // Only the machine that made the player plays it; every other peer lets
+    // it be. A player planted under this machine's ids by another is not its
+    // own to take.
+    if (entity.IsLocallyOwned() || !entity.IsMadeHere() || entity.GetTemplate() == nullptr ||
+        entity.GetTemplate()->GetReplicationMode() != ReplicationMode::Shared ||
+        IsHoldExplained(entity.GetOwner(), entity.GetRemoteStateId()))
     {
         return;
     }
-    // An attacker's peer takes a player over to knock it down and never hands
-    // it back: the record it sends names itself as the owner. Without this
-    // claim the player's input would drive a ghost for the rest of the level.
-    Log(kLogInfo, kLogGame, "Player %u taken back from client %u",
-        static_cast<unsigned>(entity.GetId()), static_cast<unsigned>(entity.GetOwner()));
+    // The host takes a player over to knock it down and never hands it back:
+    // the record it sends names itself as the owner. Without this claim the
+    // player's input would drive a ghost for the rest of the level.
+    uint32_t heldBack = 0;
+    if (m_takeBackLog.Pass(0, m_updates, heldBack))
+    {
+        Log(kLogInfo, kLogGame,
+            "Player %u taken back from client %u, which held it in state %d (%u such lines not "
+            "logged)",
+            static_cast<unsigned>(entity.GetId()), static_cast<unsigned>(entity.GetOwner()),
+            static_cast<int>(entity.GetRemoteStateId()), heldBack);
+    }
     entity.ClaimOwnership();
 }
 

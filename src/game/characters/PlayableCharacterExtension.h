@@ -6,14 +6,16 @@
 // and the 3D text shown while the player waits at a context target.
 //
 // The owner counts the combo and runs the super time down; `carrying` and
-// `superActive` travel in the net state. The machine that plays the player
-// takes it back from a peer that took it over (to knock it down, say) once
-// that peer is done with it. Main thread only.
+// `superActive` travel in the net state. Only the host ever holds a player
+// it did not make (its foes knock it down), and only while a blow explains
+// it and for as long as that can last; the machine that made the player then
+// takes it back. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "core/Color.h"
+#include "core/LogThrottle.h"
 #include "core/Matrix.h"
 #include "game/objects/EntityExtension.h"
 #include "game/simulation/GameplayHooks.h"
@@ -74,6 +76,24 @@ public:
     bool IsSuperModeActive() const override { return m_superActive; }
     // One more hit of the run: the window restarts.
     void AddComboHit() override;
+    // The host, in a state HoldLimit bounds, for no longer than it does;
+    // counted on this machine from when it first saw the holder name the
+    // state.
+    bool IsHoldExplained(uint8_t holder, int32_t state) const override;
+
+    // How long a peer that did not make this player may hold it in `state`,
+    // in seconds (a blow's knock-down, get-up, hit, hold, fling or death,
+    // from its templates, a revive window included); negative for a state
+    // no blow explains.
+    float HoldLimit(int32_t state) const;
+    // Added to every limit: a holder's next block may come late over a lossy
+    // link, and every machine counts from when it first saw the state.
+    static constexpr float kHoldLag = 2.0f;
+    // A knock-down's or a fling's flight: the launch, the hang at the top of
+    // a straight launch and the bounces.
+    static constexpr float kHoldFlightTime = 4.0f;
+    // One take-back line at most this often.
+    static constexpr uint32_t kTakeBackLogSteps = 300;
 
     // The run once it reached the global settings' minimum, else 0.
     int32_t GetComboCount() const;
@@ -87,10 +107,14 @@ public:
     int32_t GetShownCoins() const { return m_shownCoins; }
 
 private:
-    // On the machine that plays this player, while another peer holds it:
-    // claims it back once that peer is done with it (it no longer lies
-    // knocked down, gets up, is held, flung or dead). A claim is the next
-    // ownership sequence, which every peer accepts as it accepts any claim.
+    // On every machine but the holder's, while a peer that did not make this
+    // player holds it: how long that peer has named it in its present state.
+    void CountHold();
+    // On the machine that made this player, while another peer holds it:
+    // claims it back once no blow explains the hold any more (the holder is
+    // not the host, or names it in another state, or longer than the state
+    // lasts). A claim is the next ownership sequence, which every peer
+    // accepts as it accepts any claim.
     void TakeBackOwnPlayer();
     void UpdateCoinText();
     void UpdateSuper();
@@ -112,6 +136,12 @@ private:
     // What the last parse read of a peer's state.
     bool m_parsedCarrying = false;
     bool m_parsedSuperActive = false;
+    // The hold CountHold counts: by whom, in which state, for how many steps.
+    uint8_t m_heldBy = 0;
+    int32_t m_heldState = -1;
+    int32_t m_heldSteps = 0;
+    uint32_t m_updates = 0;
+    LogThrottle<1> m_takeBackLog{kTakeBackLogSteps};
     ObjectId m_markerSprite;
     ObjectId m_readyText;
     VisualsExtension* m_visuals = nullptr;

@@ -71,6 +71,12 @@ void ReviveExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader& /*load
     reviveInvulnerability = std::clamp(reader.ReadSingle(), 0.0f, kMaxInvulnerability);
 }
 
+float ReviveExtensionTemplate::LongestDowned() const
+{
+    return ReviveExtension::kDownedTime + 2.0f * std::max(reviveWindow, 0.0f) +
+           ReviveExtension::kWindowOverTime;
+}
+
 ExtensionTemplateCreator GetReviveExtensionTemplateCreator()
 {
     return &CreateReviveTemplate;

@@ -33,6 +33,10 @@ public:
     // Version byte 7 and the fields; the health fractions are clamped to
     // [0, 1] and the invulnerability to [0, 5].
     void Load(BinaryReader& reader, ITemplateLoader& loader) override;
+    // The longest a downed player lies before it is revived or dead for
+    // good: the moments before the window opens, the window (whose clock
+    // runs at half speed while someone revives it) and the moments after.
+    float LongestDowned() const;
 
     float reviveWindow = 15.0f;
     float reviveHealthLow = 0.25f;

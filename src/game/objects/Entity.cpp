@@ -11,6 +11,7 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/NetInputs.h"
 #include "game/objects/SimulationContext.h"
+#include "game/simulation/ids/NetIds.h"
 #include "game/simulation/ids/NetQuantization.h"
 
 namespace
@@ -22,6 +23,8 @@ constexpr int32_t kQuickIndexBits = 5;
 constexpr size_t kScratchExtensions = 5;
 // No level has lanes this far out.
 constexpr float kFarLane = 1.0e6f;
+// The client id of the host.
+constexpr uint8_t kHostPeer = 0;
 } // namespace
 
 Entity::Entity(SimulationContext* context, const EntityTemplate* entityTemplate,
@@ -329,13 +332,24 @@ bool Entity::ClaimOwnership()
     // the others, while our next block leapt past its step bound there and
     // was refused, so that it kept the entity for good as we did.
     if (m_template != nullptr && m_template->GetReplicationMode() == ReplicationMode::Shared &&
-        !IsLocallyOwned())
+        !IsLocallyOwned() && MayBeHeldBy(LocalClientId()))
     {
         m_owner = LocalClientId();
         ++m_ownershipSequence;
         m_stateMachine.RequestState(EntityStateId::kIdle, kOwnershipBlend);
     }
     return IsLocallyOwned();
+}
+
+bool Entity::IsPlayerCharacter() const
+{
+    return m_template != nullptr && m_template->GetKind() == EntityKind::Player &&
+           GetExtension(ExtensionType::PlayableCharacter) != nullptr;
+}
+
+bool Entity::MayBeHeldBy(uint8_t peer) const
+{
+    return !IsPlayerCharacter() || peer == ClientOfEntityId(m_id) || peer == kHostPeer;
 }
 
 void Entity::AdvanceOwnershipSequence()

@@ -122,8 +122,22 @@ public:
     bool WouldOwnAfter(uint8_t peer, uint16_t sequence) const;
     // A shared entity becomes this peer's under the next sequence; true when
     // it is (or already was) locally owned. One already ours keeps its
-    // sequence: only a hand-over moves it.
+    // sequence: only a hand-over moves it. Another peer's player character
+    // is claimed only by the host (MayBeHeldBy).
     bool ClaimOwnership();
+    // A player character: of the player kind, with a playable character.
+    bool IsPlayerCharacter() const;
+    // Whether `peer` may own the entity at all: a player character only the
+    // peer that made it (whose id range holds its id) and the host, which
+    // takes one over while its foes knock it down; anything else anyone.
+    // Crewmates' blows never reach each other, so no other peer has a
+    // reason to take a player character.
+    bool MayBeHeldBy(uint8_t peer) const;
+    // Whether this machine made the entity (spawned it under an id of its
+    // own), as against building it from a peer's record: only what it made
+    // does it ever take back as its own. A replacement keeps the answer.
+    bool IsMadeHere() const { return m_madeHere; }
+    void SetMadeHere(bool made) { m_madeHere = made; }
     // Shared entities only: 60 more, so that the owner's death outranks
     // takeovers in flight.
     void AdvanceOwnershipSequence();
@@ -186,6 +200,8 @@ public:
     uint8_t GetOwner() const { return m_owner; }
     uint16_t GetOwnershipSequence() const { return m_ownershipSequence; }
     int32_t GetRemoteStateId() const { return m_remoteStateId; }
+    // The state id the last ParseNetState read, taken on or not.
+    int32_t GetParsedStateId() const { return m_parsedStateId; }
     const Vector3& GetRemotePosition() const { return m_remotePosition; }
     int32_t GetRemoteChunk() const { return m_remoteChunk; }
     const std::vector<EntityExtension*>& GetEventListeners() const { return m_eventListeners; }
@@ -227,6 +243,7 @@ private:
     size_t m_eventHead = 0;
     uint8_t m_owner;
     uint16_t m_ownershipSequence;
+    bool m_madeHere = false;
     int32_t m_remoteStateId = EntityStateId::kStopped;
     // What the last whole ParseNetState read: the state id and the
     // extensions whose shares it holds, in the order they came.

@@ -100,6 +100,12 @@ public:
     bool IsRelevant(float x, float viewLeft, float viewRight) const;
 
     int32_t GetKind() const { return m_kind; }
+    // A player character's: the player kind, with a playable character.
+    bool IsPlayerCharacter() const
+    {
+        return m_kind == EntityKind::Player &&
+               HasExtensionTemplate(ExtensionType::PlayableCharacter);
+    }
     int32_t GetThreatClass() const { return m_threatClass; }
     int32_t GetThreatWeight() const { return m_threatWeight; }
     const EventContainer& GetEvents() const { return m_events; }

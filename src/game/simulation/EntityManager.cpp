@@ -130,9 +130,7 @@ EntityManager::~EntityManager()
 
 bool EntityManager::IsPlayer(const Entity& entity)
 {
-    return entity.GetTemplate() != nullptr &&
-           entity.GetTemplate()->GetKind() == EntityKind::Player &&
-           entity.GetExtension(ExtensionType::PlayableCharacter) != nullptr;
+    return entity.IsPlayerCharacter();
 }
 
 bool EntityManager::SpawnEntity(uint16_t& outId, const EntityTemplate* entityTemplate,
@@ -166,6 +164,7 @@ bool EntityManager::SpawnEntity(uint16_t& outId, const EntityTemplate* entityTem
     {
         return false;
     }
+    entity->SetMadeHere(true);
     outId = id;
     if (outEntity != nullptr)
     {
@@ -226,6 +225,7 @@ std::unique_ptr<Entity> EntityManager::BuildReplacement(uint8_t owner, uint16_t 
     }
     auto entity = std::make_unique<Entity>(m_context, entityTemplate, old->GetPosition(), id, owner,
                                            old->GetOwnershipSequence());
+    entity->SetMadeHere(old->IsMadeHere());
     if (keepPools)
     {
         old->GetPools().CopyTo(entity->GetPools());

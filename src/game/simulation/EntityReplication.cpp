@@ -17,6 +17,7 @@
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/EntityPosition.h"
+#include "game/simulation/GameplayHooks.h"
 #include "game/simulation/PhysicsBody.h"
 #include "game/simulation/ids/NetIds.h"
 
@@ -368,6 +369,7 @@ EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSp
     // the entity.
     std::unique_ptr<Entity> built;
     bool claim = false;
+    const bool maker = ClientOfEntityId(id) == sender;
     if (entity != nullptr)
     {
         const bool shared = mode == ReplicationMode::Shared && entity->GetTemplate() != nullptr &&
@@ -381,17 +383,32 @@ EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSp
         owned.erase(id);
         // A record that loses the hand-over (a stale one, a claim that does
         // not outrank the owner, or one the sender may not make) changes
-        // nothing.
+        // nothing. The maker's own records go on as ever; a holder that did
+        // not make the entity keeps to its claim's bounds in every record,
+        // or loses it.
         if (shared)
         {
-            claim = entity->GetOwner() == sender || MayTakeOver(*entity, sender, sequence);
-            if (!claim || !entity->WouldOwnAfter(sender, sequence))
+            const bool holds = entity->GetOwner() == sender;
+            if ((!holds || !maker) && !MayTakeOver(*entity, sender, sequence, world))
+            {
+                TakeBack(*entity, sender, sequence);
+                return RecordRead::Whole;
+            }
+            claim = true;
+            if (!entity->WouldOwnAfter(sender, sequence))
             {
                 return RecordRead::Whole;
             }
         }
         if (entity->GetTemplate() != entityTemplate)
         {
+            // Nobody but its maker turns an entity into a player character,
+            // or a player character into anything else.
+            if (!maker && (entityTemplate->IsPlayerCharacter() || entity->IsPlayerCharacter()))
+            {
+                TakeBack(*entity, sender, sequence);
+                return RecordRead::Whole;
+            }
             built = m_store.BuildReplacement(sender, id, entityTemplate, true);
             if (built == nullptr)
             {
@@ -406,10 +423,12 @@ EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSp
         // left, or taken back), which the others may have let go; and any
         // peer a shared entity handed on to it that this machine let go when
         // its previous holder fell silent on it.
+        // A player character, though, comes into being only from its maker:
+        // no other peer can plant one under another's ids.
         const bool kept = sender == 0 && mode == ReplicationMode::Shared;
         const bool handedOn =
             mode == ReplicationMode::Shared && WasHandedOn(id, entityTemplate, sequence);
-        if ((id >> kEntityIdClientShift) != sender && !kept && !handedOn)
+        if (!maker && ((!kept && !handedOn) || entityTemplate->IsPlayerCharacter()))
         {
             return RecordRead::Whole;
         }
@@ -436,6 +455,26 @@ EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSp
         EntityManager::DiscardBuilt(std::move(built));
         return damaged();
     }
+    // The host (no other peer may, MayTakeOver) holds a player character it
+    // did not make only in a state a blow explains, and no longer than that
+    // state lasts. A claim no blow explains changes nothing; the record that
+    // ends a hold (the player up again, revived, or held too long) is taken,
+    // so that its maker goes on from there, and the player goes back.
+    bool holdEnds = false;
+    if (claim && !maker && sender == 0 && reading.IsPlayerCharacter() &&
+        !IsHoldExplained(reading, sender))
+    {
+        if (entity == nullptr || entity->GetOwner() != sender)
+        {
+            EntityManager::DiscardBuilt(std::move(built));
+            if (entity != nullptr)
+            {
+                TakeBack(*entity, sender, sequence);
+            }
+            return RecordRead::Whole;
+        }
+        holdEnds = true;
+    }
     // A replacement carries the sequence it was built with: the claim's
     // newer one goes to it.
     if (claim)
@@ -447,22 +486,48 @@ EntityReplication::RecordRead EntityReplication::ReadEntityRecord(const RecordSp
         entity = m_store.AddBuilt(std::move(built));
     }
     entity->TakeNetState(position, chunk, sender);
+    if (holdEnds)
+    {
+        TakeBack(*entity, sender, sequence);
+    }
     return RecordRead::Whole;
 }
 
 static_assert(EntityReplication::kMaxClaimStep >= 2 * Entity::kDeathSequenceStep + 4,
               "an honest claim seen late must stay within the step");
 
-bool EntityReplication::MayTakeOver(const Entity& entity, uint8_t sender, uint16_t sequence) const
+bool EntityReplication::MayTakeOver(const Entity& entity, uint8_t sender, uint16_t sequence,
+                                    const Vector3& at) const
 {
+    uint32_t heldBack = 0;
     const int32_t step = SerialDifference(sequence, entity.GetOwnershipSequence());
     if (step > kMaxClaimStep)
     {
-        Log(kLogVerbose, kLogNetwork, "Entity %u: claim of client %u leaps %d; refused",
-            static_cast<unsigned>(entity.GetId()), static_cast<unsigned>(sender), step);
+        if (m_refusedLog.Pass(sender, Step(), heldBack))
+        {
+            Log(kLogVerbose, kLogNetwork,
+                "Entity %u: claim of client %u leaps %d; refused (%u such lines not logged)",
+                static_cast<unsigned>(entity.GetId()), static_cast<unsigned>(sender), step,
+                heldBack);
+        }
         return false;
     }
-    if (sender == 0 || (entity.GetId() >> kEntityIdClientShift) == sender)
+    if (ClientOfEntityId(entity.GetId()) == sender)
+    {
+        return true;
+    }
+    if (!entity.MayBeHeldBy(sender))
+    {
+        if (m_refusedLog.Pass(sender, Step(), heldBack))
+        {
+            Log(kLogVerbose, kLogNetwork,
+                "Entity %u: client %u names another peer's player as its own; refused (%u such "
+                "lines not logged)",
+                static_cast<unsigned>(entity.GetId()), static_cast<unsigned>(sender), heldBack);
+        }
+        return false;
+    }
+    if (sender == 0)
     {
         return true;
     }
@@ -470,15 +535,57 @@ bool EntityReplication::MayTakeOver(const Entity& entity, uint8_t sender, uint16
     const bool inReach = std::any_of(m_store.GetEntities().begin(), m_store.GetEntities().end(),
                                      [&](const Entity* own)
                                      {
+                                         const float ownX = own->GetPosition().x;
                                          return own != &entity && own->IsOwnedBy(sender) &&
-                                                std::fabs(own->GetPosition().x - x) <= kClaimReach;
+                                                std::fabs(ownX - x) <= kClaimReach &&
+                                                std::fabs(ownX - at.x) <= kClaimReach;
                                      });
-    if (!inReach)
+    if (!inReach && m_refusedLog.Pass(sender, Step(), heldBack))
     {
-        Log(kLogVerbose, kLogNetwork, "Entity %u: client %u has nothing in reach of it; refused",
-            static_cast<unsigned>(entity.GetId()), static_cast<unsigned>(sender));
+        Log(kLogVerbose, kLogNetwork,
+            "Entity %u: client %u has nothing in reach of it; refused (%u such lines not "
+            "logged)",
+            static_cast<unsigned>(entity.GetId()), static_cast<unsigned>(sender), heldBack);
     }
     return inReach;
+}
+
+bool EntityReplication::IsHoldExplained(const Entity& entity, uint8_t holder)
+{
+    const auto* player =
+        FindHooks<PlayableCharacterHooks>(&entity, ExtensionType::PlayableCharacter);
+    return player != nullptr && player->IsHoldExplained(holder, entity.GetParsedStateId());
+}
+
+void EntityReplication::TakeBack(Entity& entity, uint8_t sender, uint16_t sequence)
+{
+    if (entity.IsPlayerCharacter() ? !entity.IsMadeHere() : !IsHost())
+    {
+        return;
+    }
+    if (entity.IsLocallyOwned())
+    {
+        // The host believes its refused claim: only a claim past it brings
+        // the host back to what every other machine has.
+        if (sender != 0 || !entity.WouldOwnAfter(sender, sequence))
+        {
+            return;
+        }
+        entity.SetOwner(sender, sequence);
+    }
+    else if (entity.GetOwner() != sender)
+    {
+        return;
+    }
+    uint32_t heldBack = 0;
+    if (m_takeBackLog.Pass(sender, Step(), heldBack))
+    {
+        Log(kLogInfo, kLogNetwork,
+            "Client %u names entity %u past what a claim allows; taken back (%u such lines not "
+            "logged)",
+            static_cast<unsigned>(sender), static_cast<unsigned>(entity.GetId()), heldBack);
+    }
+    entity.ClaimOwnership();
 }
 
 bool EntityReplication::WasHandedOn(uint16_t id, const EntityTemplate* entityTemplate,
@@ -603,8 +710,13 @@ void EntityReplication::RemoveUnnamed(uint8_t sender)
             // be here yet: the host takes it under the sequence it has,
             // which wins over the silent sender (a tie goes to the
             // lower client) but never over that claim.
-            Log(kLogInfo, kLogNetwork, "Client %u no longer names entity %u it took; kept",
-                static_cast<unsigned>(sender), static_cast<unsigned>(id));
+            uint32_t heldBack = 0;
+            if (m_keptEntityLog.Pass(sender, Step(), heldBack))
+            {
+                Log(kLogInfo, kLogNetwork,
+                    "Client %u no longer names entity %u it took; kept (%u such lines not logged)",
+                    static_cast<unsigned>(sender), static_cast<unsigned>(id), heldBack);
+            }
             entity->SetOwner(m_world->GetLocalClientId(), entity->GetOwnershipSequence());
             continue;
         }
@@ -615,8 +727,14 @@ void EntityReplication::RemoveUnnamed(uint8_t sender)
             // left: a peer that held another's player and stops naming it
             // alive has handed it back (or lost it), and its maker, which
             // names it again, takes it back.
-            Log(kLogInfo, kLogNetwork, "Client %u no longer names player %u it held; kept",
-                static_cast<unsigned>(sender), static_cast<unsigned>(id));
+            uint32_t heldBack = 0;
+            if (m_keptPlayerLog.Pass(sender, Step(), heldBack))
+            {
+                Log(kLogInfo, kLogNetwork,
+                    "Client %u no longer names player %u it held; kept (%u such lines not "
+                    "logged)",
+                    static_cast<unsigned>(sender), static_cast<unsigned>(id), heldBack);
+            }
             continue;
         }
         if (entity != nullptr && entity->GetTemplate() != nullptr &&
@@ -652,10 +770,9 @@ void EntityReplication::TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const
         }
         // A player the peer held for the peer that made it stays: its maker
         // takes it back (and names it again everywhere).
-        const uint8_t maker = static_cast<uint8_t>(id >> kEntityIdClientShift);
-        if (EntityManager::IsPlayer(*entity) && maker != client)
+        if (EntityManager::IsPlayer(*entity) && ClientOfEntityId(id) != client)
         {
-            if (maker == local && m_world != nullptr)
+            if (entity->IsMadeHere())
             {
                 entity->ClaimOwnership();
             }

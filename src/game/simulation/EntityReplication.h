@@ -27,7 +27,15 @@
 //   one, which goes again, releasing what it acquired, when it does not.
 // - Who may speak for what: only the host for host-only entities, a peer for
 //   new entities only under its own ids, shared entities change hands by
-//   their ownership sequence (MayTakeOver).
+//   their ownership sequence (MayTakeOver), and a peer that holds one it did
+//   not make keeps to the same bounds in every later record, or loses it. A
+//   player character comes into being only from the peer that made it, is
+//   held by no other peer but the host, and by the host only while a blow
+//   explains it (PlayableCharacterHooks::IsHoldExplained).
+// - What a peer's records make a machine keep is bounded: a block names at
+//   most kMaxRecords entities, and what it no longer names goes, but the
+//   shared entities the host claims back and the player characters their
+//   makers take back, of which there are as many as their makers made.
 // Main thread only.
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +44,7 @@
 #include <vector>
 
 #include "core/LogThrottle.h"
+#include "core/Vector.h"
 #include "render/ObjectId.h"
 
 class BitStreamReader;
@@ -71,7 +80,8 @@ public:
     // The count's byte and one length byte per record.
     static constexpr int32_t kMaxFramingBytes = 1 + kMaxRecords;
 
-    // Bad records of one sender are logged at most once per this many steps.
+    // Bad records of one sender are logged at most once per this many steps,
+    // and so is each other line a sender's records can provoke.
     static constexpr uint32_t kBadRecordLogSteps = 300;
     // How long a departed replicated entity still counts as its owner's
     // for start records (IsPeerSource), and how many are remembered.
@@ -161,8 +171,11 @@ public:
     // never creates a local-only entity, creates host-only entities only from
     // the host and new entities only under the sender's own ids (the host
     // also under others' ids for shared entities, and any peer a shared one
-    // handed on to it, WasHandedOn), and looks the template up among the
-    // loaded ones only. A damaged record takes the id it names out of
+    // handed on to it, WasHandedOn; never a player character but from the
+    // peer that made it), and looks the template up among the loaded ones
+    // only. A record of a holder that did not make the entity and goes past
+    // what its claim had to keep to changes nothing, and the entity goes
+    // back (TakeBack). A damaged record takes the id it names out of
     // `owned` and changes nothing at all: one cut inside its state (or whose
     // state names an extension the entity lacks) neither creates, replaces
     // nor claims the entity, nor takes on any of its state.
@@ -201,16 +214,32 @@ private:
     // A shared entity that `owner` did not make (its id is another peer's),
     // alive and in no state whose end removes it.
     bool IsTakenAndAlive(const Entity& entity, uint8_t owner) const;
-    // Whether a record of `sender`, which does not own the shared entity
-    // here, may take it over with `sequence` (before the sequence decides).
+    // Whether a record of `sender`, naming the shared entity at `at`, may
+    // take it over with `sequence` (before the sequence decides), or, when
+    // `sender` holds it without having made it, go on holding it: every
+    // later record of such a holder keeps to what its claim kept to.
     // An honest claim is one step past what the claimer last saw (a death
     // adds kDeathSequenceStep), so a leap beyond kMaxClaimStep is refused
-    // from anyone. Beyond that the host may take any entity (it keeps those
-    // of peers that leave), a peer any entity of its own making (it takes
-    // its players back); any other peer only one that something it owns
-    // here stands within kClaimReach of, since it claims only what its own
-    // fighters knock down, grab or mount.
-    bool MayTakeOver(const Entity& entity, uint8_t sender, uint16_t sequence) const;
+    // from anyone. Beyond that a peer may take any entity of its own making
+    // (it takes its players back); nobody else but the host another peer's
+    // player character (Entity::MayBeHeldBy); the host any other entity (it
+    // keeps those of peers that leave); any other peer only one that
+    // something it owns here stands within kClaimReach of, where the entity
+    // is here and where the record names it, since it claims only what its
+    // own fighters knock down, grab or mount, and holds only what they hold.
+    bool MayTakeOver(const Entity& entity, uint8_t sender, uint16_t sequence,
+                     const Vector3& at) const;
+    // Whether `holder`, which did not make the player character, may hold it
+    // in the state its record names (Entity::GetParsedStateId).
+    static bool IsHoldExplained(const Entity& entity, uint8_t holder);
+    // A record of `sender` under `sequence` went past what a claim may: a
+    // player character goes back to the machine that made it (when this is
+    // it), anything else to the host (when this is it), from the sender when
+    // it holds the entity here; elsewhere the entity waits for their claim,
+    // changing nothing meanwhile. The host's refused claim on a player
+    // character made here is outranked all the same, so that the host, which
+    // takes its claim for granted, has the player back as well.
+    void TakeBack(Entity& entity, uint8_t sender, uint16_t sequence);
     // Whether a record of a peer that did not make shared entity `id` may
     // bring it back here: this machine let it go within kHandOverMemorySteps
     // because the peer that held it stopped naming it while it was alive, and
@@ -249,6 +278,11 @@ private:
     // One slot for each client id (the top two bits of an entity id).
     static constexpr size_t kClientSlots = 4;
     LogThrottle<kClientSlots> m_badRecordLog{kBadRecordLogSteps};
+    // Refused claims, entities kept or taken back: lines a sender provokes.
+    mutable LogThrottle<kClientSlots> m_refusedLog{kBadRecordLogSteps};
+    LogThrottle<kClientSlots> m_keptEntityLog{kBadRecordLogSteps};
+    LogThrottle<kClientSlots> m_keptPlayerLog{kBadRecordLogSteps};
+    LogThrottle<kClientSlots> m_takeBackLog{kBadRecordLogSteps};
     // The replicated entities that left lately.
     struct RemovedEntity
     {

@@ -20,6 +20,11 @@ public:
     virtual bool IsSuperModeActive() const = 0;
     // One more hit of the running combo.
     virtual void AddComboHit() = 0;
+    // Whether `holder`, a peer that did not make this player character, may
+    // hold it now in state `state` (as the holder's record names it): only
+    // the host, only in a state a blow explains (knocked down, getting up,
+    // hit, held, flung, dead) and no longer than that state can last.
+    virtual bool IsHoldExplained(uint8_t holder, int32_t state) const = 0;
 };
 
 // The visuals (extension type 1): the entity's facing.

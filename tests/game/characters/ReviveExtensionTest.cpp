@@ -306,6 +306,19 @@ protected:
             machine.listener.keys = 1;
         }
     }
+    // The helper holds the revive button until the downed player's owner,
+    // machine `owner`, counts it revived (or two seconds went by), then lets
+    // go of it.
+    void ReviveOn(Entity& helper, int32_t owner, uint16_t downedId)
+    {
+        HoldButton(helper, kReviveReviveButton);
+        for (int32_t i = 0;
+             i < 120 && ReviveOn(owner, downedId)->GetReviveState() == ReviveState::Window; ++i)
+        {
+            Step();
+        }
+        ReleaseButton(helper, kReviveReviveButton);
+    }
     // The revive extension of the entity's copy on machine m.
     ReviveExtension* ReviveOn(int32_t m, uint16_t id)
     {
@@ -443,6 +456,50 @@ TEST_F(ReviveReplicationTest, OnlyTheOwnerSpendsTheReviveAndAHelperOnAnotherClie
     EXPECT_EQ(machines[2].listener.keys, 1);
 }
 
+// The host's foe knocks client 1's player down and kills it: the host holds
+// it while it lies and while it is down, and client 2's player revives it
+// there. The revived warrior goes back to client 1 as the host left it (up,
+// its health given back), on every machine.
+TEST_F(ReviveReplicationTest, AWarriorTheHostHoldsDownIsRevivedThereAndComesBack)
+{
+    Entity* downed = nullptr;
+    Entity* helper = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Pair(1, 2, kSharedHero, downed, helper));
+    const uint16_t downedId = downed->GetId();
+    Step(60);
+    Entity& held = *On(0, downedId);
+    ASSERT_TRUE(held.ClaimOwnership());
+    held.RequestState(CharacterStateId::KnockDown, 0.05f);
+    Step(3);
+    held.Kill();
+    Step(kDownedSteps + 3);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(On(m, downedId)->GetOwner(), 0);
+        EXPECT_EQ(ReviveOn(m, downedId)->GetReviveState(), ReviveState::Window);
+    }
+    ReviveOn(*helper, 0, downedId);
+    ASSERT_EQ(ReviveOn(0, downedId)->GetReviveState(), ReviveState::Revived);
+    Step(10);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        Entity& copy = *On(m, downedId);
+        EXPECT_EQ(copy.GetOwner(), 1);
+        EXPECT_FALSE(copy.IsDead());
+        EXPECT_FALSE(copy.IsInState(CharacterStateId::Death));
+        EXPECT_NEAR(copy.GetPools().Get(PoolId::Health, 0.0f), 3.0f, 0.05f);
+    }
+    Step(60);
+    for (int32_t m = 0; m < kMachines; ++m)
+    {
+        SCOPED_TRACE(m);
+        EXPECT_FALSE(On(m, downedId)->IsDead());
+        EXPECT_EQ(ReviveOn(m, downedId)->GetReviveState(), ReviveState::Alive);
+    }
+}
+
 // Client 1's player dies, the host's player revives it, and it dies again:
 // the second death is handled as the first. At each, in the same step, the
 // host (which has not heard of the death yet) takes the warrior over, as a
@@ -480,13 +537,7 @@ TEST_F(ReviveReplicationTest, AWarriorRevivedAndDownAgainIsDownAgainOnEveryMachi
         }
         EXPECT_EQ(machines[1].listener.keys, 2 - death);
         // The host's player revives it.
-        HoldButton(*helper, kReviveReviveButton);
-        for (int32_t i = 0;
-             i < 120 && ReviveOn(1, downedId)->GetReviveState() == ReviveState::Window; ++i)
-        {
-            Step();
-        }
-        ReleaseButton(*helper, kReviveReviveButton);
+        ReviveOn(*helper, 1, downedId);
         ASSERT_EQ(ReviveOn(1, downedId)->GetReviveState(), ReviveState::Revived);
         Step(60);
         for (int32_t m = 0; m < kMachines; ++m)

@@ -630,14 +630,17 @@ TEST_F(ReplicationTest, APlayerGoesOnlyOnceItsOwnerSaysItDiedOrLeft)
 
 // A peer that leaves takes its own fighters along, but not those it held
 // for the peers that made them: their makers take them back, this machine
-// at once when it made one.
+// at once when it made one, and not one that is merely under its ids.
 TEST_F(ReplicationTest, APeerThatLeavesTakesNoOtherPeersFighterAlong)
 {
     EntityManager& entities = simulation->GetEntityManager();
     const EntityTemplate* hero = kit.Template(kHero);
     ASSERT_NE(entities.CreateEntity(2, 0x8041, hero, Vector3(20.0f, 2.0f, 0.0f), 4), nullptr);
-    ASSERT_NE(entities.CreateEntity(2, 0x4042, hero, Vector3(20.0f, 2.0f, 0.0f), 4), nullptr);
+    Entity* made = entities.CreateEntity(2, 0x4042, hero, Vector3(20.0f, 2.0f, 0.0f), 4);
+    ASSERT_NE(made, nullptr);
+    made->SetMadeHere(true);
     ASSERT_NE(entities.CreateEntity(2, 0x0043, hero, Vector3(20.0f, 2.0f, 0.0f), 4), nullptr);
+    ASSERT_NE(entities.CreateEntity(2, 0x4044, hero, Vector3(20.0f, 2.0f, 0.0f), 4), nullptr);
     Step();
     entities.TakeOverPeer(kReplicationScene, buffer, nullptr, 2);
     Step();
@@ -647,6 +650,8 @@ TEST_F(ReplicationTest, APeerThatLeavesTakesNoOtherPeersFighterAlong)
     EXPECT_EQ(simulation->GetEntity(0x4042)->GetOwnershipSequence(), 5);
     ASSERT_NE(simulation->GetEntity(0x0043), nullptr);
     EXPECT_EQ(simulation->GetEntity(0x0043)->GetOwner(), 2);
+    ASSERT_NE(simulation->GetEntity(0x4044), nullptr);
+    EXPECT_EQ(simulation->GetEntity(0x4044)->GetOwner(), 2);
 }
 
 TEST_F(ReplicationTest, BlocksOfAnotherSimulationAreIgnored)
