@@ -206,7 +206,8 @@ formats::ChunkFileRecord HomeBay()
 {
     const int32_t width = 16 + kHomeRunIn;
     const float in = kLevelsColumn * static_cast<float>(kHomeRunIn);
-    std::vector<std::pair<std::string, Vector3>> placed = Starts(PlayerStartPath(), in + 6.0f);
+    std::vector<std::pair<std::string, Vector3>> placed =
+        levels::Starts(PlayerStartPath(), in + 6.0f);
     // The stalls at the back, the rack in front of them, and the door to
     // the voyage at the far end of the bay.
     placed.push_back({SmithPath(), Vector3(in + 10.0f, 6.0f, 0.0f)});
@@ -247,7 +248,8 @@ constexpr int32_t kMeadowRunIn = 4;
 formats::ChunkFileRecord MeadowStart()
 {
     const float in = kLevelsColumn * static_cast<float>(kMeadowRunIn);
-    std::vector<std::pair<std::string, Vector3>> placed = Starts(PlayerStartPath(), in + 3.0f);
+    std::vector<std::pair<std::string, Vector3>> placed =
+        levels::Starts(PlayerStartPath(), in + 3.0f);
     // Something to practise on before the fight, in the first picture.
     placed.push_back({TrainingDummyPath(), Vector3(in + 9.0f, 2.0f, 0.0f)});
     // What the first minute teaches, each where the crew comes by it: how to
@@ -332,7 +334,7 @@ formats::ChunkFileRecord ShoreHoard()
 
 formats::ChunkFileRecord ShoreLanding()
 {
-    std::vector<std::pair<std::string, Vector3>> placed = Starts(PlayerStartPath(), 3.0f);
+    std::vector<std::pair<std::string, Vector3>> placed = levels::Starts(PlayerStartPath(), 3.0f);
     // What the landing holds: loot on the sand, a chest, a fire to pass
     // by, and a goblin that runs off with coins.
     placed.push_back({CoinPath(), Vector3(6.0f, 0.0f, 0.5f)});
@@ -469,7 +471,7 @@ formats::ChunkFileRecord KingsHall()
                       {LevelsCameraLock(-1.0f, end,
                                         {formats::Node(NodeKind::Boss, formats::BuildBossBody(king),
                                                        {LevelsEndLevel()})})});
-    std::vector<std::pair<std::string, Vector3>> placed = Starts(PlayerStartPath(), 1.5f);
+    std::vector<std::pair<std::string, Vector3>> placed = levels::Starts(PlayerStartPath(), 1.5f);
     placed.emplace_back(BossTriggerPath(), Vector3(kKingsHallKingX, 4.0f, 0.0f));
     formats::ChunkFileRecord hall = LevelsStretch(
         width, "DATA:Lanes\\Ground.lane", placed,
