@@ -804,6 +804,89 @@ void PaintPadlock(RgbaImage& image, const sample::TextureEntry& e)
          });
 }
 
+// A training dummy as a practice target, not a foe: a sack head with
+// stitched eyes on a straw body bound with rope, straw arms bundled along a
+// crossbar, all on a wooden post in a cross foot, and a target painted on
+// the chest (rings in the accent on an off-white ground). No hands, nothing
+// held.
+void PaintDummy(RgbaImage& image, const sample::TextureEntry& e)
+{
+    const Rgba straw = FromArgb(e.colour);
+    const Rgba paint = FromArgb(e.accent);
+    const Rgba rope{0.42f, 0.3f, 0.16f, 1.0f};
+    const Rgba burlap{0.72f, 0.6f, 0.42f, 1.0f};
+    const Rgba chalk{0.93f, 0.89f, 0.8f, 1.0f};
+    const float w = float(e.width);
+    const float h = float(e.height);
+    Each(image,
+         [&](float x, float y)
+         {
+             const float u = x / w;
+             const float v = y / h;
+             Rgba c = kClear;
+             // Straw: fine strands running along the bundle.
+             auto strands = [&](bool across)
+             {
+                 const float along = across ? v * 60.0f : u * 30.0f;
+                 const float grain =
+                     Noise(across ? u * 4.0f : along, across ? along : v * 4.0f, e.seed);
+                 return Lit(Scaled(straw, 0.78f + 0.38f * grain), u, v);
+             };
+             // The post and its foot.
+             const float post = RoundBox(x - 0.5f * w, y - 0.62f * h, 0.035f * w, 0.33f * h, 2.0f);
+             const float foot = RoundBox(x - 0.5f * w, y - 0.955f * h, 0.26f * w, 0.02f * h, 2.0f);
+             const float wood = std::min(post, foot);
+             c = Over(c, Outlined(Lit(kWood, u, v), wood, 1.5f), Coverage(wood));
+             // The crossbar with the straw arms bundled along it, tied at the
+             // ends.
+             const float arms = Capsule(x, y, 0.1f * w, 0.37f * h, 0.9f * w, 0.37f * h, 0.055f * w);
+             c = Over(c, Outlined(strands(false), arms, 1.5f), Coverage(arms));
+             for (float end : {0.16f, 0.84f})
+             {
+                 const float tie =
+                     RoundBox(x - end * w, y - 0.37f * h, 0.012f * w, 0.03f * h, 1.0f);
+                 c = Over(c, rope, Coverage(tie));
+             }
+             // The body: a bundle of straw, wider at the shoulders, bound
+             // twice.
+             const float taper = 0.2f * w - 0.05f * w * std::clamp((v - 0.35f) / 0.35f, 0.0f, 1.0f);
+             const float body = RoundBox(x - 0.5f * w, y - 0.52f * h, taper, 0.17f * h, 0.06f * w);
+             c = Over(c, Outlined(strands(true), body, 1.5f), Coverage(body));
+             for (float band : {0.4f, 0.66f})
+             {
+                 const float tie = RoundBox(x - 0.5f * w, y - band * h, taper, 0.008f * h, 1.0f);
+                 c = Over(c, rope, Coverage(std::max(tie, body)));
+             }
+             // The target on the chest: rings of paint on a chalked ground.
+             const float r = Length(x - 0.5f * w, y - 0.53f * h);
+             const float disc = r - 0.15f * w;
+             Rgba face = chalk;
+             for (float ring : {0.15f, 0.1f, 0.045f})
+             {
+                 const float band = std::fabs(r - (ring - 0.017f) * w) - 0.017f * w;
+                 face = Over(face, paint, Coverage(band));
+             }
+             c = Over(c, Outlined(Lit(face, u, v), disc, 1.0f), Coverage(disc));
+             // The head: a sack tied at the neck, two stitched crosses for
+             // eyes.
+             const float head = Length((x - 0.5f * w) * 0.9f, y - 0.2f * h) - 0.15f * w;
+             const float neck = RoundBox(x - 0.5f * w, y - 0.31f * h, 0.05f * w, 0.03f * h, 2.0f);
+             Rgba sack =
+                 Lit(Scaled(burlap, 0.85f + 0.3f * Noise(u * 12.0f, v * 12.0f, e.seed)), u, v);
+             for (float eye : {0.44f, 0.56f})
+             {
+                 const float a = Capsule(x, y, (eye - 0.025f) * w, 0.18f * h, (eye + 0.025f) * w,
+                                         0.2f * h, 0.006f * w);
+                 const float b = Capsule(x, y, (eye - 0.025f) * w, 0.2f * h, (eye + 0.025f) * w,
+                                         0.18f * h, 0.006f * w);
+                 sack = Over(sack, kDark, Coverage(std::min(a, b)));
+             }
+             c = Over(c, Outlined(sack, head, 1.5f), Coverage(head));
+             c = Over(c, rope, Coverage(neck));
+             return c;
+         });
+}
+
 } // namespace
 
 bool IsPartPattern(sample::TexturePattern pattern)
@@ -895,6 +978,9 @@ void PaintPart(RgbaImage& image, const sample::TextureEntry& e)
         break;
     case PartPainterP::Padlock:
         PaintPadlock(image, e);
+        break;
+    case PartPainterP::Dummy:
+        PaintDummy(image, e);
         break;
     default:
         break;

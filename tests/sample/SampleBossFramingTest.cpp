@@ -308,30 +308,8 @@ public:
     }
 
     // Notes the banks of ground the level spawned since the buffer was
-    // last cleared: each from the lanes before the crew's (lanes -2 and -1)
-    // out to its front, from its one end to the other, where its model
-    // stands.
-    void NoteBanks()
-    {
-        const std::pair<const char*, const sample::GroundBank*> kinds[] = {
-            {sample::kIceShelfModel, &sample::kFjordIceShelf},
-            {sample::kSandbankModel, &sample::kShoreSandbank}};
-        for (const fjtest::RecordedCommand& command : buffer.Commands())
-        {
-            for (const auto& [model, bank] : kinds)
-            {
-                if (command.name == "SpawnModelMessage" &&
-                    command.resource == SampleData::IdOf(model))
-                {
-                    const Vector3 at(command.transform.m[12], command.transform.m[13],
-                                     command.transform.m[14]);
-                    banks.push_back(
-                        {at + Vector3(bank->left, bank->front, bank->foot),
-                         at + Vector3(bank->right, LaneFloor::kLaneSpacing * 4.0f + 1.0f, 0.0f)});
-                }
-            }
-        }
-    }
+    // last cleared.
+    void NoteBanks() { NoteGroundBanks(buffer, banks); }
 
     // Nothing of the level reads the real clock.
     fjtest::TestClock clock;

@@ -7,6 +7,7 @@
 // their pool blocks back; every enemy that dies falls as a ragdoll that goes
 // with its body when its time is up.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +19,9 @@
 #include "animation/AnimationModules.h"
 #include "animation/AnimationResources.h"
 #include "animation/PuppetInstance.h"
+#include "animation/PuppetNode.h"
+#include "animation/PuppetNodeKinds.h"
+#include "animation/PuppetPose.h"
 #include "animation/physics/PhysicsPuppet.h"
 #include "animation/physics/PuppetPhysicsDefinition.h"
 #include "core/BinaryReader.h"
@@ -27,18 +31,26 @@
 #include "core/Thread.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/PhysicsPuppetRagdoll.h"
+#include "game/characters/VisualTransform.h"
 #include "game/characters/VisualsExtension.h"
+#include "game/enemies/CrabBossExtension.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
+#include "game/objects/EventAction.h"
+#include "game/objects/EventMixers.h"
+#include "game/objects/GlobalSettingsTemplate.h"
 #include "game/simulation/LaneFloor.h"
 #include "resources/GameResourceManager.h"
 #include "resources/PuppetResource.h"
 #include "resources/VisualEffectResource.h"
 #include "sample/SampleWorld.h"
 #include "support/LogCapture.h"
+#include "support/RecordingRenderBuffer.h"
 #include "tools/data/Effects.h"
 #include "tools/data/PuppetPhysics.h"
+#include "tools/data/SampleData.h"
 #include "tools/data/SampleTemplates.h"
+#include "tools/data/VoyageData.h"
 #include "visfx/Beam.h"
 #include "visfx/Billboard.h"
 #include "visfx/MovingTransforms.h"
@@ -504,6 +516,147 @@ TEST_F(SampleEffectsTest, EveryBladeLeavesATrailWhileItSwingsThatEndsWhenItStops
     }
     EXPECT_EQ(PoolsInUse(), poolsBefore);
     EXPECT_EQ(log.Text(), "");
+}
+
+// A struck boss flashes so that its shape and colours still read. At every
+// moment of a blow's flash (the white its hurt event lays over it, and over
+// that the flash each of its puppets plays, every animation of theirs that
+// a blow starts), each drawn part of each boss gains at most kMostAdded on
+// every colour: its art, lit or dark, shows through. A foe's white flash
+// adds nearly all of it, and reads as a white figure; a boss struck again
+// and again must not.
+TEST_F(SampleEffectsTest, AStruckBossFlashesWithItsShapeAndColoursStillShowing)
+{
+    constexpr float kMostAdded = 0.45f;
+    constexpr int32_t kHurtEvent = 6;
+    struct Boss
+    {
+        const char* entity;
+        uint64_t roles;
+    };
+    const Boss bosses[] = {
+        {sample::CrabBossPath(), sample::kRoleCrabBoss | sample::kRoleCrabLimb},
+        {sample::kYetiPath, sample::kRoleYeti},
+        {sample::kSentinelPath, sample::kRoleSentinel},
+        {sample::LittleKingPath(), sample::kRoleLittleKing},
+    };
+    for (const Boss& boss : bosses)
+    {
+        SCOPED_TRACE(boss.entity);
+        const EntityTemplate* entity = SampleData::EntityTemplateOf(boss.entity);
+        ASSERT_NE(entity, nullptr);
+        // The white the hurt event lays over the whole boss, at its most.
+        const EventContainer::EventEntry* hurt = entity->GetEvents().FindEvent(kHurtEvent);
+        ASSERT_NE(hurt, nullptr) << "no hurt event";
+        EventMixers mixers(nullptr);
+        fjtest::RecordingRenderBuffer buffer;
+        for (const auto& action : hurt->actions)
+        {
+            action->Fire(mixers, ObjectId(1), buffer, EventPlacement{});
+        }
+        float fade = 0.0f;
+        for (int32_t i = 0; i < kSampleEffectsStepsPerSecond / 2; ++i)
+        {
+            mixers.Update(ObjectId(1), buffer, kSampleEffectsStep);
+            const Color& c = mixers.GetColorFade().GetFade();
+            fade = std::max(fade, c.a * std::max({c.r, c.g, c.b}));
+        }
+        // Each of its puppets, through each flash a blow plays on it.
+        int32_t flashes = 0;
+        for (const sample::PuppetEntry& entry : sample::PropPuppets())
+        {
+            if ((entry.roles & boss.roles) == 0)
+            {
+                continue;
+            }
+            auto* resource =
+                Load<PuppetResource>(ResourceType::Puppet, SampleEffectsFileIdOf(entry.path));
+            ASSERT_NE(resource, nullptr) << entry.path;
+            ASSERT_EQ(resource->GetLoadState(), ResourceLoadState::Ready) << entry.path;
+            for (const sample::AnimationEntry& flash : entry.animations)
+            {
+                if (flash.name.rfind("Hit", 0) != 0)
+                {
+                    continue;
+                }
+                ++flashes;
+                PuppetInstance puppet(resource, animation, nullptr, nullptr);
+                puppet.SetAnimation(HashName(flash.name.c_str()), kPuppetPlayOnceHold, 0.0f, 0);
+                float added = 0.0f;
+                std::string part;
+                for (int32_t i = 0; i < kSampleEffectsStepsPerSecond / 2; ++i)
+                {
+                    puppet.Update(kSampleEffectsStep, false);
+                    for (const NodePoseInfo* state : puppet.GetPose().GetDrawList())
+                    {
+                        const Color& a = state->addColor;
+                        // The hurt's white over the puppet's own flash.
+                        const float shown = std::max({a.r, a.g, a.b}) * (1.0f - fade) + fade;
+                        if (shown > added)
+                        {
+                            added = shown;
+                            part = state->node != nullptr
+                                       ? std::to_string(state->node->GetNameHash())
+                                       : "";
+                        }
+                    }
+                }
+                EXPECT_LE(added, kMostAdded)
+                    << entry.path << " \"" << flash.name << "\" adds " << added << " to " << part
+                    << " (the hurt's white " << fade << ")";
+            }
+        }
+        EXPECT_GT(flashes, 0) << "no flash on any of its puppets";
+    }
+}
+
+// The crab stands on the ground it walks on: where the game holds its body
+// at rest (2 m over the ground), its puppet's feet, the ends of its four
+// shins as the game stretches the puppet for the camera's pitch, come down
+// to the ground all the while it idles, rather than hanging in the air under
+// a body that floats. (For its wave it rears up, off its feet.)
+TEST_F(SampleEffectsTest, TheCrabStandsOnTheGroundItWalksOn)
+{
+    auto* resource = Load<PuppetResource>(
+        ResourceType::Puppet,
+        SampleEffectsFileIdOf("DATA:Puppets\\Enemies\\CrabBoss\\CrabBoss.puppet"));
+    ASSERT_NE(resource, nullptr);
+    ASSERT_EQ(resource->GetLoadState(), ResourceLoadState::Ready);
+    const GlobalSettingsTemplate* settings = SampleData::Loader().GetGlobalSettings();
+    ASSERT_NE(settings, nullptr);
+    const float stretch = 1.0f / std::max(std::sin(settings->cameraPitch), kMinViewAngleSine);
+    PuppetInstance puppet(resource, animation, nullptr, nullptr);
+    puppet.SetAnimation(HashName("Idle"), kPuppetPlayLoop, 0.0f, 0);
+    int32_t feet = 0;
+    std::string off;
+    for (int32_t i = 0; i < 2 * kSampleEffectsStepsPerSecond; ++i)
+    {
+        puppet.Update(kSampleEffectsStep, false);
+        for (const NodePoseInfo* state : puppet.GetPose().GetStates())
+        {
+            const auto* bone = dynamic_cast<const PuppetNodeBone*>(state->node);
+            bool shin = false;
+            for (int leg = 0; leg < 4; ++leg)
+            {
+                const std::string name = "Leg" + std::to_string(leg) + "Lower";
+                shin = shin || (bone != nullptr && bone->GetNameHash() == HashName(name.c_str()));
+            }
+            if (!shin)
+            {
+                continue;
+            }
+            ++feet;
+            const Vector2 foot = state->transform.TransformPoint(Vector2(bone->GetLength(), 0.0f));
+            const float z = CrabBossExtension::kBodyRestHeight + stretch * foot.y;
+            if (std::fabs(z) > 0.3f && off.size() < 400)
+            {
+                off += " a foot " + std::to_string(z) + " m over the ground at step " +
+                       std::to_string(i) + ";";
+            }
+        }
+    }
+    EXPECT_GT(feet, 0) << "no shin in the puppet";
+    EXPECT_EQ(off, "");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Rng.h"
+#include "game/characters/CharacterState.h"
 #include "game/characters/ComboExtension.h"
 #include "game/characters/ComboState.h"
 #include "game/characters/VisualsExtension.h"
@@ -23,7 +24,10 @@
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/EquipmentTemplate.h"
 #include "game/objects/GroupTemplate.h"
+#include "game/objects/ResourcePools.h"
 #include "game/objects/Stats.h"
+#include "game/simulation/GameCamera.h"
+#include "sample/SampleFraming.h"
 #include "sample/SampleWorld.h"
 #include "tools/data/SampleTemplates.h"
 #include "tools/data/VoyageData.h"
@@ -392,6 +396,104 @@ TEST_F(SampleEnemiesTest, FallenSoldiersSpillCoinsThatPayForTheSmithsCheapestThi
     }
     ASSERT_GE(cheapest, 0) << "the smith sells nothing for coins alone";
     EXPECT_LE(cheapest, spilled);
+}
+
+// A wounded grunt's bar, over it where the game draws it: over its head
+// while it stands; clear of the players' panels along the top of the view
+// when it leaps high over the lanes, as a grunt that drops into a fight
+// does; and, once it is knocked off its feet, over it where it lies rather
+// than a body's height above the ground.
+TEST_F(SampleEnemiesTest, AFoesBarFollowsItsBodyAndKeepsClearOfThePlayersPanels)
+{
+    SampleWorld world;
+    ASSERT_NE(world.SpawnPlayer("DATA:Entities\\Players\\Rundak01_Axe.Entity", {18.0f, 2.0f, 0.0f}),
+              nullptr);
+    Entity* grunt = world.Spawn(sample::GruntPath(), {21.0f, 4.0f, 0.0f});
+    ASSERT_NE(grunt, nullptr);
+    ASSERT_TRUE(world.Settle(*grunt));
+    const uint16_t gruntId = grunt->GetId();
+    grunt->GetPools().Set(PoolId::Health, 0.5f * grunt->GetStats().Get(StatId::MaxHealth, 1.0f));
+    const uint32_t barPuppet = SampleData::IdOf("DATA:Puppets/UI/ENEMY_HEALTHBAR2.PUPPET");
+    ObjectId bar;
+    // Where the bar's last placement put it, and where the grunt stood.
+    const auto step = [&](Vector3& anchor)
+    {
+        world.Step();
+        bool placed = false;
+        for (const fjtest::RecordedCommand& command : world.buffer.Commands())
+        {
+            if (command.name == "SpawnPuppetMessage" && command.resource == barPuppet)
+            {
+                bar = command.id;
+            }
+            if ((command.name == "SpawnPuppetMessage" || command.name == "UpdatePuppetMessage") &&
+                bar.IsValid() && command.id == bar)
+            {
+                anchor = Vector3(command.transform.m[12], command.transform.m[13],
+                                 command.transform.m[14]);
+                placed = true;
+            }
+        }
+        return placed;
+    };
+    Vector3 anchor;
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        step(anchor);
+    }
+    ASSERT_TRUE(bar.IsValid()) << "no bar over the wounded grunt";
+    grunt = world->GetEntity(gruntId);
+    ASSERT_NE(grunt, nullptr);
+    const float standing = anchor.z - grunt->GetPosition().z;
+    EXPECT_GT(standing, 1.5f) << "the bar is not over the standing grunt's head";
+
+    // High over the lanes: the bar (a metre wide, a tenth high) stays below
+    // every player's panel, however high the grunt is.
+    const float aspect = world->GetCamera()->GetRecord().GetViewportAspect();
+    const std::vector<CoveredBox>& hud = HudInAFight(aspect);
+    for (const float height : {2.0f, 4.0f, 7.0f, 12.0f})
+    {
+        SCOPED_TRACE("the grunt " + std::to_string(height) + " m up");
+        grunt = world->GetEntity(gruntId);
+        ASSERT_NE(grunt, nullptr);
+        grunt->SetPosition(Vector3(grunt->GetPosition().x, 4.0f, height));
+        ASSERT_TRUE(step(anchor));
+        const ScreenBox box = ProjectBox(*world, anchor - Vector3(0.55f, 0.0f, 0.12f),
+                                         anchor + Vector3(0.55f, 0.0f, 0.12f));
+        for (const CoveredBox& covered : hud)
+        {
+            EXPECT_FALSE(box.Overlaps(covered.box))
+                << "the bar " << box.Describe() << " under " << covered.what << " "
+                << covered.box.Describe();
+        }
+    }
+    // Down on the ground.
+    grunt = world->GetEntity(gruntId);
+    ASSERT_NE(grunt, nullptr);
+    grunt->SetPosition(Vector3(grunt->GetPosition().x, 4.0f, 0.3f));
+    ASSERT_TRUE(world.Settle(*grunt));
+    grunt->RequestState(CharacterStateId::KnockDown, 0.0f);
+    bool lay = false;
+    for (int32_t i = 0; i < 2 * kSampleEnemiesStepsPerSecond; ++i)
+    {
+        ASSERT_TRUE(step(anchor));
+        grunt = world->GetEntity(gruntId);
+        ASSERT_NE(grunt, nullptr);
+        if (!grunt->IsInState(CharacterStateId::KnockDown))
+        {
+            break;
+        }
+        // The bar is placed before the step's state change: from the step
+        // after it fell.
+        const float over = anchor.z - grunt->GetPosition().z;
+        if (i > 0)
+        {
+            EXPECT_LT(over, 1.2f) << "a body's height over the felled grunt at step " << i;
+            EXPECT_GT(over, 0.5f) << "on the felled grunt at step " << i;
+            lay = true;
+        }
+    }
+    EXPECT_TRUE(lay) << "the grunt was never knocked down";
 }
 
 } // namespace

@@ -22,9 +22,11 @@
 #include "game/levels/FloorPlane.h"
 #include "game/objects/Entity.h"
 #include "game/simulation/GameCamera.h"
+#include "game/simulation/LaneFloor.h"
 #include "game/simulation/Simulation.h"
 #include "sample/SampleWorld.h"
 #include "session/players/PlayerPanel.h"
+#include "tools/data/Models.h"
 #include "ui/elements/Panel.h"
 #include "ui/elements/UIAnimation.h"
 #include "ui/elements/UIScreen.h"
@@ -144,6 +146,24 @@ std::vector<CoveredBox> LayOutTheHud(float aspect)
 }
 
 } // namespace
+
+ScreenBox PaneInPlayerPanel(const char* pane, int32_t slot, float aspect)
+{
+    StringPool strings;
+    EXPECT_TRUE(strings.Load(SampleData::IdOf("DATA:Loc/English/localize.dat"), "DATA:Fonts/"));
+    UIAnimationLibrary library;
+    std::unique_ptr<UIScreen> online = LoadSampleScreen("Online", library, strings);
+    if (!online)
+    {
+        return ScreenBox();
+    }
+    float depth = 0.0f;
+    online->Update(0.0f, aspect, kSafeZone, depth);
+    const UIElement* found = FindBelow(*online->GetRoot(), pane);
+    EXPECT_NE(found, nullptr) << "no " << pane << " in a player's panel";
+    return found != nullptr ? DrawnBy(*found, static_cast<float>(slot) * PlayerPanel::kPanelSpacing)
+                            : ScreenBox();
+}
 
 const UIElement* FindBelow(const UIElement& element, const char* name)
 {
@@ -356,6 +376,118 @@ std::string BottomPastTheFloor(const Simulation& simulation,
                            std::to_string(static_cast<int>(waterHigh.x)) + ")"
                      : std::string()) +
               ", as at" + out;
+    }
+    return out;
+}
+
+void NoteGroundBanks(const fjtest::RecordingRenderBuffer& buffer,
+                     std::vector<std::pair<Vector3, Vector3>>& banks)
+{
+    const std::pair<const char*, const tools::sample::GroundBank*> kinds[] = {
+        {tools::sample::kIceShelfModel, &tools::sample::kFjordIceShelf},
+        {tools::sample::kSandbankModel, &tools::sample::kShoreSandbank}};
+    for (const fjtest::RecordedCommand& command : buffer.Commands())
+    {
+        for (const auto& [model, bank] : kinds)
+        {
+            if (command.name == "SpawnModelMessage" && command.resource == SampleData::IdOf(model))
+            {
+                const Vector3 at(command.transform.m[12], command.transform.m[13],
+                                 command.transform.m[14]);
+                banks.push_back(
+                    {at + Vector3(bank->left, bank->front, bank->foot),
+                     at + Vector3(bank->right, LaneFloor::kLaneSpacing * 4.0f + 1.0f, 0.0f)});
+            }
+        }
+    }
+}
+
+std::string EndsOfTheGround(Simulation& simulation, int32_t sides)
+{
+    if (simulation.GetCamera() == nullptr)
+    {
+        return " no camera";
+    }
+    // Where the ground goes along the level: from the first lane piece's
+    // start to the last one's end, over every lane.
+    std::vector<FloorRange> ranges;
+    simulation.GetLanes().CollectRanges(ranges, -1e5f, 1e5f);
+    if (ranges.empty())
+    {
+        return " no ground";
+    }
+    float first = ranges.front().start;
+    float last = ranges.front().end;
+    for (const FloorRange& range : ranges)
+    {
+        first = std::min(first, range.start);
+        last = std::max(last, range.end);
+    }
+    const Camera& camera = simulation.GetCamera()->GetRecord();
+    const Matrix unproject = MatrixInverse(camera.GetViewProjection());
+    const auto at = [&unproject](float x, float y, float depth)
+    {
+        const Vector4 p = TransformVector4(Vector4(x, y, depth, 1.0f), unproject);
+        return Vector3(p.x / p.w, p.y / p.w, p.z / p.w);
+    };
+    constexpr float kFront = -LaneFloor::kLaneSpacing * 0.5f;
+    constexpr float kBack = LaneFloor::kLaneSpacing * (LaneFloor::kLaneCount - 0.5f);
+    constexpr float kFaceDepth = 3.0f;
+    constexpr float kSlack = 0.05f;
+    std::string out;
+    int32_t faults = 0;
+    for (const float ndcX : {-1.0f, -0.94f, 0.94f, 1.0f})
+    {
+        if ((ndcX < 0.0f && (sides & 1) == 0) || (ndcX > 0.0f && (sides & 2) == 0))
+        {
+            continue;
+        }
+        constexpr int32_t kRows = 12;
+        for (int32_t row = 0; row <= kRows; ++row)
+        {
+            // From the view's bottom (-1) up to its middle (0).
+            const float ndcY = -1.0f + static_cast<float>(row) / kRows;
+            const Vector3 from = at(ndcX, ndcY, 0.1f);
+            const Vector3 ray = at(ndcX, ndcY, 0.9f) - from;
+            const auto ahead = [&](float t)
+            { return Dot3(from + ray * t - camera.GetPosition(), ray) > 0.0f; };
+            bool past = false;
+            Vector3 seen;
+            if (ray.z != 0.0f)
+            {
+                const float t = -from.z / ray.z;
+                const Vector3 p = from + ray * t;
+                if (ahead(t) && p.y >= kFront && p.y <= kBack &&
+                    (p.x < first - kSlack || p.x > last + kSlack))
+                {
+                    past = true;
+                    seen = p;
+                }
+            }
+            if (!past && ray.y != 0.0f)
+            {
+                const float t = (kFront - from.y) / ray.y;
+                const Vector3 p = from + ray * t;
+                if (ahead(t) && p.z <= 0.0f && p.z >= -kFaceDepth &&
+                    (p.x < first - kSlack || p.x > last + kSlack))
+                {
+                    past = true;
+                    seen = p;
+                }
+            }
+            if (past && ++faults <= 3)
+            {
+                out += " (x " + std::to_string(static_cast<int>(seen.x)) + ", depth " +
+                       std::to_string(static_cast<int>(seen.y)) + ")";
+            }
+        }
+    }
+    if (faults > 0)
+    {
+        out = " " + std::to_string(faults) +
+              " looks at the view's sides meet no ground where the " +
+              "lanes would be (the ground runs from x " + std::to_string(static_cast<int>(first)) +
+              " to " + std::to_string(static_cast<int>(last)) + "), as at" + out;
     }
     return out;
 }

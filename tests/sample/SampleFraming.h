@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Vector.h"
+#include "support/RecordingRenderBuffer.h"
 
 class Entity;
 class Simulation;
@@ -79,6 +80,29 @@ const std::vector<CoveredBox>& HudInAFight(float aspect);
 // plane laid it about the camera now). Empty when every look meets one.
 std::string BottomPastTheFloor(const Simulation& simulation,
                                const std::vector<std::pair<Vector3, Vector3>>& floors);
+
+// What a pane of a player's panel (one of the "Online" screen's panes, a
+// store's, the upgrades') draws over, on a screen of that aspect, in slot
+// `slot`'s panel, as the game brings it in; empty when the screen has no such
+// pane.
+ScreenBox PaneInPlayerPanel(const char* pane, int32_t slot, float aspect);
+
+// Notes the banks of ground a level spawned into `buffer` (the shore's
+// strand and the cave's sea ice, which reach out before the lanes towards
+// the camera), each from the lanes before the crew's (lanes -2 and -1) out to
+// its front, from its one end to the other, where its model stands: floors
+// for BottomPastTheFloor.
+void NoteGroundBanks(const fjtest::RecordingRenderBuffer& buffer,
+                     std::vector<std::pair<Vector3, Vector3>>& banks);
+
+// Where the view, as the level camera shows it now, shows an end of the
+// level's ground: looks down the view's left and right edges (and a column
+// a little in from each), from the bottom up to the middle of the view, that
+// meet the lanes' top (height 0, from the front lane's edge to the back
+// lane's) or their front face (its upper 3 m) beyond either end of the
+// ground the lanes lay along the level. `sides` picks the edges looked at:
+// 1 the left, 2 the right, 3 both. Empty when no look does.
+std::string EndsOfTheGround(Simulation& simulation, int32_t sides = 3);
 
 // The element named `name` in the tree under `element` (itself included),
 // or null.

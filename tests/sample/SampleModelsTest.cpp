@@ -118,7 +118,7 @@ TEST_F(SampleModelsTest, EveryModelLoadsToItsLastByteWithTheLitShaderAndMaterial
     const uint32_t litShader = SampleData::IdOf(sample::kModelShader);
     fjtest::LogCapture log;
     const std::vector<sample::ModelEntry> models = sample::Models();
-    ASSERT_EQ(models.size(), 5u);
+    ASSERT_EQ(models.size(), 6u);
     for (const sample::ModelEntry& entry : models)
     {
         SCOPED_TRACE(entry.path);

@@ -47,6 +47,7 @@
 #include "session/ingame/VoyageEndState.h"
 #include "session/panes/CharacterSelectPanes.h"
 #include "session/panes/PlayerUIPane.h"
+#include "session/panes/StorePane.h"
 #include "session/players/CharacterProgress.h"
 #include "session/states/OnlineState.h"
 #include "tools/TextureGenerator.h"
@@ -157,16 +158,13 @@ public:
             longest = item.text.name.size() > longest.size() ? item.text.name : longest;
         }
         m_byName["LabelName"] = longest;
-        // Prices as the equipment store writes them: treasures (the price)
-        // and coins (the second price).
+        // Prices as the equipment store writes them into its tiles:
+        // treasures (the price) and coins (the second price).
         std::string dearest;
         for (const auto& item : sample::Equipment())
         {
-            const int32_t treasures = item.record.price;
-            const int32_t coins = item.record.secondPrice;
-            const std::string price = treasures > 0 && coins > 0 ? Format(21, coins, treasures)
-                                      : treasures > 0            ? Format(19, treasures)
-                                                                 : Format(14, coins);
+            const std::string price =
+                StorePane::PriceText(m_strings, item.record.secondPrice, item.record.price);
             dearest = price.size() > dearest.size() ? price : dearest;
         }
         m_byName["LabelCost"] = dearest;

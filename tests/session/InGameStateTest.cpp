@@ -4,6 +4,7 @@
 // way a player enters a level, from the character screen.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -18,6 +19,7 @@
 #include "formats/LocFileWriter.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/enemies/StoreExtension.h"
+#include "game/levels/Destination.h"
 #include "game/objects/ConsumableTemplate.h"
 #include "game/objects/EquipmentTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
@@ -887,7 +889,9 @@ TEST_F(InGameStateTest, DropInSpawnsOnlyInTheMainPhase)
     ASSERT_TRUE(m->slots().HasCharacter(1));
     Entity* second = p->PlayerEntity(1);
     ASSERT_NE(second, nullptr);
-    EXPECT_NEAR(second->GetPosition().x, p->PlayerEntity(0)->GetPosition().x, 1.0f);
+    // Beside the first, not onto it.
+    EXPECT_NEAR(std::fabs(second->GetPosition().x - p->PlayerEntity(0)->GetPosition().x),
+                kStartSpacing, 0.75f);
     // A removed player's character leaves the level with it.
     const uint16_t id = m->slots().GetEntityId(1);
     m->InStep([&] { state.OnPlayerRemoved(1); });

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "InGameLevelKit.h"
+#include "app/input/KeyboardDevice.h"
 #include "app/loc/Localization.h"
 #include "formats/CreatureWriters.h"
 #include "formats/InteractionWriters.h"
@@ -19,6 +20,7 @@
 #include "game/characters/HealthExtension.h"
 #include "game/enemies/GrabObjectExtension.h"
 #include "game/objects/ResourcePools.h"
+#include "game/simulation/SimulationListener.h"
 #include "session/dialogs/GeneralDialog.h"
 #include "session/dialogs/InGameMenuDialog.h"
 #include "session/dialogs/OptionsV2Dialog.h"
@@ -257,6 +259,49 @@ TEST_F(PlayerGlyphsTest, APanelsTextIsWrittenForItsPlayerAsItIsSet)
         confirm->SetText("Press \\bA to go on");
         EXPECT_EQ(confirm->GetText(), expected);
     }
+}
+
+// A level's lesson names a jump by the key bound to it for the keyboard's
+// player: the key the Controls pages name, which the keyboard turns into the
+// jump's button, rather than Enter, which the menus name for their confirm;
+// the pad's player reads the pad's button.
+TEST_F(PlayerGlyphsTest, ALessonNamesTheKeyboardPlayersJumpByItsBoundKey)
+{
+    EnterMixedLevel();
+    KeyBindingMap bindings = m->frontEnd->GetKeyBindings();
+    bindings[ControllerButton::FaceDown] = 'K';
+    m->frontEnd->SetKeyBindings(bindings);
+    const uint32_t jump = NoticeAnswer::Button(ControllerButton::FaceDown);
+    m->InStep(
+        [&]
+        {
+            for (uint32_t slot : {0u, 1u})
+            {
+                p->State().ShowPlayerLesson(m->slots().GetEntityId(slot), "\\bA jumps.", jump,
+                                            0.0f);
+            }
+        });
+    const auto message = [&](uint32_t slot)
+    {
+        const auto* label =
+            dynamic_cast<const Label*>(m->slots().GetSlot(slot)->GetPanel().GetElement()->FindChild(
+                "LabelNotificationMessage"));
+        return label != nullptr ? label->GetText() : std::string("(no message)");
+    };
+    // U+E04B, the cap of K, in UTF-8.
+    EXPECT_EQ(message(0), "\xEE\x81\x8B jumps.");
+    EXPECT_EQ(message(1), "\\bA jumps.");
+    // The key named is the one the keyboard makes a jump of.
+    KeyboardDevice keyboard;
+    keyboard.SetBindings(kKeyboardInputId, m->frontEnd->GetKeyBindings());
+    std::vector<InputEvent> events;
+    keyboard.Update(events);
+    events.clear();
+    ASSERT_TRUE(keyboard.PressKey('K'));
+    keyboard.Update(events);
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                            [](const InputEvent& e)
+                            { return e.button == ControllerButton::FaceDown; }));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "SessionTestKit.h"
 #include "game/objects/ConsumableTemplate.h"
 #include "game/objects/EquipmentTemplate.h"
+#include "game/simulation/SimulationListener.h"
 #include "session/panes/CharacterSelectPanes.h"
 #include "session/panes/PlayerUIPane.h"
 #include "session/players/PlayerPanel.h"
@@ -246,6 +247,52 @@ TEST_F(PlayerSlotTest, AConfirmedMessageSwallowsThePressAndKeepsTheHeldStick)
     input.Update();
     input.SetButton(ControllerButton::FaceDown, true);
     EXPECT_TRUE(input.IsPressedEdge(ControllerButton::FaceDown));
+}
+
+// A lesson stays however long the player stands and reads (a newcomer
+// reads slowly) and goes once the player has used every control it asks
+// for: here the stick and the bottom face button, in either order, a
+// button that answers nothing changing nothing. It blocks nothing
+// meanwhile, and leaving the level takes it down.
+TEST_F(PlayerSlotTest, ALessonStaysUntilItsControlsAreUsedAndEndsWithTheLevel)
+{
+    PlayerPanel& panel = slot->GetPanel();
+    PlayerNotificationPanel& note = panel.GetNotification();
+    const uint32_t answer = NoticeAnswer::kWalk | NoticeAnswer::Button(ControllerButton::FaceDown);
+    ControllerInput input;
+    const auto run = [&](int32_t steps)
+    {
+        for (int32_t i = 0; i < steps; ++i)
+        {
+            note.Update(input);
+            input.Update();
+        }
+    };
+    note.Show("Walk, then jump", PlayerNotificationPanel::kUntilAnswered, 0.0f, answer);
+    EXPECT_TRUE(note.IsLesson());
+    EXPECT_FALSE(note.IsBlocking());
+    run(30 * 60);
+    EXPECT_TRUE(note.IsActive()) << "gone though the player did nothing";
+    input.SetButton(ControllerButton::FaceLeft, true);
+    run(10);
+    input.SetButton(ControllerButton::FaceLeft, false);
+    input.SetButton(ControllerButton::FaceDown, true);
+    run(10);
+    input.SetButton(ControllerButton::FaceDown, false);
+    run(10);
+    EXPECT_TRUE(note.IsActive()) << "gone before the player walked";
+    input.SetStick({0.2f, 0.0f});
+    run(10);
+    EXPECT_TRUE(note.IsActive()) << "a stick barely touched is no walk";
+    input.SetStick({-0.9f, 0.0f});
+    run(1);
+    EXPECT_FALSE(note.IsActive());
+
+    // Shown again and left unanswered, the level's end takes it down.
+    note.Show("Walk, then jump", PlayerNotificationPanel::kUntilAnswered, 0.0f, answer);
+    ASSERT_TRUE(note.IsActive());
+    m->slots().EndLessons();
+    EXPECT_FALSE(note.IsActive());
 }
 
 TEST_F(PlayerSlotTest, AnUnpluggedLocalControllerCountsDownTwentySecondsThenLeaves)

@@ -321,16 +321,22 @@ TEST_F(StorePaneTest, EntriesSortDiscoveredFirstThenByTreasuresThenCoins)
     EXPECT_TRUE(Tap(pane, ControllerButton::DPadDown).empty());
     EXPECT_TRUE(Tap(pane, ControllerButton::DPadRight).empty());
     EXPECT_EQ(grid.GetSelectedValue(), 5);
-    // Undiscovered: no name and no preview.
+    // Undiscovered: no name and no preview, but how it comes unlocked: one
+    // not in stores is won on the voyage, one behind a prerequisite once
+    // that is bought.
     auto* name =
         dynamic_cast<Label*>(In(pane.GetRoot(), "PanelStatsStore")->FindChild("LabelName"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->GetText(), "Nothing chosen");
-    EXPECT_EQ(Text(In(pane.GetRoot(), "PanelStatsStore"), "LabelDescription"), "");
+    EXPECT_EQ(Text(In(pane.GetRoot(), "PanelStatsStore"), "LabelDescription"), "Won on the voyage");
     Tap(pane, ControllerButton::DPadUp);
     EXPECT_EQ(name->GetText(), "S4700");
     // The chosen item's description under its name.
     EXPECT_EQ(Text(In(pane.GetRoot(), "PanelStatsStore"), "LabelDescription"), "S4700");
+    Tap(pane, ControllerButton::DPadRight);
+    EXPECT_EQ(grid.GetSelectedValue(), 4);
+    EXPECT_EQ(name->GetText(), "Nothing chosen");
+    EXPECT_EQ(Text(In(pane.GetRoot(), "PanelStatsStore"), "LabelDescription"), "Buy S4799 first");
 
     // Owning the prerequisite discovers the item at the next showing; a
     // store that lists its items shows the unavailable one too.
@@ -354,17 +360,17 @@ TEST_F(StorePaneTest, PriceTextsAndColours)
         bool red;
     };
     const Case cases[] = {
-        {3, 150, 3, 150, "150 coins 3 treasures", false},
-        {3, 150, 3, 149, "150 coins 3 treasures", true},
-        {3, 150, 2, 999, "150 coins 3 treasures", true},
+        {3, 150, 3, 150, "150 coins + 3 treasures", false},
+        {3, 150, 3, 149, "150 coins + 3 treasures", true},
+        {3, 150, 2, 999, "150 coins + 3 treasures", true},
         {2, 0, 2, 0, "2 treasures", false},
         {0, 5, 0, 5, "5 coins", false},
         {0, 5, 9, 4, "5 coins", true},
         {0, 0, 0, 0, "", false},
         // A count of one reads in the singular.
-        {1, 200, 1, 200, "200 coins 1 treasure", false},
-        {2, 1, 2, 1, "1 coin 2 treasures", false},
-        {1, 1, 1, 1, "1 coin 1 treasure", false},
+        {1, 200, 1, 200, "200 coins + 1 treasure", false},
+        {2, 1, 2, 1, "1 coin + 2 treasures", false},
+        {1, 1, 1, 1, "1 coin + 1 treasure", false},
         {1, 0, 1, 0, "1 treasure", false},
         {0, 1, 0, 0, "1 coin", true},
     };
@@ -391,7 +397,9 @@ TEST_F(StorePaneTest, PriceTextsAndColours)
         // Buy shows on the selected entry the player can pay for.
         EXPECT_EQ(Shows(entry, "LabelBuy"), !c.red);
         EXPECT_FALSE(Shows(entry, "LabelEquip"));
-        EXPECT_FLOAT_EQ(ColourOf(entry, "PuppetEquipment").a, 0.3f);
+        // An item not owned is shown whole, a little dimmer than an owned one.
+        EXPECT_FLOAT_EQ(ColourOf(entry, "PuppetEquipment").a, 1.0f);
+        EXPECT_LT(ColourOf(entry, "PuppetEquipment").r, 1.0f);
         EXPECT_FLOAT_EQ(ColourOf(entry, "StaticArtBG").r, 0.6f);
         ++name;
     }

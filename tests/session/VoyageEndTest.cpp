@@ -814,6 +814,33 @@ TEST_F(LocalVoyageEndTest, AConfirmPressLandsTheRemainingTreasuresAtOnceAndCompl
     EXPECT_EQ(end.GetMaxKills(), 40);
 }
 
+// A player's card comes in whole: from the step it shows, its level and its
+// piles show with it (the piles empty until they count), never a bare card
+// while the treasures land.
+TEST_F(LocalVoyageEndTest, EachCardComesInWithItsLevelAndPilesAndNeverShowsBare)
+{
+    m->InStep([&] { m->slots().AwardCoins(0, 30); });
+    m->InStep([&] { m->online->ChangeSubState(SessionSubState::VoyageEnd); });
+    m->Step();
+    VoyageEndState& end = *EndOf(*m);
+    const auto& card = end.GetPlayerPanels()[0];
+    int32_t shownSteps = 0;
+    for (int i = 0; i < 12 * kSecond && end.GetPhase() < 8; ++i)
+    {
+        m->Step();
+        if (card.panel == nullptr || !card.panel->IsVisible())
+        {
+            continue;
+        }
+        ++shownSteps;
+        ASSERT_NE(card.rewards, nullptr);
+        ASSERT_TRUE(card.rewards->IsVisible()) << "a bare card in phase " << end.GetPhase();
+        ASSERT_NE(card.level, nullptr);
+        EXPECT_NE(card.level->GetText(), "");
+    }
+    EXPECT_GT(shownSteps, kSecond) << "the card never showed before the count";
+}
+
 // A pad's player sails with the keyboard's: each player's panel of the
 // results names that player's own controls in its prompt.
 TEST_F(LocalVoyageEndTest, EachPanelsPromptNamesItsOwnPlayersControls)

@@ -17,9 +17,11 @@ namespace tools::sample
 namespace
 {
 
-constexpr uint32_t kFigures = kRoleFighter | kRoleEnemy;
-constexpr uint32_t kEntities =
-    kFigures | kRoleBreakable | kRoleBat | kRoleTurret | kRoleGoat | kRoleMount;
+constexpr uint64_t kFigures = kRoleFighter | kRoleEnemy;
+constexpr uint64_t kEntities = kFigures | kRoleBreakable | kRoleBat | kRoleTurret | kRoleGoat |
+                               kRoleMount | kRoleTrainingDummy;
+// What knocks a figure down and stands it up again knocks the dummy over.
+constexpr uint64_t kKnockedDown = kFigures | kRoleTrainingDummy;
 
 } // namespace
 
@@ -38,8 +40,8 @@ std::vector<AnimationRequester> AnimationRequesters()
         {"Death", kEntities, ""},
         {"Stunned", kEntities, ""},
         {"Frozen", kEntities, ""},
-        {"KnockDown", kFigures, ""},
-        {"KnockDownGetUp", kFigures, ""},
+        {"KnockDown", kKnockedDown, ""},
+        {"KnockDownGetUp", kKnockedDown, ""},
         {"RagdollState", kFigures, ""},
         // Moving about.
         {"Move", kFigures, ""},

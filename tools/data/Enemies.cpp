@@ -446,7 +446,7 @@ formats::EntityRecord CrabBoss()
     crab.limbRecoveryTime = 2.5f;
 
     formats::EventContainerWriter events(6);
-    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"), HitFlash(),
+    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"), BossHitFlash(),
                                EffectOnce(kFxHitSplash)});
 
     return BossEntity({kCrabBoss, formats::BuildCrabBossRecord(crab)}, events.Build());

@@ -1,6 +1,9 @@
 // The enemies that are not figures (the crab boss, its limbs and the
 // blocker) and what shows over the fighters and enemies in the world: the
 // health bars, the revive timer and button, and the splashes.
+#include <cmath>
+#include <string>
+
 #include "tools/data/Effects.h"
 #include "tools/data/PuppetMakers.h"
 
@@ -127,6 +130,32 @@ PuppetEntry Splash(const char* path, float size, uint32_t tint)
 
 // ---- The crab boss --------------------------------------------------------------
 
+// The crab's legs: where each leaves the shell (across it) and the thigh's
+// angle from the body's up (180 straight down); from the knee the shin goes
+// straight down to the ground, 2 m under the body's rest.
+struct CrabLeg
+{
+    float y;
+    float angle;
+};
+constexpr float kCrabThigh = 0.8f;
+// The body bone stands this high over the puppet's origin (where the game
+// holds the body, 2 m over the ground), and the feet this far under it: the
+// game stretches a puppet's height by 1.05 for the camera's pitch, so that
+// the feet come down to the ground.
+constexpr float kCrabBodyY = 0.3f;
+constexpr float kCrabFoot = 2.2f;
+constexpr CrabLeg kCrabLegs[4] = {
+    {1.0f, 115.0f}, {0.45f, 140.0f}, {-0.45f, 220.0f}, {-1.0f, 245.0f}};
+
+float CrabShin(const CrabLeg& leg)
+{
+    // The thigh leaves 0.2 under the body's middle; the knee is as deep as
+    // it reaches down.
+    const float knee = 0.2f - kCrabThigh * std::cos(leg.angle * 3.14159265f / 180.0f);
+    return kCrabFoot - knee;
+}
+
 // The crab's body: a wide shell on four legs, two eyes on stalks, a great
 // claw in front and a small one behind. It faces right; the game turns it.
 PuppetEntry CrabBody()
@@ -142,7 +171,7 @@ PuppetEntry CrabBody()
     p.roles = kRoleCrabBoss;
     // The body bone points up: its x runs up the body and its y backward.
     p.parts = {
-        BonePart("Body", "", 0, 1.2f, 90, 0.1f),
+        BonePart("Body", "", 0, kCrabBodyY, 90, 0.1f),
         ImagePart("ShellImage", "Body", shell, 0, 0, -90, 1.8f),
         SkinPart("Phase2", "Body", "HeadDamage", "Phase2"),
         ImagePart("CracksPhase2", "Phase2", light, 0.3f, 0.4f, -90, 0.8f),
@@ -159,14 +188,23 @@ PuppetEntry CrabBody()
         ImagePart("EyeFront", "EyeStalkFront", eye, 0.5f, 0, -90, 0.28f),
         LightPart("EyeGlow", "EyeStalkFront", 0.5f, 0, 0xFFFF6030, 2.5f, 0.03f),
     };
-    // Four legs under the shell, two on each side, bent outward.
-    const float legY[] = {1.0f, 0.45f, -0.45f, -1.0f};
-    const float legAngle[] = {150, 165, 195, 210};
+    // Four legs under the shell, two on each side: each reaches out to a
+    // knee and then straight down to the sand the crab walks on, 2 m under
+    // the body where it rests (the body bone's origin), so that it stands
+    // on the ground rather than hanging over it.
     for (int i = 0; i < 4; ++i)
     {
+        const CrabLeg& l = kCrabLegs[i];
+        const float shin = CrabShin(l);
         const std::string name = "Leg" + std::to_string(i);
-        p.parts.push_back(BonePart(name, "Body", -0.3f, legY[i], legAngle[i], 0.9f));
-        p.parts.push_back(ImagePart(name + "Image", name, leg, 0.45f, 0, 90, 1.05f));
+        p.parts.push_back(BonePart(name, "Body", -0.2f, l.y, l.angle, kCrabThigh));
+        // Every leg as thick as the next, thigh and shin alike, however long.
+        constexpr float kThick = 0.26f;
+        p.parts.push_back(ImagePart(name + "Image", name, leg, 0.4f, 0, 90, kCrabThigh + 0.15f,
+                                    kThick / (kCrabThigh + 0.15f)));
+        p.parts.push_back(BonePart(name + "Lower", name, kCrabThigh, 0, 180.0f - l.angle, shin));
+        p.parts.push_back(ImagePart(name + "LowerImage", name + "Lower", leg, 0.5f * shin, 0, 90,
+                                    shin + 0.15f, kThick / (shin + 0.15f)));
     }
     p.parts.insert(p.parts.end(),
                    {
@@ -185,10 +223,11 @@ PuppetEntry CrabBody()
                        VignettePart("DeathVignette", 0.6f, 0.5f, 0.7f),
                        GradingPart("DeathGrading", "DATA:ColorGradingLUTs\\Dusk.colorgradinglut"),
                    });
-    p.drawOrder = {"SmallClawArmImage", "SmallClaw",     "Leg0Image",    "Leg1Image",
-                   "EyeBack",           "ShellImage",    "CracksPhase2", "CracksPhase3",
-                   "CracksPhase4a",     "CracksPhase4b", "CracksDead",   "Leg2Image",
-                   "Leg3Image",         "EyeFront",      "ClawArmImage", "ClawImage"};
+    p.drawOrder = {"SmallClawArmImage", "SmallClaw",      "Leg0LowerImage", "Leg0Image",
+                   "Leg1LowerImage",    "Leg1Image",      "EyeBack",        "ShellImage",
+                   "CracksPhase2",      "CracksPhase3",   "CracksPhase4a",  "CracksPhase4b",
+                   "CracksDead",        "Leg2LowerImage", "Leg2Image",      "Leg3LowerImage",
+                   "Leg3Image",         "EyeFront",       "ClawArmImage",   "ClawImage"};
     p.skins = {{"HeadDamage", {"Phase1", "Phase2", "Phase3", "Phase4", "Death"}, 0}};
     auto legs = [](float amount)
     {
@@ -239,7 +278,8 @@ PuppetEntry CrabBody()
           Track("SlamShake", Channel::Visible, H, {K(0, 0), K(0.15f, 1), K(0.3f, 0)}),
           Track("SlamSound", Channel::Visible, H, {K(0, 0), K(0.15f, 1), K(0.3f, 0)}),
           Track("SlamQuake", Channel::Visible, H, {K(0, 0), K(0.15f, 1), K(0.3f, 0)})}},
-        // Rearing up with glowing eyes before the wave.
+        // Rearing up with glowing eyes before the wave: it rises off its feet
+        // as the fight lifts its body, and comes down on them with the wave.
         {"WavePrep",
          0,
          {Track("Body", Channel::Move, S, {K(0, 0, 0), K(0.75f, 0, 0.45f)}),
@@ -273,10 +313,11 @@ PuppetEntry CrabBody()
           Track("DeathVignette", Channel::Value, S, {K(0, 0), K(1.5f, 1), K(5, 1), K(6, 0)}),
           Track("DeathGrading", Channel::Visible, H, {K(0, 1)}),
           Track("DeathGrading", Channel::Value, S, {K(0, 0), K(1.5f, 0.8f), K(5, 0.8f), K(6, 0)})}},
-        // The flash of a hit, played over the rest.
+        // The flash of a hit, played over the rest: light enough that the
+        // shell's colours and cracks still show through it.
         {"Hit",
          0,
-         {Track("Body", Channel::AddColour, L, {K(0, 0.8f, 0.8f, 0.8f, 0), K(0.2f, 0, 0, 0, 0)})}},
+         {Track("Body", Channel::AddColour, L, {K(0, 0.2f, 0.2f, 0.2f, 0), K(0.2f, 0, 0, 0, 0)})}},
     };
     return p;
 }
@@ -321,7 +362,7 @@ PuppetEntry CrabLimb()
         {"In", 0, {Track("Arm", Channel::Move, S, {K(0, 0, -2.2f), K(1.0f, 0, 0)})}},
         {"Hit",
          0,
-         {Track("Arm", Channel::AddColour, L, {K(0, 0.8f, 0.8f, 0.8f, 0), K(0.2f, 0, 0, 0, 0)})}},
+         {Track("Arm", Channel::AddColour, L, {K(0, 0.2f, 0.2f, 0.2f, 0), K(0.2f, 0, 0, 0, 0)})}},
     };
     return p;
 }

@@ -195,7 +195,7 @@ formats::EntityRecord Yeti()
     yeti.minionSpacing = 12.0f;
     yeti.minionsPerPlayer = 1;
     yeti.headEntryTime = 2.0f;
-    return BossEntity({kYetiBoss, formats::BuildYetiBossRecord(yeti)}, CreatureHurtEvents());
+    return BossEntity({kYetiBoss, formats::BuildYetiBossRecord(yeti)}, BossHurtEvents());
 }
 
 // ---- The creatures and objects of the fjord ------------------------------------------
@@ -369,24 +369,26 @@ formats::EntityRecord SeaGate()
 
 formats::ChunkFileRecord Strand()
 {
-    const int32_t width = 18;
+    const int32_t width = 18 + kRunInColumns;
+    const float in = kColumn * static_cast<float>(kRunInColumns);
     Placed placed = Starts(PlayerStartPath(), 3.0f);
     // The goats and the fish lie whole in the picture or out of it, never
     // cut by its edge, on landing and once the crew has walked on a few
     // steps towards the goats.
-    placed.push_back({kGoatPath, Vector3(14.5f, 4.0f, 0.0f)});
-    placed.push_back({kGoatPath, Vector3(16.0f, 6.0f, 0.0f)});
+    placed.push_back({kGoatPath, Vector3(15.5f, 4.0f, 0.0f)});
+    placed.push_back({kGoatPath, Vector3(17.0f, 6.0f, 0.0f)});
     placed.push_back({kSpearPath, Vector3(7.0f, 2.0f, 0.3f)});
-    placed.push_back({kFishPath, Vector3(13.0f, 2.0f, 0.3f)});
-    placed.push_back({kShrinePath, Vector3(21.0f, 0.0f, 0.0f)});
+    placed.push_back({kFishPath, Vector3(11.0f, 2.0f, 0.3f)});
+    placed.push_back({kShrinePath, Vector3(22.5f, 0.0f, 0.0f)});
     placed.push_back({kRamPath, Vector3(28.0f, 2.0f, 0.0f)});
+    MoveAlong(placed, in);
     formats::ChunkFileRecord strand = Stretch(
-        width, kIceLane, placed, {formats::CameraBoundEvent(-1.0f, kCameraLeft)}, kLighting);
-    strand.scene =
-        SceneOf(placed, WithScenery({SceneLight(Vector3(21.0f, 0.5f, 2.0f), 0xFFA0C8FF, 3.0f, 0.2f),
-                                     SceneSound(Vector3(10.0f, 7.0f, 0.0f), kSnowWindSound),
-                                     ScenePuppet(Vector3(30.0f, 9.0f, 0.0f), kSnowBurstPuppet)},
-                                    FjordStrandScenery(kColumn * width)));
+        width, kIceLane, placed, {formats::CameraBoundEvent(in - 1.0f, kCameraLeft)}, kLighting);
+    strand.scene = SceneOf(
+        placed, WithScenery({SceneLight(Vector3(in + 21.0f, 0.5f, 2.0f), 0xFFA0C8FF, 3.0f, 0.2f),
+                             SceneSound(Vector3(in + 10.0f, 7.0f, 0.0f), kSnowWindSound),
+                             ScenePuppet(Vector3(in + 30.0f, 9.0f, 0.0f), kSnowBurstPuppet)},
+                            FjordStrandScenery(kColumn * width)));
     return strand;
 }
 

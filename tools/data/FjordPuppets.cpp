@@ -25,7 +25,7 @@ constexpr uint32_t kYetiEdge = 0xFF2A3444;
 
 TrackEntry FjordPuppetsFlash(const char* part)
 {
-    return Track(part, Channel::AddColour, L, {K(0, 0.7f, 0.8f, 1.0f, 0), K(0.25f, 0, 0, 0, 0)});
+    return Track(part, Channel::AddColour, L, {K(0, 0.15f, 0.18f, 0.25f, 0), K(0.25f, 0, 0, 0, 0)});
 }
 
 // Every name the yeti's code plays on its body, head and hands: all of

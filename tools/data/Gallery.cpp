@@ -51,13 +51,25 @@ constexpr int32_t kGalleryEndVoyage = 1;
 constexpr const char* kDockChunk = "DATA:Chunks\\Gallery\\Dock.chunk";
 constexpr const char* kGalleryHallChunk = "DATA:Chunks\\Gallery\\Hall.chunk";
 constexpr const char* kArenaChunk = "DATA:Chunks\\Gallery\\Arena.chunk";
-// Home's hoard floor, three columns that stand still.
-constexpr const char* kHomeHoardChunk = "DATA:Chunks\\Home\\Hoard.chunk";
+// Three columns of the dock's own ground laid as a chunk that stands still.
+constexpr const char* kStandingFloorChunk = "DATA:Chunks\\Gallery\\StandingFloor.chunk";
 constexpr int32_t kGalleryNameText = 3392;
 constexpr int32_t kGalleryArrivalText = 3393;
 
 // How long the bosses stand before the level ends, whoever still stands.
 constexpr float kArenaSeconds = 30.0f;
+
+// A stretch of the dock's ground laid as a chunk of its own: it stands on
+// the ground, level with the dock on either side (a placed chunk rides the
+// swell of what lies under the level unless told not to).
+formats::ChunkFileRecord StandingFloor()
+{
+    formats::ChunkFileRecord floor =
+        Stretch(3, "DATA:Lanes\\Ground.lane", {}, {}, kGalleryLighting);
+    floor.firstSampleAmplitude = 0.0f;
+    floor.secondSampleAmplitude = 0.0f;
+    return floor;
+}
 
 // The three moving floors in their stretches of lava, side by side, on
 // ground that holds them between.
@@ -74,7 +86,7 @@ formats::ChunkFileRecord Dock()
     Place(dock, 9, kRuinRaftChunk);
     // A floor laid as a chunk of its own that stands still.
     CutGap(dock, 14, 3);
-    Place(dock, 14, kHomeHoardChunk);
+    Place(dock, 14, kStandingFloorChunk);
     // The longboat moored at its left end, hull, serpent, shields and line.
     dock.scene = SceneOf({}, LongboatScenery());
     return dock;
@@ -90,7 +102,8 @@ formats::WaveSpawnEntryRecord LeapingGrunt(const Vector3& at)
 
 formats::ChunkFileRecord GalleryHall()
 {
-    const int32_t width = 40;
+    const int32_t width = 40 + kRunInColumns;
+    const float in = kColumn * static_cast<float>(kRunInColumns);
     Placed placed = Starts(PlayerStartPath(), 3.0f);
     // What there is to take, use, ride and offer, near where the crew lands;
     // what stands and blocks a lane keeps out of the second one, which
@@ -134,19 +147,23 @@ formats::ChunkFileRecord GalleryHall()
     placed.push_back({kCrystalDropPath, Vector3(60.0f, 0.0f, 5.0f)});
     placed.push_back({kEmberBoltPath, Vector3(70.0f, 0.0f, 0.5f)});
     placed.push_back({CrabBlockerPath(), Vector3(74.0f, 6.0f, 0.0f)});
+    MoveAlong(placed, in);
     // A warrior who falls comes back where the crew landed.
-    formats::ChunkFileRecord hall = Stretch(
-        width, "DATA:Lanes\\Ground.lane", placed,
-        {formats::CameraBoundEvent(-1.0f, kCameraLeft),
-         formats::TriggerEvent(1.0f, {Respawn({Vector3(3.0f, 2.0f, 0.0f), Vector3(3.0f, 4.0f, 0.0f),
-                                               Vector3(3.0f, 0.0f, 0.0f)})}),
-         // The grunt leaps down from the rocks as the crew nears its place.
-         formats::TriggerEvent(30.0f, {Wave({LeapingGrunt(Vector3(42.0f, 2.0f, 0.0f))}, 0)})},
-        kGalleryLighting);
-    hall.scene = SceneOf(placed, {SceneLight(Vector3(15.0f, 0.5f, 2.0f), 0xFFA0C8FF, 3.0f, 0.2f),
-                                  SceneSound(Vector3(20.0f, 7.0f, 0.0f), kSnowWindSound),
-                                  ScenePuppet(Vector3(40.0f, 9.0f, 0.0f), kSnowBurstPuppet),
-                                  SceneShaft(Vector3(30.0f, 8.0f, 6.0f), 0x60FFA060, 7.0f)});
+    formats::ChunkFileRecord hall =
+        Stretch(width, "DATA:Lanes\\Ground.lane", placed,
+                {formats::CameraBoundEvent(in - 1.0f, kCameraLeft),
+                 formats::TriggerEvent(in + 1.0f, {Respawn({Vector3(in + 3.0f, 2.0f, 0.0f),
+                                                            Vector3(in + 3.0f, 4.0f, 0.0f),
+                                                            Vector3(in + 3.0f, 0.0f, 0.0f)})}),
+                 // The grunt leaps down from the rocks as the crew nears its place.
+                 formats::TriggerEvent(in + 30.0f,
+                                       {Wave({LeapingGrunt(Vector3(in + 42.0f, 2.0f, 0.0f))}, 0)})},
+                kGalleryLighting);
+    hall.scene =
+        SceneOf(placed, {SceneLight(Vector3(in + 15.0f, 0.5f, 2.0f), 0xFFA0C8FF, 3.0f, 0.2f),
+                         SceneSound(Vector3(in + 20.0f, 7.0f, 0.0f), kSnowWindSound),
+                         ScenePuppet(Vector3(in + 40.0f, 9.0f, 0.0f), kSnowBurstPuppet),
+                         SceneShaft(Vector3(in + 30.0f, 8.0f, 6.0f), 0x60FFA060, 7.0f)});
     return hall;
 }
 
@@ -205,7 +222,10 @@ formats::ChunkFileRecord Arena()
 
 std::vector<ChunkEntry> GalleryChunks()
 {
-    return {{kGalleryHallChunk, GalleryHall()}, {kArenaChunk, Arena()}, {kDockChunk, Dock()}};
+    return {{kGalleryHallChunk, GalleryHall()},
+            {kArenaChunk, Arena()},
+            {kDockChunk, Dock()},
+            {kStandingFloorChunk, StandingFloor()}};
 }
 
 std::vector<DestinationEntry> GalleryDestinations()

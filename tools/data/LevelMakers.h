@@ -106,12 +106,34 @@ inline formats::ChunkFileRecord Floater(int32_t width, const char* lane, uint8_t
     return floater;
 }
 
-// Three player starts near the left of a chunk, one a lane.
+// How far apart along the lanes the crew comes in: far enough that each
+// warrior, their ring and their weapon stand clear of the next one's on the
+// screen, whatever lane each is on.
+inline constexpr float kStartSpacing = 2.0f;
+
+// A level's first chunk lays its ground this many columns further left than
+// the camera goes (its run-in), so that the first view shows ground from edge
+// to edge rather than where the world's ground ends; its things move along
+// with it (MoveAlong).
+inline constexpr int32_t kRunInColumns = 5;
+
+// Moves every placement `by` along the level.
+inline void MoveAlong(Placed& placed, float by)
+{
+    for (auto& entry : placed)
+    {
+        entry.second.x += by;
+    }
+}
+
+// Three player starts near the left of a chunk, one a lane and each a step
+// along from the next: the first player's in the middle lane at x, the
+// second's behind and to the right, the third's in front and to the left.
 inline Placed Starts(const char* start, float x)
 {
     return {{start, Vector3(x, 2.0f, 0.0f)},
-            {start, Vector3(x - 1.0f, 4.0f, 0.0f)},
-            {start, Vector3(x - 1.0f, 0.0f, 0.0f)}};
+            {start, Vector3(x + kStartSpacing, 4.0f, 0.0f)},
+            {start, Vector3(x - kStartSpacing, 0.0f, 0.0f)}};
 }
 
 inline formats::WaveSpawnEntryRecord Spawn(const char* path, const Vector3& at, int32_t count,

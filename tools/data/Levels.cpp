@@ -108,14 +108,6 @@ formats::ChunkFileRecord LevelsStretch(int32_t width, const char* lane,
     return chunk;
 }
 
-// Three player starts near the left of a chunk, one a lane.
-std::vector<std::pair<std::string, Vector3>> LevelsStarts(float x)
-{
-    return {{PlayerStartPath(), Vector3(x, 2.0f, 0.0f)},
-            {PlayerStartPath(), Vector3(x - 1.0f, 4.0f, 0.0f)},
-            {PlayerStartPath(), Vector3(x - 1.0f, 0.0f, 0.0f)}};
-}
-
 formats::WaveSpawnEntryRecord LevelsSpawn(const char* path, const Vector3& at, int32_t count,
                                           float delay, float interval)
 {
@@ -164,7 +156,14 @@ constexpr int32_t kTreasureFloor = 1;
 
 formats::ChunkFileRecord HoardFloor(int32_t width, const char* lighting)
 {
-    return LevelsStretch(width, "DATA:Lanes\\Shore.lane", {}, {}, lighting);
+    formats::ChunkFileRecord floor =
+        LevelsStretch(width, "DATA:Lanes\\Shore.lane", {}, {}, lighting);
+    // It stands on the ground, level with its host's lanes on either side:
+    // a placed chunk rides the water's swell unless told not to, and a
+    // floor that bobs leaves a step at both its ends.
+    floor.firstSampleAmplitude = 0.0f;
+    floor.secondSampleAmplitude = 0.0f;
+    return floor;
 }
 
 // Lays the hoard chunk over `width` columns of `host` from `column` on. The
@@ -196,18 +195,27 @@ formats::ChunkFileRecord Hoard()
     return HoardFloor(kHoardWidth, "DATA:LightingSetups\\Home.lightingsetup");
 }
 
+// The bay's ground goes on a few columns past where the camera stops, at
+// its left as the meadow's does and at its right as the shore's does, so
+// that home's pictures show the bay from edge to edge rather than the end of
+// the world's ground.
+constexpr int32_t kHomeRunIn = 4;
+constexpr int32_t kHomeRunOut = 4;
+
 formats::ChunkFileRecord HomeBay()
 {
-    const int32_t width = 16;
-    std::vector<std::pair<std::string, Vector3>> placed = LevelsStarts(6.0f);
+    const int32_t width = 16 + kHomeRunIn;
+    const float in = kLevelsColumn * static_cast<float>(kHomeRunIn);
+    std::vector<std::pair<std::string, Vector3>> placed =
+        levels::Starts(PlayerStartPath(), in + 6.0f);
     // The stalls at the back, the rack in front of them, and the door to
     // the voyage at the far end of the bay.
-    placed.push_back({SmithPath(), Vector3(10.0f, 6.0f, 0.0f)});
-    placed.push_back({BrewerPath(), Vector3(15.0f, 6.0f, 0.0f)});
-    placed.push_back({TreasureRackPath(), Vector3(20.0f, 4.0f, 0.0f)});
-    placed.push_back({KeyDoorPath(), Vector3(27.0f, 2.0f, 0.0f)});
+    placed.push_back({SmithPath(), Vector3(in + 10.0f, 6.0f, 0.0f)});
+    placed.push_back({BrewerPath(), Vector3(in + 15.0f, 6.0f, 0.0f)});
+    placed.push_back({TreasureRackPath(), Vector3(in + 20.0f, 4.0f, 0.0f)});
+    placed.push_back({KeyDoorPath(), Vector3(in + 27.0f, 2.0f, 0.0f)});
     // The way on to the fjord, once the shore is cleared.
-    placed.push_back({kSeaGatePath, Vector3(24.0f, 6.0f, 0.0f)});
+    placed.push_back({kSeaGatePath, Vector3(in + 24.0f, 6.0f, 0.0f)});
     // The landing, past the door: once every warrior has walked onto it the
     // level ends, and with no door chosen the party goes to the map. Only
     // the whole crew sets it off, so that no one is left behind on the bay
@@ -216,17 +224,17 @@ formats::ChunkFileRecord HomeBay()
     // Home's own, along the back: the trophy wall and the wall of the zones
     // behind the starts, the treasure-o-matic past the stalls and the
     // statue behind the hoard.
-    placed.push_back({TrophyWallPath(), Vector3(2.0f, 6.0f, 0.0f)});
-    placed.push_back({DifficultyWallPath(), Vector3(5.5f, 6.0f, 0.0f)});
-    placed.push_back({TreasureOMaticPath(), Vector3(18.5f, 6.0f, 0.0f)});
-    placed.push_back({UpgradeStatuePath(), Vector3(21.0f, 6.0f, 0.0f)});
+    placed.push_back({TrophyWallPath(), Vector3(in + 2.0f, 6.0f, 0.0f)});
+    placed.push_back({DifficultyWallPath(), Vector3(in + 5.5f, 6.0f, 0.0f)});
+    placed.push_back({TreasureOMaticPath(), Vector3(in + 18.5f, 6.0f, 0.0f)});
+    placed.push_back({UpgradeStatuePath(), Vector3(in + 21.0f, 6.0f, 0.0f)});
     formats::ChunkFileRecord bay =
-        LevelsStretch(width, "DATA:Lanes\\Shore.lane", placed,
-                      {formats::CameraBoundEvent(-1.0f, kLevelsCameraLeft),
+        LevelsStretch(width + kHomeRunOut, "DATA:Lanes\\Shore.lane", placed,
+                      {formats::CameraBoundEvent(in - 1.0f, kLevelsCameraLeft),
                        formats::TriggerEvent(landing, {LevelsEndLevel()}, kLevelsAllPlayers),
                        formats::CameraBoundEvent(kLevelsColumn * width - 1.0f, kLevelsCameraRight)},
                       "DATA:LightingSetups\\Home.lightingsetup");
-    LayHoard(bay, kHoardColumn, kHoardWidth, kHoardChunk);
+    LayHoard(bay, kHomeRunIn + kHoardColumn, kHoardWidth, kHoardChunk);
     return bay;
 }
 
@@ -240,18 +248,25 @@ constexpr int32_t kMeadowRunIn = 4;
 formats::ChunkFileRecord MeadowStart()
 {
     const float in = kLevelsColumn * static_cast<float>(kMeadowRunIn);
-    std::vector<std::pair<std::string, Vector3>> placed = LevelsStarts(in + 3.0f);
+    std::vector<std::pair<std::string, Vector3>> placed =
+        levels::Starts(PlayerStartPath(), in + 3.0f);
     // Something to practise on before the fight, in the first picture.
     placed.push_back({TrainingDummyPath(), Vector3(in + 9.0f, 2.0f, 0.0f)});
     // What the first minute teaches, each where the crew comes by it: how to
     // walk and jump where it comes in, how to strike before the dummy, how
     // to block and drink before the fight.
-    placed.push_back({TutorialPromptPath(0), Vector3(in + 2.5f, 2.0f, 0.0f)});
-    placed.push_back({TutorialPromptPath(1), Vector3(in + 6.5f, 2.0f, 0.0f)});
+    placed.push_back({TutorialPromptPath(0), Vector3(in + 3.0f, 2.0f, 0.0f)});
+    placed.push_back({TutorialPromptPath(1), Vector3(in + 7.5f, 2.0f, 0.0f)});
     placed.push_back({TutorialPromptPath(2), Vector3(in + 19.0f, 2.0f, 0.0f)});
-    return LevelsStretch(12 + kMeadowRunIn, "DATA:Lanes\\Ground.lane", placed,
-                         {formats::CameraBoundEvent(in - 1.0f, kLevelsCameraLeft)},
-                         "DATA:LightingSetups\\Day.lightingsetup");
+    formats::ChunkFileRecord meadow =
+        LevelsStretch(12 + kMeadowRunIn, "DATA:Lanes\\Ground.lane", placed,
+                      {formats::CameraBoundEvent(in - 1.0f, kLevelsCameraLeft)},
+                      "DATA:LightingSetups\\Day.lightingsetup");
+    // The meadow goes on before the crew's lanes, out of reach, so that the
+    // first picture of the game shows grass down to its lower edge rather
+    // than a third of it bare cliff.
+    meadow.FillLanes(-2, -1, 0);
+    return meadow;
 }
 
 formats::ChunkFileRecord MeadowFight()
@@ -265,10 +280,13 @@ formats::ChunkFileRecord MeadowFight()
         {LevelsWave({LevelsSpawn(GruntPath(), Vector3(end - 2.0f, 2.0f, 0.0f), 1, 1.0f, 0.0f),
                      LevelsSpawn(GruntPath(), Vector3(end - 2.0f, 4.0f, 0.0f), 1, 2.0f, 0.0f)},
                     2, {LevelsEndLevel()})});
-    return LevelsStretch(
+    formats::ChunkFileRecord field = LevelsStretch(
         width, "DATA:Lanes\\Ground.lane", {},
         {formats::TriggerEvent(8.0f, {fight}), formats::CameraBoundEvent(end, kLevelsCameraRight)},
         "DATA:LightingSetups\\Day.lightingsetup");
+    // As the meadow before it, grass before the lanes.
+    field.FillLanes(-2, -1, 0);
+    return field;
 }
 
 // ---- The shore ----------------------------------------------------------------
@@ -316,7 +334,7 @@ formats::ChunkFileRecord ShoreHoard()
 
 formats::ChunkFileRecord ShoreLanding()
 {
-    std::vector<std::pair<std::string, Vector3>> placed = LevelsStarts(3.0f);
+    std::vector<std::pair<std::string, Vector3>> placed = levels::Starts(PlayerStartPath(), 3.0f);
     // What the landing holds: loot on the sand, a chest, a fire to pass
     // by, and a goblin that runs off with coins.
     placed.push_back({CoinPath(), Vector3(6.0f, 0.0f, 0.5f)});
@@ -332,6 +350,8 @@ formats::ChunkFileRecord ShoreLanding()
     // No bound at the left: the party comes in from there by boat.
     formats::ChunkFileRecord landing = LevelsStretch(10, "DATA:Lanes\\Shore.lane", placed, {},
                                                      "DATA:LightingSetups\\Dusk.lightingsetup");
+    // Where the longboat moors, the sand runs on down into the sea.
+    landing.scene = levels::SceneOf(placed, {SceneModel(kShoreRampModel, Vector3())});
     LayHoard(landing, kShoreHoardColumn, kShoreHoardWidth, kShoreHoardChunk);
     return landing;
 }
@@ -369,7 +389,9 @@ formats::ChunkFileRecord ShoreRaid()
     formats::NodeRecord raid = LevelsCameraLock(
         -1.0f, end,
         {formats::Node(NodeKind::WaveGroup, formats::BuildWaveGroupBody(raiders), {pause})});
-    return LevelsStretch(width, "DATA:Lanes\\Ground.lane", {},
+    // The shore's own lanes, as the landing's and the arena's: the sand and
+    // its grass run on from one to the next with no seam between them.
+    return LevelsStretch(width, "DATA:Lanes\\Shore.lane", {},
                          {formats::TriggerEvent(10.0f, {raid})},
                          "DATA:LightingSetups\\Dusk.lightingsetup");
 }
@@ -449,7 +471,7 @@ formats::ChunkFileRecord KingsHall()
                       {LevelsCameraLock(-1.0f, end,
                                         {formats::Node(NodeKind::Boss, formats::BuildBossBody(king),
                                                        {LevelsEndLevel()})})});
-    std::vector<std::pair<std::string, Vector3>> placed = LevelsStarts(1.0f);
+    std::vector<std::pair<std::string, Vector3>> placed = levels::Starts(PlayerStartPath(), 1.5f);
     placed.emplace_back(BossTriggerPath(), Vector3(kKingsHallKingX, 4.0f, 0.0f));
     formats::ChunkFileRecord hall = LevelsStretch(
         width, "DATA:Lanes\\Ground.lane", placed,
@@ -540,7 +562,7 @@ std::vector<StringEntry> LevelStrings()
         // A button's glyph is bound to its word by a no-break space (U+00A0,
         // "\xC2\xA0"), so that a prompt that wraps never leaves the glyph at
         // a line's end and its word alone on the next.
-        {kTutorialPromptTexts[0], "Walk on to the dummy. \\bA\xC2\xA0"
+        {kTutorialPromptTexts[0], "Walk with W A S D or the stick. \\bA\xC2\xA0"
                                   "jumps."},
         {kTutorialPromptTexts[1], "Strike it with\xC2\xA0"
                                   "\\bX, strike hard with\xC2\xA0"

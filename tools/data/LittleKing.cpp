@@ -123,7 +123,7 @@ formats::EntityRecord LittleKingRecord()
     king.shieldHitSound = "event:/players/shared/pl_shared_block";
 
     formats::EventContainerWriter events(6);
-    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"), HitFlash()});
+    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"), BossHitFlash()});
 
     return BossEntity({kLittleKingBoss, formats::BuildLittleKingBossRecord(king)}, events.Build());
 }

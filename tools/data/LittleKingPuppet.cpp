@@ -113,10 +113,11 @@ PuppetEntry LittleKing()
         // The flashes of a hit: on the king, or on its shield.
         {"Hit",
          0,
-         {Track("Body", Channel::AddColour, L, {K(0, 0.8f, 0.8f, 0.8f, 0), K(0.2f, 0, 0, 0, 0)})}},
+         {Track("Body", Channel::AddColour, L, {K(0, 0.2f, 0.2f, 0.2f, 0), K(0.2f, 0, 0, 0, 0)})}},
         {"HitShield",
          0,
-         {Track("Shield", Channel::AddColour, L, {K(0, 0.6f, 0.6f, 1.0f, 0), K(0.25f, 0, 0, 0, 0)}),
+         {Track("Shield", Channel::AddColour, L,
+                {K(0, 0.15f, 0.15f, 0.25f, 0), K(0.25f, 0, 0, 0, 0)}),
           Track("ShieldSound", Channel::Visible, H, {K(0, 1), K(0.1f, 0)})}},
     };
     return p;

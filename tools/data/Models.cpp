@@ -432,6 +432,49 @@ std::vector<uint8_t> Bank(const GroundBank& bank, const char* top, const char* f
                              Part(mesh, topEnd, faceCount, Material(faces, 1.0f, 1.0f, 1.0f))});
 }
 
+// Ground sloping from the lanes' height down into the water: its top from
+// `right` (level with the lanes, meeting their end without a step) down to
+// `drop` at `left`, its front face and its low end down to `foot`.
+std::vector<uint8_t> Ramp(const GroundRamp& ramp, const char* top, const char* faces)
+{
+    constexpr float kRepeat = 4.0f;
+    Mesh mesh;
+    auto face = [&mesh](const std::array<Vector3, 4>& corners, const Vector3& normal, int32_t uAxis,
+                        int32_t vAxis)
+    {
+        std::array<uint32_t, 4> at{};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const float axes[3] = {corners[i].x, corners[i].y, corners[i].z};
+            Vertex vertex;
+            vertex.position = corners[i];
+            vertex.normal = normal;
+            vertex.u = axes[uAxis] / kRepeat;
+            vertex.v = -axes[vAxis] / kRepeat;
+            at[i] = mesh.Add(vertex);
+        }
+        mesh.Quad(at[0], at[1], at[2], at[3]);
+    };
+    const float l = ramp.left;
+    const float r = ramp.right;
+    const float f = ramp.front;
+    const float b = ramp.back;
+    const float slope = std::atan2(-ramp.drop, r - l);
+    face({Vector3(l, f, ramp.drop), Vector3(r, f, 0.0f), Vector3(r, b, 0.0f),
+          Vector3(l, b, ramp.drop)},
+         Vector3(-std::sin(slope), 0.0f, std::cos(slope)), 0, 1);
+    const auto topEnd = static_cast<uint32_t>(mesh.indices.size());
+    face({Vector3(l, f, ramp.foot), Vector3(r, f, ramp.foot), Vector3(r, f, 0.0f),
+          Vector3(l, f, ramp.drop)},
+         Vector3(0.0f, -1.0f, 0.0f), 0, 2);
+    face({Vector3(l, b, ramp.foot), Vector3(l, f, ramp.foot), Vector3(l, f, ramp.drop),
+          Vector3(l, b, ramp.drop)},
+         Vector3(-1.0f, 0.0f, 0.0f), 1, 2);
+    const auto faceCount = static_cast<uint32_t>(mesh.indices.size()) - topEnd;
+    return WriteModel(mesh, {Part(mesh, 0, topEnd, Material(top, 1.0f, 1.0f, 1.0f)),
+                             Part(mesh, topEnd, faceCount, Material(faces, 1.0f, 1.0f, 1.0f))});
+}
+
 } // namespace
 
 formats::SceneElementRecord SceneModel(const char* model, const Vector3& at)
@@ -452,7 +495,9 @@ std::vector<ModelEntry> Models()
             {kIceShelfModel, Bank(kFjordIceShelf, "DATA:Textures\\Ground\\snow.png",
                                   "DATA:Textures\\Ground\\ice_face.png")},
             {kSandbankModel, Bank(kShoreSandbank, "DATA:Textures\\Ground\\sand.png",
-                                  "DATA:Textures\\Ground\\rock.png")}};
+                                  "DATA:Textures\\Ground\\rock.png")},
+            {kShoreRampModel, Ramp(kShoreRamp, "DATA:Textures\\Ground\\sand.png",
+                                   "DATA:Textures\\Ground\\rock.png")}};
 }
 
 formats::ProceduralFileRecord LongboatShields()

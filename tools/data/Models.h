@@ -36,6 +36,7 @@ inline constexpr const char* kShieldModel = "DATA:Models\\Shield.model";
 inline constexpr const char* kSerpentModel = "DATA:Models\\Serpent.model";
 inline constexpr const char* kIceShelfModel = "DATA:Models\\IceShelf.model";
 inline constexpr const char* kSandbankModel = "DATA:Models\\Sandbank.model";
+inline constexpr const char* kShoreRampModel = "DATA:Models\\ShoreRamp.model";
 
 // Ground reaching out before a chunk's front lane towards the camera (x and
 // depth in the chunk's frame, x from the middle of its first column), its
@@ -57,6 +58,20 @@ struct GroundBank
 // arena on the shore.
 inline constexpr GroundBank kFjordIceShelf{-1.0f, 68.0f, -16.0f, -5.0f, -3.0f};
 inline constexpr GroundBank kShoreSandbank{-1.0f, 60.0f, -16.0f, -5.0f, -3.0f};
+// The shore's landing does not end in a cut beside the water where the
+// longboat moors: its sand runs on past its left end down into the sea,
+// from the lanes' height at `right` to `drop` at `left`, across the lanes'
+// depth, its front face down to `foot`.
+struct GroundRamp
+{
+    float left;
+    float right;
+    float front;
+    float back;
+    float drop;
+    float foot;
+};
+inline constexpr GroundRamp kShoreRamp{-5.0f, -1.0f, -1.0f, 7.0f, -1.6f, -3.0f};
 inline constexpr const char* kLongboatShields = "DATA:Procedural\\LongboatShields.procedural";
 inline constexpr const char* kMooringLinePuppet = "DATA:Puppets\\Scenes\\MooringLine.puppet";
 

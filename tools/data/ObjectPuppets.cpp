@@ -297,24 +297,28 @@ PuppetEntry DifficultyWall()
     PuppetEntry p;
     p.path = "DATA:Puppets\\Props\\DifficultyWall.puppet";
     p.roles = kRoleDifficultyWall;
-    p.parts = {ImagePart("Boards", "", kPlanks, 0, 1.2f, 0, 2.4f, 1.4f),
-               Tinted(ImagePart("Rail", "", kPlanks, 0, 1.7f, 0, 0.62f, 4.6f), 0xFF8A6A48)};
-    for (int zone = 1; zone <= 5; ++zone)
+    p.parts = {
+        ImagePart("Boards", "", kPlanks, 0, 0.5f, 0, 1.0f, 3.4f),
+        Tinted(ImagePart("Rail", "", kPlanks, 0, kZoneShieldHeight, 0, 0.62f, 4.6f), 0xFF8A6A48)};
+    for (int zone = 1; zone <= kZoneShields; ++zone)
     {
         const std::string name = "Zone" + std::to_string(zone);
-        const float x = -1.8f + 0.6f * static_cast<float>(zone);
+        const float x = kZoneShieldFirstX + kZoneShieldSpacing * static_cast<float>(zone - 1);
         p.parts.push_back(SkinPart(name + "Dim", "", name, "Locked"));
-        p.parts.push_back(
-            Tinted(ImagePart(name + "Dark", name + "Dim", shield, x, 1.7f, 0, 0.5f), 0xFFA8A8B0));
+        p.parts.push_back(Tinted(ImagePart(name + "Dark", name + "Dim", shield, x,
+                                           kZoneShieldHeight, 0, kZoneShieldSize),
+                                 0xFFA8A8B0));
         p.parts.push_back(SkinPart(name + "Won", "", name, "Unlocked"));
-        p.parts.push_back(ImagePart(name + "Lit", name + "Won", shield, x, 1.7f, 0, 0.5f));
+        p.parts.push_back(ImagePart(name + "Lit", name + "Won", shield, x, kZoneShieldHeight, 0,
+                                    kZoneShieldSize));
     }
+    // The horn hangs over the rack once every zone is won.
     p.parts.push_back(SkinPart("HornHung", "", "Toggle", "Unlocked"));
-    p.parts.push_back(BonePart("HornBone", "HornHung", 0, 0.8f, 0, 0.1f));
+    p.parts.push_back(BonePart("HornBone", "HornHung", 0, 1.25f, 0, 0.1f));
     p.parts.push_back(
         ImagePart("Horn", "HornBone", "DATA:Textures\\Puppets\\Props\\Flask.png", 0, 0, 0, 0.4f));
     p.parts.push_back(Hidden(Blended(
-        Tinted(ImagePart("HardGlow", "", kGlow, 0, 1.2f, 0, 2.6f), 0xFFFF4020), kAdditive)));
+        Tinted(ImagePart("HardGlow", "", kGlow, 0, 0.7f, 0, 2.2f), 0xFFFF4020), kAdditive)));
     p.skins = {{"Zone1", {"Locked", "Unlocked"}, 0}, {"Zone2", {"Locked", "Unlocked"}, 0},
                {"Zone3", {"Locked", "Unlocked"}, 0}, {"Zone4", {"Locked", "Unlocked"}, 0},
                {"Zone5", {"Locked", "Unlocked"}, 0}, {"Toggle", {"Locked", "Unlocked"}, 0}};
@@ -326,6 +330,51 @@ PuppetEntry DifficultyWall()
          {Track("HardGlow", Channel::Visible, H, {K(0, 1)}),
           Track("HornBone", Channel::Turn, S, {K(0, 0), K(0.3f, -25), K(0.6f, 0)}),
           Track("HardGlow", Channel::Scale, S, {K(0, 0.3f, 0.3f), K(0.6f, 1, 1)})}},
+    };
+    return p;
+}
+
+// The tutorial's training dummy: a straw figure with a target on its chest,
+// on a post it pivots about at its foot. It sways a little while it waits,
+// rocks on its post when struck, tips over when knocked down and swings up
+// again, and falls flat when beaten.
+PuppetEntry DummyFigure()
+{
+    PuppetEntry p;
+    p.path = kTrainingDummyPuppet;
+    p.roles = kRoleTrainingDummy;
+    p.parts = {
+        BonePart("Post", "", 0, 0, 0, 0.1f),
+        ImagePart("Figure", "Post", "DATA:Textures\\Puppets\\Props\\TrainingDummy.png", 0, 0.95f, 0,
+                  1.9f),
+    };
+    auto rock = [](float size)
+    {
+        return Track(
+            "Post", Channel::Turn, S,
+            {K(0, 0), K(0.08f, -size), K(0.22f, size * 0.6f), K(0.38f, -size * 0.3f), K(0.55f, 0)});
+    };
+    const TrackEntry still = Track("Post", Channel::Turn, H, {K(0, 0)});
+    p.animations = {
+        {"Idle",
+         0,
+         {Track("Post", Channel::Turn, S, {K(0, -1.5f), K(1.6f, 1.5f), K(3.2f, -1.5f)})}},
+        {"Hit", 0, {rock(10.0f)}},
+        {"Hit01", 0, {rock(10.0f)}},
+        {"Hit02", 0, {rock(-10.0f)}},
+        {"HitBlock", 0, {rock(4.0f)}},
+        {"HitState01", 0, {rock(6.0f)}},
+        {"Stunned", 0, {rock(6.0f)}},
+        {"Frozen", 0, {still}},
+        {"KnockDown", 0, {Track("Post", Channel::Turn, S, {K(0, 0), K(0.3f, -78), K(0.4f, -74)})}},
+        {"KnockDownLay", 0, {Track("Post", Channel::Turn, H, {K(0, -74)})}},
+        {"KnockDownGetUp",
+         0,
+         {Track("Post", Channel::Turn, S, {K(0, -74), K(0.35f, 8), K(0.5f, -3), K(0.6f, 0)})}},
+        {"Death",
+         0,
+         {Track("Post", Channel::Turn, S, {K(0, 0), K(0.4f, -86)}),
+          Track("Post", Channel::Colour, L, {K(0.3f, 1, 1, 1, 1), K(0.6f, 1, 1, 1, 0)})}},
     };
     return p;
 }

@@ -301,15 +301,16 @@ formats::EntityRecord ObjectsTreasureOMatic()
           formats::BuildTreasureOMaticRecord(kTreasureOMaticCoins, kTreasureOMaticCooldown)}});
 }
 
-// Home's wall of the five zones: it shows which the crew has won, and once
-// all five are won on the plain road a warrior who uses it turns the
-// voyage to the hard road and back. Every machine runs its own.
+// Home's wall of the five zones, a low rack of shields: it shows which the
+// crew has won, and once all five are won on the plain road a warrior who
+// uses it turns the voyage to the hard road and back. Every machine runs its
+// own.
 formats::EntityRecord ObjectsDifficultyWall()
 {
     return LocalObject(
         {{Ext::Visuals, ObjectVisuals("DATA:Puppets\\Props\\DifficultyWall.puppet", 2.2f)},
-         {Ext::Physics, ObjectBody(0.9f, 2.4f, true)},
-         {kContextTarget, Target(false, 1.5f, 2.6f)},
+         {Ext::Physics, ObjectBody(0.9f, 1.3f, true)},
+         {kContextTarget, Target(false, 1.5f, 1.6f)},
          {kDifficultyWall, VersionByte()}});
 }
 

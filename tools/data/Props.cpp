@@ -3,14 +3,15 @@
 // The player start: a marker a level's first section places where the
 // warriors come in.
 //
-// The training dummy: a straw figure that stands on its lane and takes
-// blows, for the tutorial to practise on (and the tests to hit). It has an
-// enemy's health and reactions but no mind and no attacks, and it is light
-// enough to be knocked down.
+// The training dummy: a straw figure on a post, a target painted on its
+// chest, that stands on its lane and takes blows, for the tutorial to
+// practise on (and the tests to hit). It has an enemy's health and reactions
+// but no mind and no attacks, and it is light enough to be knocked down.
 //
 // The tutorial's prompts: places along the meadow that each tell every
 // warrior who comes by, once, how to walk and jump, strike, and block and
-// drink, with that player's own buttons.
+// drink, with that player's own buttons, and stay until the warrior has
+// tried it.
 #include <algorithm>
 
 #include "formats/ObjectWriters.h"
@@ -25,11 +26,8 @@ formats::EntityRecord TrainingDummy()
 {
     formats::VisualsTemplateRecord visuals;
     visuals.version = 15;
-    // A grunt's figure in straw colours.
-    visuals.puppet = "DATA:Puppets\\Enemies\\Grunt.puppet";
-    visuals.tintA = 0xFFE8D098;
-    visuals.tintB = 0xFFD8B878;
-    visuals.scaleVariation = 5.0f;
+    // A practice target in straw, nothing like a foe: no arms, nothing held.
+    visuals.puppet = kTrainingDummyPuppet;
     visuals.shadowSprite = "DATA:Textures\\Sprites\\Shadow.png";
     visuals.shadowWidth = 1.0f;
     visuals.ragdollMode = 0;
@@ -87,21 +85,36 @@ formats::EntityRecord PlayerStart()
     return LocalObject({{Ext::Startpoint, VersionByte(0)}});
 }
 
+// What answers a tutorial prompt, as the level data stores it: bit 0 the
+// move stick pushed, bit b the controller's button b pressed (the bottom face
+// button is 3, the left and top ones 5 and 6, the left trigger 13).
+constexpr uint32_t kAnswerWalk = 1u << 0;
+constexpr uint32_t kAnswerJump = 1u << 3;
+constexpr uint32_t kAnswerStrike = 1u << 5;
+constexpr uint32_t kAnswerStrikeHard = 1u << 6;
+constexpr uint32_t kAnswerBlock = 1u << 13;
+constexpr uint32_t kTutorialAnswers[kTutorialPrompts] = {
+    kAnswerWalk | kAnswerJump, kAnswerStrike | kAnswerStrikeHard, kAnswerBlock};
+
 // A prompt of the tutorial: a place that, once, shows each warrior who comes
 // within a few steps of it its text in that player's panel, where the
 // buttons it names are drawn as that player's controller or keys show them.
-// It shows for a while and goes (style 0): the warrior plays on meanwhile,
-// trying what it says, rather than stopping until it is answered.
-formats::EntityRecord TutorialPrompt(int32_t text)
+// It stays until the player has done what it asks (style 2, a lesson): a
+// newcomer who stands and reads keeps it, and it goes once tried; the next
+// prompt along takes its place.
+formats::EntityRecord TutorialPrompt(int32_t prompt)
 {
     formats::NotificationAreaRecord area;
-    area.version = 2;
-    area.xRange = 2.5f;
+    area.version = 3;
+    // The first covers wherever the crew comes in; the others meet a warrior
+    // a few steps before what they teach.
+    area.xRange = prompt == 0 ? 4.0f : 2.5f;
     area.laneRange = 4.0f;
-    area.style = 0;
+    area.style = 2;
     area.duration = 6.0f;
-    area.text = text;
+    area.text = kTutorialPromptTexts[prompt];
     area.condition = 0;
+    area.answer = kTutorialAnswers[prompt];
     return LocalObject({{kNotificationArea, formats::BuildNotificationAreaRecord(area)}});
 }
 
@@ -132,7 +145,7 @@ std::vector<EntityEntry> PropEntities()
                                     {PlayerStartPath(), PlayerStart()}};
     for (int32_t prompt = 0; prompt < kTutorialPrompts; ++prompt)
     {
-        out.push_back({TutorialPromptPath(prompt), TutorialPrompt(kTutorialPromptTexts[prompt])});
+        out.push_back({TutorialPromptPath(prompt), TutorialPrompt(prompt)});
     }
     for (EntityEntry& entry : BossTriggers())
     {

@@ -73,5 +73,6 @@ PuppetEntry UpgradeStatue();
 PuppetEntry TrophyWall();
 PuppetEntry DifficultyWall();
 PuppetEntry TreasureOMatic();
+PuppetEntry DummyFigure();
 
 } // namespace tools::sample::puppets

@@ -73,6 +73,7 @@ std::vector<PuppetEntry> PropPuppets()
         TrophyWall(),
         DifficultyWall(),
         TreasureOMatic(),
+        DummyFigure(),
         // What falls from a dying archer.
         ArcherGear(),
         // The line hanging from the longboat's stern post.

@@ -282,7 +282,7 @@ formats::EntityRecord Sentinel()
     sentinel.shockAttack.stopAtBlockers = false;
     sentinel.lateRagePattern = kSentinelLateRagePath;
     return BossEntity({kSentinelBoss, formats::BuildSentinelBossRecord(sentinel)},
-                      CreatureHurtEvents());
+                      BossHurtEvents());
 }
 
 // What falls on a warrior: it strikes where it lands.
@@ -427,23 +427,29 @@ formats::EntityRecord FireVentRunner()
 
 // ---- The chunks ----------------------------------------------------------------------
 
+// The gate's flagstones go on a few columns left of where the camera stops,
+// so that the ruin's first picture shows no end of the world's ground.
+constexpr int32_t kGateRunIn = 4;
+
 formats::ChunkFileRecord Gate()
 {
-    const int32_t width = 14;
-    Placed placed = Starts(PlayerStartPath(), 3.0f);
-    placed.push_back({kRuinBatPath, Vector3(14.0f, 2.0f, 1.6f)});
-    placed.push_back({kRuinBatPath, Vector3(16.0f, 4.0f, 1.6f)});
+    const int32_t width = 14 + kGateRunIn;
+    const float in = kColumn * static_cast<float>(kGateRunIn);
+    Placed placed = Starts(PlayerStartPath(), in + 3.0f);
+    placed.push_back({kRuinBatPath, Vector3(in + 14.0f, 2.0f, 1.6f)});
+    placed.push_back({kRuinBatPath, Vector3(in + 16.0f, 4.0f, 1.6f)});
     // In the back wall, aiming down the back lane.
-    placed.push_back({kRuinTurretPath, Vector3(25.0f, 6.0f, 0.0f)});
-    placed.push_back({kFireVentRunnerPath, Vector3(10.0f, 0.0f, 0.0f)});
-    formats::ChunkFileRecord gate = Stretch(
-        width, kStoneLane, placed, {formats::CameraBoundEvent(-1.0f, kCameraLeft)}, kRuinLighting);
-    gate.scene =
-        SceneOf(placed, WithScenery({SceneLight(Vector3(10.0f, 1.0f, 0.4f), 0xFFFF8030, 3.0f, 0.2f),
-                                     SceneSound(Vector3(20.0f, 7.0f, 0.0f),
-                                                "event:/players/shared/pl_shared_land_hard"),
-                                     SceneShaft(Vector3(6.0f, 8.0f, 6.0f), 0x60FFA060, 7.0f)},
-                                    RuinGateScenery(kColumn * width)));
+    placed.push_back({kRuinTurretPath, Vector3(in + 25.0f, 6.0f, 0.0f)});
+    placed.push_back({kFireVentRunnerPath, Vector3(in + 10.0f, 0.0f, 0.0f)});
+    formats::ChunkFileRecord gate =
+        Stretch(width, kStoneLane, placed, {formats::CameraBoundEvent(in - 1.0f, kCameraLeft)},
+                kRuinLighting);
+    gate.scene = SceneOf(
+        placed, WithScenery({SceneLight(Vector3(in + 10.0f, 1.0f, 0.4f), 0xFFFF8030, 3.0f, 0.2f),
+                             SceneSound(Vector3(in + 20.0f, 7.0f, 0.0f),
+                                        "event:/players/shared/pl_shared_land_hard"),
+                             SceneShaft(Vector3(in + 6.0f, 8.0f, 6.0f), 0x60FFA060, 7.0f)},
+                            RuinGateScenery(kColumn * width)));
     return gate;
 }
 

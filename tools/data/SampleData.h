@@ -176,6 +176,8 @@ enum class TexturePattern
     Horn,         // a drinking horn, mouth up and tip curled, banded in the accent
     Belt,         // a leather strap with its buckle in the accent
     Padlock,      // a shut padlock: body in the colour, shackle in the accent
+    Dummy,        // a training dummy: a straw figure on a post with a target painted
+                  // in the accent on its chest
 };
 
 enum class TextureEncoding
@@ -443,6 +445,7 @@ enum PuppetRole : uint64_t
     kRoleGod = 1u << 25,      // a god's shrine that takes offerings
     // Past the first 32.
     kRoleDifficultyWall = uint64_t{1} << 32, // home's wall of zones that toggles the difficulty
+    kRoleTrainingDummy = uint64_t{1} << 33,  // the tutorial's dummy: reels, falls and stands
 };
 
 struct PuppetEntry

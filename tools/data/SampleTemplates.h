@@ -139,6 +139,8 @@ const char* HurledBurstPath();
 std::vector<EntityEntry> PropEntities();
 // A target that stands still and takes hits: the tutorial's and the tests'.
 const char* TrainingDummyPath();
+// Its figure: a straw dummy on a post with a target on its chest.
+inline constexpr const char* kTrainingDummyPuppet = "DATA:Puppets\\Props\\TrainingDummy.puppet";
 // Where the warriors come in.
 const char* PlayerStartPath();
 // The tutorial's prompts, each shown once to every warrior who comes by, in
@@ -177,6 +179,15 @@ const char* TrophyWallPath();
 const char* TreasureOMaticPath();
 // Home's wall of the five zones, which turns the voyage hard once all are won.
 const char* DifficultyWallPath();
+// Its five shields, one a zone, in a row on a low rail: each this wide, the
+// first's middle this far left of the wall's and the next this far on, their
+// middles this high over the ground. Low, so that a store's pane in a
+// player's corner of the screen does not cover them.
+inline constexpr int32_t kZoneShields = 5;
+inline constexpr float kZoneShieldSize = 0.5f;
+inline constexpr float kZoneShieldFirstX = -1.2f;
+inline constexpr float kZoneShieldSpacing = 0.6f;
+inline constexpr float kZoneShieldHeight = 0.42f;
 // The trials' own: a chest the whole crew opens together, a valk stone and
 // a crate of berserker draughts.
 const char* CofferPath();

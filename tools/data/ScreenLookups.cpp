@@ -143,6 +143,7 @@ void PlayerPanes(std::vector<ScreenLookup>& out)
         .Numbered(T::StaticArt, "StaticArtTabBG%d", 1, 3)
         .Numbered(T::StaticArt, "StaticArtTabSelectedBG%d", 1, 3)
         .Numbered(T::StaticArt, "StaticArtTabIcon%d", 1, 3)
+        .Numbered(T::Label, "LabelTab%d", 1, 3)
         .Numbered(T::StaticArt, "StaticArtTabNew%d", 1, 3);
     Adder{out, "Online", store + "/PanelShopItem"}
         .Add(T::StaticArt, {"StaticArtNotDiscovered", "StaticArtBG", "StaticArtBGSelected",

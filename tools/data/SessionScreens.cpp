@@ -95,18 +95,22 @@ ScreenElement ShopItem(bool equipment)
     {
         cell.push_back(ArtAt("StaticArtBGEquipped", kUi + "Buttons\\button_toggled.png", Fill()));
     }
-    // The item under its "New!" mark, and below it room for three lines of
-    // price ("200 coins and 1 treasures").
+    // The item under its "New!" mark, on a pale disc so that a dark item (a
+    // leather belt, an iron cap) reads on the dark tile, and below it room
+    // for two lines of price ("140 coins + 1 treasure"), clear of the tile's
+    // rim.
+    cell.push_back(
+        ArtAt("StaticArtItemBacking", kUi + "store_item_backing.png", At(30, 21, 50, 50)));
     cell.push_back(PuppetAt("PuppetEquipment", "DATA:Puppets\\Items\\Sword.puppet", "Idle",
-                            At(28, 12, 54, 54)));
+                            At(27, 20, 56, 52)));
     // An item the player cannot have yet shows a padlock in its place.
-    cell.push_back(ArtAt("StaticArtNotDiscovered", kUi + "store_locked.png", At(33, 20, 44, 42)));
-    cell.push_back(LabelAt("LabelCost", -1, At(0, 62, 110, 58), 0, 16.0f, 1, 1));
+    cell.push_back(ArtAt("StaticArtNotDiscovered", kUi + "store_locked.png", At(35, 24, 40, 40)));
+    cell.push_back(LabelAt("LabelCost", -1, At(6, 72, 98, 42), 0, 16.0f, 1, 1));
     if (equipment)
     {
-        cell.push_back(LabelAt("LabelEquip", 127, At(0, 62, 110, 58), 0, 16.0f, 1, 1));
+        cell.push_back(LabelAt("LabelEquip", 127, At(6, 72, 98, 42), 0, 16.0f, 1, 1));
     }
-    cell.push_back(LabelAt("LabelBuy", -1, At(0, 62, 110, 58), 0, 16.0f, 1, 1));
+    cell.push_back(LabelAt("LabelBuy", -1, At(6, 72, 98, 42), 0, 16.0f, 1, 1));
     cell.push_back(Tinted(LabelAt("LabelNew", 156, At(0, 0, 108, 20), 1, 17.0f, 2, 1), 0xFFFFD040));
     return PanelAt("PanelShopItem", At(0, 0, 110, 120), cell);
 }
@@ -308,8 +312,11 @@ std::vector<ScreenElement> Panes()
         store.push_back(ArtAt("StaticArtTabBG" + n, kUi + "Buttons\\button_normal.png", tab));
         store.push_back(
             ArtAt("StaticArtTabSelectedBG" + n, kUi + "Buttons\\button_focused.png", tab));
+        // The kind's icon and its word ("Weapons"), so that a tab says what
+        // it holds.
         store.push_back(
-            ArtAt("StaticArtTabIcon" + n, kUi + tabIcons[k - 1], At(left + 50, 64, 36, 36)));
+            ArtAt("StaticArtTabIcon" + n, kUi + tabIcons[k - 1], At(left + 6, 66, 32, 32)));
+        store.push_back(LabelAt("LabelTab" + n, -1, At(left + 40, 64, 74, 36), 1, 17.0f, 0, 1));
         store.push_back(ArtAt("StaticArtTabNew" + n, kUi + "PIP_BACKGROUND_SELECTED.png",
                               At(left + 116, 66, 16, 16)));
     }

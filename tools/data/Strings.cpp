@@ -177,6 +177,19 @@ const StringEntry kScreens[] = {
     {9243, "Taken by %s"},
     // On the map, under the chosen destination's name.
     {9244, "%s opens once the island before it is won"},
+    // The equipment store: its tabs' words by item kind, how a locked item
+    // is unlocked, and a price short enough for two lines of a tile.
+    {9280, "Weapons"},
+    {9281, "Helmets"},
+    {9282, "Armour"},
+    {9283, "Belts"},
+    {9284, "Flasks"},
+    {9285, "Buy the %s first to unlock it."},
+    {9286, "Not sold yet: win it on the voyage."},
+    {9287, "%d coins + %d treasures"},
+    {9288, "%d coin + %d treasures"},
+    {9289, "%d coins + %d treasure"},
+    {9290, "%d coin + %d treasure"},
     // Labels that the game fills in show nothing until it does.
     {9299, ""},
 };

@@ -289,6 +289,16 @@ inline formats::Bytes HitFlash()
                                 formats::ConstantColorCurve(1.0f, 1.0f, 1.0f, 0.6f));
 }
 
+// A boss's flash: a quarter of white laid over it, so that however often it
+// is struck its shape and colours still read under the flash (its puppet's
+// own flash, played over the rest, adds a little more).
+inline constexpr float kBossFlashStrength = 0.25f;
+inline formats::Bytes BossHitFlash()
+{
+    return formats::ColorAction("FADE", kPlayOnStart, 0.15f, formats::ConstantFloatCurve(1.0f),
+                                formats::ConstantColorCurve(1.0f, 1.0f, 1.0f, kBossFlashStrength));
+}
+
 // The pads of the warrior's player shake a moment, the heavy motor more.
 inline formats::Bytes Shake(float seconds)
 {

@@ -39,6 +39,8 @@ const TextureEntry kTextures[] = {
     {"DATA:UI\\Textures\\controls_pad.png", P::Gamepad, 256, 160, 0xFF50505A, 0xFF18181C, 197, E::Bc3, false},
     // A store's item the player cannot have yet: shut away.
     {"DATA:UI\\Textures\\store_locked.png", P::Padlock, 64, 64, 0xFF6A6E76, 0xFFB8BCC4, 196, E::Bc3, false},
+    // The pale disc an item stands on in a store's tile.
+    {"DATA:UI\\Textures\\store_item_backing.png", P::Disc, 64, 64, 0xFFD8C8A0, 0xFF8A7448, 213, E::Bc3, false},
     {"DATA:UI\\Textures\\Portret_Shield.png", P::PortraitShield, 128, 128, 0xFF4A78C8, 0xFF1A2A48, 9, E::Bc3, false},
     {"DATA:UI\\Textures\\Portret_Axe.png", P::PortraitAxe, 128, 128, 0xFFC84A3A, 0xFF481A14, 10, E::Bc3, false},
     {"DATA:UI\\Textures\\Portret_Hammer.png", P::PortraitHammer, 128, 128, 0xFFC8A03A, 0xFF483A14, 11, E::Bc3, false},
@@ -168,6 +170,8 @@ const TextureEntry kTextures[] = {
     {"DATA:Textures\\Puppets\\Helmets\\HornedHelmet.png", P::HornedHelmet, 64, 64, 0xFF8A9098, 0xFFE8DCC0, 109, E::Bc3, true},
     {"DATA:Textures\\Puppets\\Cracks.png", P::Cracks, 64, 64, 0xFF201810, 0xFF000000, 110, E::Bc3, true},
     {"DATA:Textures\\Puppets\\Sack.png", P::Sack, 64, 64, 0xFFB09060, 0xFF6A4A28, 111, E::Bc3, true},
+    // The tutorial's training dummy, a practice target in straw.
+    {"DATA:Textures\\Puppets\\Props\\TrainingDummy.png", P::Dummy, 128, 256, 0xFFD8B868, 0xFFC83828, 212, E::Bc3, true},
     // A bat's wing: a membrane spread from the arm, the folds its fingers.
     {"DATA:Textures\\Puppets\\Bat\\Wing.png", P::Cape, 64, 128, 0xFF8A6058, 0xFFC09888, 113, E::Bc3, true},
     // Pale fur: the yeti's, the goats' and the ram's coats, which their

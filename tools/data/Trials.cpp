@@ -44,7 +44,8 @@ constexpr int32_t kHallRunOut = 5;
 
 formats::ChunkFileRecord Hall()
 {
-    const int32_t width = 24;
+    const int32_t width = 24 + kRunInColumns;
+    const float in = kColumn * static_cast<float>(kRunInColumns);
     const float end = kColumn * width - 1.0f;
     Placed placed = Starts(PlayerStartPath(), 3.0f);
     placed.push_back({DraughtCratePath(), Vector3(kTrialsCrateX, 2.0f, 0.5f)});
@@ -53,17 +54,18 @@ formats::ChunkFileRecord Hall()
     // The king waits above its trigger, deep in the hall; the fight keeps
     // the camera on the hall until the king falls, which ends the level. It
     // starts only once the whole crew is well past the footmen's ground.
-    const Vector3 kingAt(kTrialsKingX, 4.0f, 0.0f);
+    const Vector3 kingAt(in + kTrialsKingX, 4.0f, 0.0f);
+    MoveAlong(placed, in);
     placed.emplace_back(BossTriggerPath(), kingAt);
     formats::NodeRecord fight =
         Music(kBossMusic, {CameraLock(-1.0f, end, {Boss(LittleKingPath(), kingAt, {EndLevel()})})});
-    formats::NodeRecord footman =
-        Wave({Spawn(LittleKingFootmanPath(), Vector3(kFootmanX, 2.0f, 0.0f), 3, 0.0f, 0.5f)}, 3);
+    formats::NodeRecord footman = Wave(
+        {Spawn(LittleKingFootmanPath(), Vector3(in + kFootmanX, 2.0f, 0.0f), 3, 0.0f, 0.5f)}, 3);
     formats::ChunkFileRecord hall =
         Stretch(width + kHallRunOut, "DATA:Lanes\\Ground.lane", placed,
-                {formats::CameraBoundEvent(-1.0f, kCameraLeft),
-                 formats::TriggerEvent(kFootmanTriggerX, {footman}, kAllPlayers),
-                 formats::TriggerEvent(kTrialsKingX - 14.0f, {fight}, kAllPlayers),
+                {formats::CameraBoundEvent(in - 1.0f, kCameraLeft),
+                 formats::TriggerEvent(in + kFootmanTriggerX, {footman}, kAllPlayers),
+                 formats::TriggerEvent(in + kTrialsKingX - 14.0f, {fight}, kAllPlayers),
                  formats::CameraBoundEvent(end, kCameraRight)},
                 kTrialsLighting);
     // The king flies high over the hall: the camera stands back and looks

@@ -130,7 +130,10 @@ PuppetEntry VoyageStart()
     p.roles = kRoleScene;
     p.parts = {
         ImagePart("Sky", "", "DATA:Textures\\Backgrounds\\sky_dawn.png", 0, 0.6f, 0, 4.4f),
-        Blended(Tinted(ImagePart("Sun", "", kGlow, 1.6f, -0.2f, 0, 1.6f), 0xFFFFD080), kAdditive),
+        // One sun, laid over the sky rather than added to it: added, its
+        // middle burnt the sky white and the glow over that showed as a
+        // second sun beside it.
+        Tinted(ImagePart("Sun", "", kGlow, 1.6f, -0.2f, 0, 1.6f), 0xC0FFE8B0),
         Sized(ImagePart("Sea", "", "DATA:Textures\\Backgrounds\\sea.png", 0, -1.5f, 0, 1.6f), 2.4f,
               1.0f),
         BonePart("Boat", "", -4.5f, -1.0f, 0, 0.1f),
@@ -189,7 +192,9 @@ PuppetEntry Credits()
     return p;
 }
 
-// The table of the voyage's end, lit by a candle.
+// The table of the voyage's end, lit by a candle, in a hall of boards: the
+// hall fills the whole view (3.8 units high, 6.8 wide on a wide screen) so
+// that no flat black shows round the board, darker away from the candle.
 PuppetEntry TreasureTable()
 {
     PuppetEntry p;
@@ -201,20 +206,49 @@ PuppetEntry TreasureTable()
     // stands between, from y 0 to 1.3, and within 2.3 units either side (a
     // square screen's safe zone); the table, the chest and the candle stand
     // in front of it.
+    const char* planks = "DATA:Textures\\Ground\\planks.png";
     p.parts = {
+        // The hall's boards from edge to edge, dim, and the floor under the
+        // table darker still.
+        Tinted(Sized(ImagePart("Hall", "", planks, 0, 0.3f, 0, 4.6f, 1.0f), 2.0f, 1.0f),
+               0xFF6A5444),
+        Tinted(Sized(ImagePart("Floor", "", planks, 0, -1.5f, 0, 1.6f, 1.0f), 5.6f, 1.0f),
+               0xFF3A2C22),
+        // The candle's warmth on the boards about it.
+        Blended(Tinted(ImagePart("HallLight", "", kGlow, 1.2f, 0.6f, 0, 4.0f), 0x70FF9848),
+                kAdditive),
         Sized(ImagePart("Wall", "", "DATA:UI\\Textures\\Panels\\panel_wood.png", 0, 0.65f, 0, 1.3f),
               3.1f, 1.0f),
-        Sized(ImagePart("Table", "", "DATA:Textures\\Ground\\planks.png", 0, 0.05f, 0, 0.3f, 1.0f),
-              15.0f, 1.0f),
+        Sized(ImagePart("Table", "", planks, 0, 0.05f, 0, 0.3f, 1.0f), 15.0f, 1.0f),
         ImagePart("Chest", "", "DATA:Textures\\Puppets\\Props\\Chest.png", -1.45f, 0.42f, 0, 0.7f),
-        BonePart("Flame", "", 1.6f, 0.5f, 0, 0.1f),
+        // The candle on the table: a brass dish, a stick of wax and its
+        // flame, a bright core in a taller yellow tongue.
+        Tinted(Sized(ImagePart("CandleDish", "", kWhite, 1.6f, 0.22f, 0, 0.05f, 1.0f), 6.0f, 1.0f),
+               0xFF9A7A3A),
+        Tinted(Sized(ImagePart("CandleWax", "", kWhite, 1.6f, 0.45f, 0, 0.42f, 1.0f), 0.22f, 1.0f),
+               0xFFF2E8CC),
+        Tinted(Sized(ImagePart("CandleDrip", "", kWhite, 1.63f, 0.6f, 0, 0.1f, 1.0f), 0.3f, 1.0f),
+               0xFFFFF8E4),
+        Tinted(Sized(ImagePart("Wick", "", kWhite, 1.6f, 0.68f, 0, 0.05f, 1.0f), 0.2f, 1.0f),
+               0xFF2A2018),
+        BonePart("Flame", "", 1.6f, 0.76f, 0, 0.1f),
         Blended(Tinted(ImagePart("FlameGlow", "Flame", kGlow, 0, 0, 0, 0.6f), 0xFFFFB040),
                 kAdditive),
+        Blended(
+            Tinted(Sized(ImagePart("FlameTongue", "Flame", kGlow, 0, 0.02f, 0, 0.26f), 0.45f, 1.0f),
+                   0xFFFFD060),
+            kAdditive),
+        Blended(
+            Tinted(Sized(ImagePart("FlameCore", "Flame", kGlow, 0, -0.01f, 0, 0.12f), 0.5f, 1.0f),
+                   0xFFFFFFF0),
+            kAdditive),
         Shown(LightPart("Candle", "Flame", 0, 0, 0xFFFFC080, 3.0f, 0.02f)),
         Shown(Looping(EffectPart("Embers", "Flame", kFxMenuEmbers))),
     };
     // Back to front: unlisted parts would be drawn last part first.
-    p.drawOrder = {"Wall", "Table", "Chest", "FlameGlow"};
+    p.drawOrder = {"Hall",      "Floor",       "HallLight", "Wall",       "Table",
+                   "Chest",     "CandleDish",  "CandleWax", "CandleDrip", "Wick",
+                   "FlameGlow", "FlameTongue", "FlameCore"};
     p.animations = {
         {"Idle",
          0,
@@ -226,6 +260,7 @@ PuppetEntry TreasureTable()
          0,
          {Track("Flame", Channel::Scale, S, {K(0, 1, 1), K(1, 0.7f, 0.7f), K(2, 0.75f, 0.7f)}),
           Track("FlameGlow", Channel::Colour, S, {K(0, 1, 1, 1, 1), K(1, 0.6f, 0.6f, 0.7f, 0.7f)}),
+          Track("HallLight", Channel::Colour, S, {K(0, 1, 1, 1, 1), K(1, 0.7f, 0.7f, 0.7f, 0.8f)}),
           Track("Candle", Channel::Light1, S, {K(0, 3.0f), K(1, 1.5f), K(2, 1.6f)}),
           Track("Candle", Channel::Light2, S, {K(0, 0.02f), K(2, 0.05f)})}},
     };

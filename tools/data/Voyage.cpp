@@ -56,6 +56,13 @@ formats::Bytes CreatureHurtEvents()
     return events.Build();
 }
 
+formats::Bytes BossHurtEvents()
+{
+    formats::EventContainerWriter events(6);
+    events.Event(Event::Hurt, {Sound3D("event:/players/shared/pl_shared_hurt"), BossHitFlash()});
+    return events.Build();
+}
+
 uint32_t MultipliedArgb(uint32_t a, uint32_t b)
 {
     uint32_t out = 0;

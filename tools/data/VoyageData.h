@@ -34,6 +34,8 @@ formats::EntityRecord SoldierWithAI(const char* puppet, uint8_t aiType, const fo
 formats::Bytes CreatureHealth(float health, bool bar, bool scaleByPlayers);
 // Its hurt event: the shared hurt sound and the white hit flash.
 formats::Bytes CreatureHurtEvents();
+// A boss's: the hurt sound and the boss's lighter flash (BossHitFlash).
+formats::Bytes BossHurtEvents();
 // A backdrop layer: a row of kBackdropColumns pictures, each `size` high and
 // `aspect` times as wide, standing upright `depth` behind the lanes with
 // their foot at `height`, the row's middle where the layer follows the

@@ -192,6 +192,10 @@ std::vector<uint8_t> BuildNotificationAreaRecord(const NotificationAreaRecord& r
     ByteBuilder out;
     out.U8(r.version).F32(r.xRange).F32(r.laneRange).I32(r.style).F32(r.duration);
     out.I32(r.text).I32(r.condition);
+    if (r.version >= 3)
+    {
+        out.U32(r.answer);
+    }
     return out.Get();
 }
 

@@ -156,6 +156,7 @@ std::vector<uint8_t> BuildBoatTreasureDisplayRecord(const std::vector<Point3>& p
 std::vector<uint8_t> BuildVersionOnlyRecord(uint8_t version = 1);
 
 // Version 2 only.
+// Versions 2 and 3; version 3 adds a lesson's answer.
 struct NotificationAreaRecord
 {
     uint8_t version = 2;
@@ -165,6 +166,7 @@ struct NotificationAreaRecord
     float duration = 5.0f;
     int32_t text = 0;
     int32_t condition = 0;
+    uint32_t answer = 0;
 };
 std::vector<uint8_t> BuildNotificationAreaRecord(const NotificationAreaRecord& record);
 

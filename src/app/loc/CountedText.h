@@ -18,12 +18,13 @@ struct CountedText
 
 // Every text the game formats with counts, with the ids of its forms for one.
 inline constexpr CountedText kCountedTexts[] = {
-    {14, 9400, -1, -1},     // coins
-    {16, 9401, -1, -1},     // hits of a combo
-    {19, 9402, -1, -1},     // treasures
-    {159, 9403, -1, -1},    // an upgrade's price in treasures
-    {164, 9404, -1, -1},    // the treasures an upgrade still needs
-    {21, 9405, 9406, 9407}, // coins and treasures
+    {14, 9400, -1, -1},       // coins
+    {16, 9401, -1, -1},       // hits of a combo
+    {19, 9402, -1, -1},       // treasures
+    {159, 9403, -1, -1},      // an upgrade's price in treasures
+    {164, 9404, -1, -1},      // the treasures an upgrade still needs
+    {21, 9405, 9406, 9407},   // coins and treasures
+    {9287, 9288, 9289, 9290}, // coins and treasures, short, as a store's tile shows them
 };
 
 // The id of the form of `id` that fits the counts: the form for one when a

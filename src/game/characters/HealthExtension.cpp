@@ -22,6 +22,7 @@
 #include "game/objects/NetInputs.h"
 #include "game/objects/SimulationContext.h"
 #include "game/simulation/FloatingText.h"
+#include "game/simulation/GameCamera.h"
 #include "game/simulation/Simulation.h"
 #include "game/simulation/SimulationListener.h"
 #include "game/simulation/SpawnGroup.h"
@@ -765,11 +766,53 @@ void HealthExtension::UpdateLowHealthWarning(float health, float maximum)
 
 // ---- Health bar ----
 
+namespace
+{
+
+// The height of `at` kept below the line that keeps the players' panels
+// clear (HealthExtension::kBarClearOfTop), along its vertical as the view
+// shows it; `at`'s own height when it is below that line already.
+float BarHeightInView(const GameCamera* view, const Vector3& at)
+{
+    if (view == nullptr)
+    {
+        return at.z;
+    }
+    // The view's height along the bar's vertical, z = 0 and z = 1: clip
+    // coordinates are linear in z, so the height whose projection meets the
+    // line under the HUD comes out of one division.
+    const Matrix& projection = view->GetRecord().GetViewProjection();
+    const Vector4 low = TransformVector4(Vector4(at.x, at.y, 0.0f, 1.0f), projection);
+    const Vector4 high = TransformVector4(Vector4(at.x, at.y, 1.0f, 1.0f), projection);
+    const Vector4 up(high.x - low.x, high.y - low.y, high.z - low.z, high.w - low.w);
+    const Vector4 here(low.x + up.x * at.z, low.y + up.y * at.z, low.z + up.z * at.z,
+                       low.w + up.w * at.z);
+    // Clip y runs up the view, 1 at its top edge.
+    const float line = 1.0f - 2.0f * HealthExtension::kBarClearOfTop;
+    if (here.w <= 0.0f || here.y / here.w <= line)
+    {
+        return at.z;
+    }
+    const float slope = up.y - line * up.w;
+    if (slope == 0.0f)
+    {
+        return at.z;
+    }
+    return std::min(at.z, (line * low.w - low.y) / slope);
+}
+
+} // namespace
+
 void HealthExtension::BarTransforms(const GameCamera* view, Matrix& bar, Matrix& background) const
 {
     const Entity& entity = *GetEntity();
     const Vector3& at = entity.GetPosition();
-    const float z = at.z + m_height + 0.5f;
+    // Over the body where it is: over its head while it stands, over it as
+    // it lies once it is knocked off its feet; and never up among the
+    // players' panels along the top of the view, however high it leaps.
+    const bool down = entity.IsInState(kStateKnockDown) || entity.IsInState(kStateRagdoll);
+    const float over = down ? kBarOverLyingBody : m_height;
+    const float z = BarHeightInView(view, Vector3(at.x, at.y - 0.104f, at.z + over + 0.5f));
     // Never mirrored with the owner's facing: the fill is anchored at the
     // bar's left, so every foe's bar drains the same way and stays put when
     // its owner turns.

@@ -114,6 +114,12 @@ public:
     // at this rate per second.
     static constexpr float kBarDelay = 0.7f;
     static constexpr float kBarFallRate = 2.0f;
+    // A foe's bar keeps below this share of the view's height from its top,
+    // where the players' panels are, however high the foe leaps.
+    static constexpr float kBarClearOfTop = 0.28f;
+    // Over a foe knocked off its feet the bar stands this high over where
+    // the foe lies, in place of its standing height.
+    static constexpr float kBarOverLyingBody = 0.4f;
     // Localised strings of the low-health warning, with and without a flask.
     static constexpr int32_t kStringLowHealthFlask = 1500;
     static constexpr int32_t kStringLowHealth = 1506;

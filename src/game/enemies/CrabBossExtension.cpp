@@ -344,10 +344,10 @@ CrabBossExtension::CrabBossExtension(Entity* entity, const CrabBossExtensionTemp
 {
     boss::SetUpHealth(*entity, crabTemplate->health, boss::DamageFactors{});
     const Vector3 at = entity->GetPosition();
-    m_rest = at + Vector3(-1.0f, 0.0f, 2.0f);
-    m_raised = at + Vector3(0.0f, 0.0f, 4.0f);
-    m_windUp = at + Vector3(1.0f, 0.0f, 2.0f);
-    m_strike = at + Vector3(-3.0f, 0.0f, 2.0f);
+    m_rest = at + Vector3(-1.0f, 0.0f, kBodyRestHeight);
+    m_raised = at + Vector3(0.0f, 0.0f, kBodyRaisedHeight);
+    m_windUp = at + Vector3(1.0f, 0.0f, kBodyRestHeight);
+    m_strike = at + Vector3(-3.0f, 0.0f, kBodyRestHeight);
     m_bodyPosition = m_rest;
     m_received = m_rest;
     boss::SetPosition(m_transform, m_bodyPosition);

@@ -135,6 +135,11 @@ class CrabBossExtension : public EntityExtension
 {
 public:
     static constexpr int32_t kType = CrabBossExtensionTemplate::kType;
+    // How high over the entity (the ground it walks on) the body rests (its
+    // puppet's legs reach from there down to the ground), and how high it
+    // rears for a wave.
+    static constexpr float kBodyRestHeight = 2.0f;
+    static constexpr float kBodyRaisedHeight = 4.0f;
     enum State : int32_t
     {
         Intro = 0,

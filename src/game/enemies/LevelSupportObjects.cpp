@@ -92,7 +92,8 @@ void NotificationAreaExtensionTemplate::CreateExtension(
 
 void NotificationAreaExtensionTemplate::Load(BinaryReader& reader, ITemplateLoader&)
 {
-    if (reader.ReadByte() != kVersion)
+    const int32_t version = reader.ReadByte();
+    if (version != kVersion && version != kLessonVersion)
     {
         return;
     }
@@ -102,6 +103,10 @@ void NotificationAreaExtensionTemplate::Load(BinaryReader& reader, ITemplateLoad
     duration = reader.ReadSingle();
     text = reader.ReadInt32();
     condition = reader.ReadInt32();
+    if (version >= kLessonVersion)
+    {
+        answer = reader.ReadUInt32();
+    }
 }
 
 NotificationAreaExtension::NotificationAreaExtension(
@@ -142,7 +147,13 @@ void NotificationAreaExtension::Update(ObjectId, RenderBuffer&, const GameCamera
         {
             show = listener != nullptr && listener->GetTreasures(playerId) >= 1;
         }
-        if (show && listener != nullptr)
+        if (show && listener != nullptr &&
+            m_template->style == NotificationAreaExtensionTemplate::Lesson)
+        {
+            listener->ShowPlayerLesson(playerId, LocalizedString(m_template->text),
+                                       m_template->answer, m_template->duration);
+        }
+        else if (show && listener != nullptr)
         {
             listener->ShowPlayerNotification(playerId, LocalizedString(m_template->text),
                                              m_template->style, m_template->duration);

@@ -72,12 +72,22 @@ class NotificationAreaExtensionTemplate : public EntityExtensionTemplate
 {
 public:
     static constexpr int32_t kType = 104;
+    // Version 3 adds what answers a lesson.
     static constexpr int32_t kVersion = 2;
+    static constexpr int32_t kLessonVersion = 3;
 
     enum Condition : int32_t
     {
         EveryPlayer = 0,
         WithUpgradePoint = 1,
+    };
+    // The styles: a notice for a while, one the player confirms, and a
+    // lesson that stays until the player has done what it asks (`answer`).
+    enum Style : int32_t
+    {
+        Timed = 0,
+        Confirmed = 1,
+        Lesson = 2,
     };
 
     NotificationAreaExtensionTemplate() : EntityExtensionTemplate(kType) {}
@@ -92,6 +102,8 @@ public:
     int32_t text = 0;
     // Any value but the two above notifies nobody.
     int32_t condition = EveryPlayer;
+    // A lesson's answer: NoticeAnswer bits (the move stick, the buttons).
+    uint32_t answer = 0;
 };
 
 class NotificationAreaExtension : public EntityExtension

@@ -504,22 +504,45 @@ bool Chunk::HasSegment(int32_t segment) const
     return false;
 }
 
-bool Chunk::RandomFloorPoint(Vector3& point, Rng& rng) const
+bool Chunk::StandPoint(int32_t n, Vector3& point) const
 {
-    std::vector<int32_t> segments;
-    for (const auto& piece : m_geometry)
-    {
-        if (piece->GetSegment() != -1 && piece->IsWalkableFloor())
-        {
-            segments.push_back(piece->GetSegment());
-        }
-    }
     Simulation* simulation = m_context != nullptr ? m_context->simulation : nullptr;
-    if (segments.empty() || simulation == nullptr)
+    if (simulation == nullptr)
     {
         return false;
     }
-    const int32_t segment = segments[static_cast<size_t>(rng.Next()) % segments.size()];
-    point = simulation->GetLanes().RandomPointInLane(rng, segment);
+    // The chunk's walkable floor, lane by lane in the order warriors take
+    // them: the middle lanes first, so that a crew of two stands side by
+    // side, then the front and the back.
+    constexpr int32_t kLaneOrder[] = {1, 2, 0, 3};
+    std::vector<const FloorSegment*> floors;
+    for (int32_t lane : kLaneOrder)
+    {
+        for (const auto& piece : m_geometry)
+        {
+            const FloorSegment* segment =
+                piece->GetSegment() != -1 ? simulation->GetLanes().GetSegment(piece->GetSegment())
+                                          : nullptr;
+            if (segment != nullptr && piece->IsWalkableFloor() && piece->GetLane() == lane)
+            {
+                floors.push_back(segment);
+            }
+        }
+    }
+    if (floors.empty())
+    {
+        return false;
+    }
+    // Each warrior a step along from the one before, alternately either side
+    // of the middle, so that no two stand on one spot even where they share
+    // a lane (a chunk of fewer lanes than warriors).
+    constexpr float kAlong[] = {0.5f, 0.72f, 0.28f, 0.86f, 0.14f};
+    const size_t index = static_cast<size_t>(std::max(n, 0));
+    const FloorSegment& floor = *floors[index % floors.size()];
+    const float x =
+        floor.Start() + kAlong[index % std::size(kAlong)] * (floor.End() - floor.Start());
+    point = Vector3(
+        x, static_cast<float>(LaneFloor::LaneOfHandle(floor.handle)) * LaneFloor::kLaneSpacing,
+        floor.HeightAt(x));
     return true;
 }

@@ -113,9 +113,11 @@ public:
     // True when one of the chunk's pieces owns that floor segment; false for
     // a negative handle.
     bool HasSegment(int32_t segment) const;
-    // A random point on one of the chunk's walkable pieces; false, with the
-    // point untouched, when it has none.
-    bool RandomFloorPoint(Vector3& point, Rng& rng) const;
+    // Where warrior number `n` (0 up) stands on the chunk's walkable floor:
+    // each on a lane and a spot of their own (the middle lanes first, each a
+    // step along from the one before), the same on every machine; false,
+    // with the point untouched, when the chunk has no walkable floor.
+    bool StandPoint(int32_t n, Vector3& point) const;
 
     int32_t GetIndex() const { return m_index; }
     const ChunkTemplate& GetTemplate() const { return *m_template; }

@@ -596,12 +596,13 @@ const VoyageDescription* FindVoyage(SimulationContext& context)
 
 Vector3 PlayerStartPosition(Simulation& simulation, int32_t n)
 {
+    const size_t index = static_cast<size_t>(n < 0 ? 0 : n);
     const auto* level = dynamic_cast<const Destination*>(simulation.FindDestination());
     if (level != nullptr && level->GetDescription().StartsOnLongboat())
     {
         const Chunk* boat = level->GetChunk(simulation.GetStartChunk());
         Vector3 point;
-        if (boat != nullptr && boat->RandomFloorPoint(point, simulation.GetContext().rng))
+        if (boat != nullptr && boat->StandPoint(static_cast<int32_t>(index), point))
         {
             return point;
         }
@@ -610,9 +611,17 @@ Vector3 PlayerStartPosition(Simulation& simulation, int32_t n)
     simulation.FindEntitiesWithExtension(ExtensionType::Startpoint, starts);
     if (!starts.empty())
     {
+        // A level with fewer starts than warriors puts the later ones a step
+        // along from the start they share, on floor, rather than on one spot.
         const size_t count = starts.size();
-        const size_t index = static_cast<size_t>(n < 0 ? 0 : n) % count;
-        return starts[index]->GetPosition();
+        const Vector3 start = starts[index % count]->GetPosition();
+        const float along = kStartSpacing * static_cast<float>(index / count);
+        const int32_t lane = Entity::LaneFromPosition(start);
+        if (along > 0.0f && simulation.GetLanes().HasWalkableFloorAt(lane, start.x + along))
+        {
+            return start + Vector3(along, 0.0f, 0.0f);
+        }
+        return start;
     }
     return Vector3(simulation.GetCameraPosition().x, 0.0f, 0.0f);
 }

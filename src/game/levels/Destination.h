@@ -155,12 +155,17 @@ Destination* FindLevelDestination(SimulationContext& context);
 // Its voyage description, or null.
 const VoyageDescription* FindVoyage(SimulationContext& context);
 
-// Where player number `n` starts: on a level that starts on the longboat, a
-// random floor point of the simulation's start chunk (drawn from the shared
-// generator); otherwise, or when the longboat has no walkable floor or did
-// not load, the start point n mod count of the level's start points, or the
-// camera's x on the ground when there is none.
+// Where player number `n` starts: on a level that starts on the longboat,
+// the n-th stand point of the simulation's start chunk (each warrior on a
+// spot of their own, the same on every machine, rather than a draw from the
+// shared generator that each machine would make for its own players alone);
+// otherwise, or when the longboat has no walkable floor or did not load, the
+// start point n mod count of the level's start points (moved a step along
+// for each time round the list, where there is floor), or the camera's x on
+// the ground when there is none.
 Vector3 PlayerStartPosition(Simulation& simulation, int32_t n);
+// How far apart warriors sharing a start stand along it.
+inline constexpr float kStartSpacing = 2.0f;
 
 // The level factory's destination: null, with a log line, when the voyage
 // is not a VoyageDescription.

@@ -17,6 +17,18 @@ class EntityExtensionTemplate;
 class EntityTemplate;
 class GameTemplate;
 
+// What answers a lesson (a notice that stays until the player has done what
+// it asks): bit 0 the move stick pushed, bit b the controller button b
+// (ControllerButton, 3 to 26) pressed. Stored in level data.
+struct NoticeAnswer
+{
+    static constexpr uint32_t kWalk = 1u << 0;
+    static constexpr uint32_t Button(int32_t button)
+    {
+        return button > 0 && button < 32 ? 1u << button : 0u;
+    }
+};
+
 class SimulationListener
 {
 public:
@@ -108,6 +120,16 @@ public:
     }
     virtual void ShowPlayerNotification(uint16_t entityId, const std::string& text, int32_t kind,
                                         float duration) = 0;
+    // A lesson: a notice that stays in the player's panel until the player
+    // has used every control of `answer` (NoticeAnswer bits), however long
+    // that takes. A listener that cannot watch the player's controls shows
+    // it as a timed notice of `duration`.
+    virtual void ShowPlayerLesson(uint16_t entityId, const std::string& text, uint32_t answer,
+                                  float duration)
+    {
+        (void)answer;
+        ShowPlayerNotification(entityId, text, 0, duration);
+    }
     virtual void ShowGoAhead() = 0;
     // While an award overlay shows, the local players take no damage.
     virtual bool IsAwardShowing() = 0;

@@ -458,6 +458,16 @@ void InGameState::ShowPlayerNotification(uint16_t entityId, const std::string& t
     }
 }
 
+void InGameState::ShowPlayerLesson(uint16_t entityId, const std::string& text, uint32_t answer,
+                                   float /*duration*/)
+{
+    const int32_t slot = CharacterSlotOf(entityId, true);
+    if (slot >= 0)
+    {
+        GetPlayerSlots().ShowLesson(static_cast<uint32_t>(slot), text, answer);
+    }
+}
+
 std::string InGameState::TextForPlayer(uint16_t entityId, const std::string& text)
 {
     // A player on another machine reads the text on that machine; here it

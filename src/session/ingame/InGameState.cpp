@@ -312,6 +312,7 @@ void InGameState::OnExit(PooledRenderBuffer& buffer)
     }
     buffer.PushClearAllMessage(SceneId());
     GetFrontEnd()->HideScreen(m_gameScreen);
+    GetPlayerSlots().EndLessons();
     GetPlayerSlots().SetInGame(false);
 }
 
@@ -331,24 +332,7 @@ void InGameState::PublishStatus()
 
 Vector3 InGameState::PickSpawnPoint(int32_t n)
 {
-    if (m_description.StartsOnLongboat())
-    {
-        const auto* destination = dynamic_cast<const Destination*>(m_simulation->FindDestination());
-        const Chunk* start =
-            destination != nullptr ? destination->GetChunk(m_simulation->GetStartChunk()) : nullptr;
-        Vector3 point;
-        if (start != nullptr && start->RandomFloorPoint(point, m_simulation->GetContext().rng))
-        {
-            return point;
-        }
-    }
-    std::vector<Entity*> starts;
-    m_simulation->FindEntitiesWithExtension(ExtensionType::Startpoint, starts);
-    if (starts.empty())
-    {
-        return Vector3(m_simulation->GetCameraPosition().x, 0.0f, 0.0f);
-    }
-    return starts[static_cast<size_t>(n) % starts.size()]->GetPosition();
+    return PlayerStartPosition(*m_simulation, n);
 }
 
 void InGameState::SpawnPlayer(uint32_t slot, const Vector3& position)

@@ -189,6 +189,8 @@ public:
     std::string TextForPlayer(uint16_t entityId, const std::string& text) override;
     void ShowPlayerNotification(uint16_t entityId, const std::string& text, int32_t kind,
                                 float duration) override;
+    void ShowPlayerLesson(uint16_t entityId, const std::string& text, uint32_t answer,
+                          float duration) override;
     void ShowGoAhead() override;
     bool IsAwardShowing() override;
 

@@ -9,6 +9,7 @@
 #include "core/Rng.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/enemies/TreasureDisplays.h"
+#include "game/levels/Destination.h"
 #include "game/levels/DestinationTemplate.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
@@ -155,6 +156,7 @@ void InGameState::OnCharacterConfirmed(int32_t slot)
     }
     const float cameraX = m_simulation->GetCameraPosition().x;
     Vector3 position;
+    bool beside = false;
     LaneFloor& lanes = m_simulation->GetLanes();
     for (int32_t lane = 0; lane < 4; ++lane)
     {
@@ -180,6 +182,17 @@ void InGameState::OnCharacterConfirmed(int32_t slot)
         if (entity != nullptr && !entity->IsDead())
         {
             position = entity->GetPosition();
+            beside = true;
+        }
+    }
+    // Beside the friend rather than onto them, on whichever side has floor.
+    const int32_t lane = Entity::LaneFromPosition(position);
+    for (const float step : {kStartSpacing, -kStartSpacing})
+    {
+        if (beside && lanes.HasWalkableFloorAt(lane, position.x + step))
+        {
+            position.x += step;
+            break;
         }
     }
     position.z += kSpawnHeight;

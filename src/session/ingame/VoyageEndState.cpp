@@ -700,8 +700,12 @@ void VoyageEndState::Update(const RenderThreadEventList&, PooledRenderBuffer& bu
         {
             if (record.panel != nullptr)
             {
+                // The card comes in whole, its level and its piles with it
+                // (the piles empty, their counts hidden until counted), so
+                // that it never shows bare while the treasures land.
                 record.panel->SetVisible(true);
                 record.panel->PlayAnimation(UIAnimationSet::Third, false);
+                VoyageEndStateSetVisible(record.rewards, true);
             }
         }
         SetPhase(3);

@@ -54,6 +54,25 @@ uint32_t StorePane::TabIcon(int32_t kind)
     return index >= 0 && index < kIconKinds ? ids[index] : 0;
 }
 
+int32_t StorePane::TabWord(int32_t kind)
+{
+    const int32_t index = kind - kFirstIconKind;
+    return index >= 0 && index < kIconKinds ? kTextFirstTab + index : -1;
+}
+
+std::string StorePane::PriceText(const StringPool& strings, int32_t coins, int32_t treasures)
+{
+    if (treasures > 0 && coins > 0)
+    {
+        return FormatCount(strings, kTextTilePrice, coins, treasures);
+    }
+    if (treasures > 0)
+    {
+        return FormatCount(strings, kTextTreasures, treasures);
+    }
+    return coins >= 1 ? FormatCount(strings, kTextCoins, coins) : "";
+}
+
 StorePane::StorePane(PlayerPanel& owner, UIElement* panel)
     : ShopPane(owner, panel, "PanelStore", "PanelStatsStore"),
       m_treasures(BelowAs<Label>(m_root, "LabelTreasures"))
@@ -65,6 +84,7 @@ StorePane::StorePane(PlayerPanel& owner, UIElement* panel)
         tab.background = Below(panel, ("StaticArtTabBG" + n).c_str());
         tab.selectedBackground = Below(panel, ("StaticArtTabSelectedBG" + n).c_str());
         tab.icon = BelowAs<StaticArt>(panel, ("StaticArtTabIcon" + n).c_str());
+        tab.word = BelowAs<Label>(panel, ("LabelTab" + n).c_str());
         tab.isNew = Below(panel, ("StaticArtTabNew" + n).c_str());
     }
 }
@@ -230,6 +250,7 @@ void StorePane::RefreshTabs()
             SetVisible(tab.background, false);
             SetVisible(tab.selectedBackground, false);
             SetVisible(tab.icon, false);
+            SetVisible(tab.word, false);
             SetVisible(tab.isNew, false);
             continue;
         }
@@ -242,6 +263,15 @@ void StorePane::RefreshTabs()
             if (const uint32_t icon = TabIcon(kind))
             {
                 tab.icon->SetTexture(icon);
+            }
+        }
+        if (tab.word != nullptr)
+        {
+            const int32_t word = TabWord(kind);
+            tab.word->SetVisible(word >= 0);
+            if (word >= 0)
+            {
+                tab.word->SetText(GetFrontEnd().GetString(word));
             }
         }
         SetVisible(tab.isNew, HasUnseenItems(kind));
@@ -302,24 +332,7 @@ void StorePane::RefreshEntries()
             if (entry.cost != nullptr)
             {
                 entry.cost->SetVisible(true);
-                if (treasures > 0 && coins > 0)
-                {
-                    entry.cost->SetText(
-                        FormatCount(frontEnd.GetStrings(), kTextMoney, coins, treasures));
-                }
-                else if (treasures > 0)
-                {
-                    entry.cost->SetText(
-                        FormatCount(frontEnd.GetStrings(), kTextTreasures, treasures));
-                }
-                else if (coins >= 1)
-                {
-                    entry.cost->SetText(FormatCount(frontEnd.GetStrings(), kTextCoins, coins));
-                }
-                else
-                {
-                    entry.cost->SetText("");
-                }
+                entry.cost->SetText(PriceText(frontEnd.GetStrings(), coins, treasures));
                 entry.cost->SetColour(affordable ? paneparts::kWhite : paneparts::kRed);
             }
             SetVisible(entry.buy, selected && affordable);
@@ -353,6 +366,15 @@ void StorePane::RefreshEntries()
                 body = frontEnd.GetString(item.textIds[1]);
             }
             preview = &item;
+        }
+        else
+        {
+            // Locked: say how it comes unlocked, its prerequisite named.
+            const EquipmentTemplate* first = item.requiredItem;
+            body = first != nullptr && !PrerequisiteOwned(item)
+                       ? FormatTextInsert(frontEnd.GetString(kTextUnlockByBuying),
+                                          frontEnd.GetString(first->textIds[0]))
+                       : frontEnd.GetString(kTextUnlockOnVoyage);
         }
     }
     m_stats->Show(name, body, preview, nullptr);

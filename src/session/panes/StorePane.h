@@ -13,6 +13,7 @@
 // Main thread only.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 
 class EquipmentTemplate;
 class StaticArt;
+class StringPool;
 
 class StorePane : public ShopPane
 {
@@ -32,7 +34,18 @@ public:
     static constexpr int32_t kTextMoney = 21;
     static constexpr int32_t kTextNothingChosen = 126;
     static constexpr int32_t kTextEquip = 127;
-    static constexpr Color kFaded{1.0f, 1.0f, 1.0f, 0.3f};
+    // A price in a tile, short enough for two lines of it: "140 coins + 1
+    // treasure" (with its forms for one, CountedText.h).
+    static constexpr int32_t kTextTilePrice = 9287;
+    // The tabs' words, by item kind from the first kind with an icon.
+    static constexpr int32_t kTextFirstTab = 9280;
+    // How a locked item is unlocked: its prerequisite bought first ("%s" its
+    // name), or won on the voyage.
+    static constexpr int32_t kTextUnlockByBuying = 9285;
+    static constexpr int32_t kTextUnlockOnVoyage = 9286;
+    // An item not owned: a touch dimmer than an owned one, but every line of
+    // it showing on the darker tile.
+    static constexpr Color kFaded{0.82f, 0.82f, 0.82f, 1.0f};
 
     // What one grid entry shows; the elements belong to the grid's cell.
     struct Entry : paneparts::ShopCell
@@ -58,6 +71,12 @@ public:
 
     // The tab icon of an item kind; 0 for a kind without one.
     static uint32_t TabIcon(int32_t kind);
+    // The tab's word for an item kind (a string id); -1 for a kind without
+    // one.
+    static int32_t TabWord(int32_t kind);
+    // An item's price as its tile shows it: coins, treasures or both; empty
+    // for an item that costs nothing.
+    static std::string PriceText(const StringPool& strings, int32_t coins, int32_t treasures);
 
 private:
     struct Tab
@@ -65,6 +84,7 @@ private:
         UIElement* background = nullptr;
         UIElement* selectedBackground = nullptr;
         StaticArt* icon = nullptr;
+        Label* word = nullptr;
         UIElement* isNew = nullptr;
     };
 

@@ -6,6 +6,7 @@
 #include "app/input/InputEvent.h"
 #include "core/Census.h"
 #include "core/Rng.h"
+#include "game/simulation/SimulationListener.h"
 #include "session/panes/AchievementPane.h"
 #include "session/panes/CharacterSelectPanes.h"
 #include "session/panes/InGameHealthBarPane.h"
@@ -54,9 +55,11 @@ PlayerNotificationPanel::PlayerNotificationPanel(UIElement* playerPanel)
     }
 }
 
-void PlayerNotificationPanel::Show(const std::string& text, int32_t kind, float seconds)
+void PlayerNotificationPanel::Show(const std::string& text, int32_t kind, float seconds,
+                                   uint32_t answer)
 {
     m_active = true;
+    m_answer = answer;
     if (m_panel != nullptr)
     {
         m_panel->SetVisible(true);
@@ -72,7 +75,7 @@ void PlayerNotificationPanel::Show(const std::string& text, int32_t kind, float 
         m_confirm->SetVisible(false);
     }
     m_kind = kind;
-    if (kind == 0)
+    if (kind == kTimed || kind == kUntilAnswered)
     {
         m_timer = seconds;
         if (m_message != nullptr)
@@ -120,7 +123,30 @@ void PlayerNotificationPanel::Update(ControllerInput& input)
             }
         }
     }
-    else if (m_kind == 0)
+    else if (m_kind == kUntilAnswered)
+    {
+        // Each control counts once it is used; the stick once it is pushed
+        // well past its dead zone.
+        constexpr float kPushed = 0.5f;
+        const Vector2 move = input.GetMoveVector(true);
+        if (move.x * move.x + move.y * move.y > kPushed * kPushed)
+        {
+            m_answer &= ~NoticeAnswer::kWalk;
+        }
+        for (int32_t button = ControllerButton::FaceDown; button < ControllerButton::Count;
+             ++button)
+        {
+            if (input.IsDown(button))
+            {
+                m_answer &= ~NoticeAnswer::Button(button);
+            }
+        }
+        if (m_answer == 0)
+        {
+            Hide();
+        }
+    }
+    else if (m_kind == kTimed)
     {
         m_timer -= FrontEnd::kStepTime;
         // Counted in whole steps: a 2 s message ends after 120 updates, not
@@ -348,7 +374,28 @@ void PlayerPanel::ShowCharacter(int32_t character)
 
 void PlayerPanel::ShowNotification(const std::string& text, int32_t kind, float seconds)
 {
-    m_notification->Show(text, kind, seconds);
+    m_notification->Show(InPlayWords(text), kind, seconds);
+}
+
+void PlayerPanel::ShowLesson(const std::string& text, uint32_t answer)
+{
+    m_notification->Show(InPlayWords(text), PlayerNotificationPanel::kUntilAnswered, 0.0f, answer);
+}
+
+std::string PlayerPanel::InPlayWords(const std::string& text) const
+{
+    const FrontEnd* frontEnd = m_slot.GetOwner().GetFrontEnd();
+    if (m_slot.GetController() != kKeyboardInputId || frontEnd == nullptr)
+    {
+        return text;
+    }
+    const KeyBindingMap& bindings = frontEnd->GetKeyBindings();
+    const auto bound = bindings.find(ControllerButton::FaceDown);
+    if (bound == bindings.end())
+    {
+        return text;
+    }
+    return WithKeyCap(text, 'A', bound->second);
 }
 
 void PlayerPanel::ShowJoinPrompt()

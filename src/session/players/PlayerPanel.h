@@ -60,12 +60,21 @@ public:
     static constexpr float kConfirmDelay = 0.6f;
     static constexpr float kTimerRounding = 1e-4f;
 
+    // The kinds of notice: shown for `seconds`, shown until confirmed (the
+    // bottom face button), and a lesson, shown until the player has used
+    // every control of its answer (NoticeAnswer bits) however long that
+    // takes.
+    static constexpr int32_t kTimed = 0;
+    static constexpr int32_t kConfirmed = 1;
+    static constexpr int32_t kUntilAnswered = 2;
+
     explicit PlayerNotificationPanel(UIElement* playerPanel);
-    void Show(const std::string& text, int32_t kind, float seconds);
+    void Show(const std::string& text, int32_t kind, float seconds, uint32_t answer = 0);
     void Update(ControllerInput& input);
     void Hide();
     void HideNow();
     bool IsBlocking() const { return m_active && m_kind == 1; }
+    bool IsLesson() const { return m_active && m_kind == kUntilAnswered; }
     bool IsActive() const { return m_active; }
 
 private:
@@ -75,6 +84,8 @@ private:
     UIElement* m_confirm;
     float m_timer = 0.0f;
     int32_t m_kind = 0;
+    // What a lesson still waits for.
+    uint32_t m_answer = 0;
 };
 
 class PlayerPanel
@@ -107,6 +118,8 @@ public:
     void Refresh();
     void ShowCharacter(int32_t character);
     void ShowNotification(const std::string& text, int32_t kind, float seconds);
+    // A lesson of the level: stays until the player has done what it asks.
+    void ShowLesson(const std::string& text, uint32_t answer);
     void ShowJoinPrompt();
     void LeavePanes();
     void HidePanes();
@@ -135,6 +148,11 @@ public:
 
 private:
     void PickShakeTarget();
+    // A notice's words about play for this panel's player: on the keyboard
+    // the bottom face button is named by the key bound to it (the key the
+    // Controls pages name for the jump), not by Enter, which the menus name
+    // for their confirm.
+    std::string InPlayWords(const std::string& text) const;
     // Gives the panel's texts the controls of the slot's controller when
     // they change.
     void FollowController();

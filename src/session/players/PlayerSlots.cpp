@@ -1070,6 +1070,29 @@ bool PlayerSlots::ShowNotification(uint32_t slot, const std::string& text, int32
     return true;
 }
 
+void PlayerSlots::EndLessons()
+{
+    for (auto& slot : m_slots)
+    {
+        PlayerNotificationPanel& notice = slot->GetPanel().GetNotification();
+        if (notice.IsLesson())
+        {
+            notice.HideNow();
+        }
+    }
+}
+
+bool PlayerSlots::ShowLesson(uint32_t slot, const std::string& text, uint32_t answer)
+{
+    PlayerSlot* s = GetSlot(slot);
+    if (s == nullptr || !s->IsLocal() || !s->HasCharacter())
+    {
+        return false;
+    }
+    s->GetPanel().ShowLesson(text, answer);
+    return true;
+}
+
 bool PlayerSlots::ShowAchievement(uint32_t slot, uint16_t entity)
 {
     PlayerSlot* s = GetSlot(slot);

@@ -161,6 +161,12 @@ public:
     void ResetTreasures(uint32_t slot);
     void Rumble(uint32_t slot, float a, float b);
     bool ShowNotification(uint32_t slot, const std::string& text, int32_t kind, float seconds);
+    // A lesson in the slot's panel, shown until the player has used every
+    // control of `answer` (NoticeAnswer bits); false as ShowNotification.
+    bool ShowLesson(uint32_t slot, const std::string& text, uint32_t answer);
+    // Takes down every panel's lesson at once: it belongs to the level it
+    // was given in, and stays behind in no other screen.
+    void EndLessons();
     // Local slots with a character only (false otherwise): store the
     // entity (and the store's template) in the pane and ask for it.
     bool ShowAchievement(uint32_t slot, uint16_t entity);

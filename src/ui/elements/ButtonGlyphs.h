@@ -36,3 +36,9 @@ ButtonGlyphs GlyphsOfInput(int32_t inputId);
 bool HasButtonEscape(const std::string& text);
 // Rewrites `text`'s button escapes in place for `glyphs`; true when it changed.
 bool RewriteButtonGlyphs(std::string& text, ButtonGlyphs glyphs);
+
+// The text with the escapes of `button` (a button icon's character, or its
+// key character) replaced by the cap of `key` itself (a letter or a digit,
+// as the fonts draw it), whatever the glyph map shows for the button; the
+// text as it is for any other key.
+std::string WithKeyCap(const std::string& text, char button, int32_t key);

@@ -523,6 +523,21 @@ struct Sights
         {
             return e2e::AimAtTheNearestFoe(game, player, aim);
         }
+        if (target == "spread")
+        {
+            // At the nearest foe as a crew fights it: each warrior on a lane
+            // of their own and a step along from the next, rather than all
+            // three on one spot.
+            if (!e2e::AimAtTheNearestFoe(game, player, aim))
+            {
+                return false;
+            }
+            constexpr int32_t kLanes[] = {1, 3, 0};
+            const int32_t slot = std::clamp(player.slot, 0, 2);
+            aim.lane = kLanes[slot];
+            aim.x += 2.0f * static_cast<float>(slot - 1);
+            return true;
+        }
         if (target == "raft")
         {
             return AimOverTheRaft(player, aim);
@@ -674,7 +689,7 @@ close
 
 // The fjord: the strand the crew lands on; then on over the raft's water
 // and the floe to the cave, where the yeti breaks out of the ice and
-// fights.
+// fights. The crew keeps apart as it goes for its foes ("steer spread").
 TEST(PicturesTest, TheFjordAndTheYeti)
 {
     Sights sights;
@@ -682,7 +697,7 @@ TEST(PicturesTest, TheFjordAndTheYeti)
     // The raft's water is seven columns wide.
     sights.gap = 14.0f;
     TakePictures(CrewSailsFor(R"(DATA:Destinations\ICEFLOE\ICEFLOE_2_1.DESTINATION)") + R"(
-steer foe 2.5
+steer spread 2.5
 capture fjord
 steer foe until sync bank
 steer raft until sync crossed
@@ -691,7 +706,7 @@ steer foe 10
 )" + e2e::kAllThreeJump +
                      R"(
 end
-steer foe 8
+steer spread 8
 capture yeti
 close
 )",
@@ -705,7 +720,7 @@ TEST(PicturesTest, TheRuinsGate)
 {
     Sights sights;
     TakePictures(CrewSailsFor(R"(DATA:Destinations\ICEFLOE\ICEFLOE_3_1.DESTINATION)") + R"(
-steer foe 2.5
+steer spread 2.5
 capture ruin
 close
 )",

@@ -238,7 +238,14 @@ TEST_F(ObjectTemplatesTest, StorePropInfoMachineDisplayAreaAndRunnerRecords)
                   formats::BuildNotificationAreaRecord(area), Loader())
                   ->text,
               321);
+    // Version 3 adds a lesson's answer; a later one is not read.
     area.version = 3;
+    area.answer = 0x29;
+    const auto lesson = ReadBody<NotificationAreaExtensionTemplate>(
+        formats::BuildNotificationAreaRecord(area), Loader());
+    EXPECT_EQ(lesson->text, 321);
+    EXPECT_EQ(lesson->answer, 0x29u);
+    area.version = 4;
     EXPECT_EQ(ReadBody<NotificationAreaExtensionTemplate>(
                   formats::BuildNotificationAreaRecord(area), Loader())
                   ->text,

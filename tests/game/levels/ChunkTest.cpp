@@ -355,7 +355,7 @@ TEST_F(ChunkTest, TheIndicatorShowsWhileATreasureIsLeft)
     EXPECT_EQ(sim.buffer.Named("RemovePuppetMessage").size(), 1u);
 }
 
-TEST_F(ChunkTest, RandomFloorPointNeedsAWalkablePiece)
+TEST_F(ChunkTest, StandPointsNeedAWalkablePieceAndKeepEachWarriorApart)
 {
     ChunkFileRecord raft = Raft(2);
     raft.lanes = {"DATA:Lanes\\Wall.lane", "DATA:Lanes\\Floor.lane"};
@@ -364,13 +364,13 @@ TEST_F(ChunkTest, RandomFloorPointNeedsAWalkablePiece)
         LevelSimulation sim(kit, voyage);
         const Chunk& walls = *sim.Level().GetChunk(0);
         ASSERT_FALSE(walls.GetLaneGeometry().empty());
-        Rng rng(3);
         Vector3 point(7.0f, 7.0f, 7.0f);
-        EXPECT_FALSE(walls.RandomFloorPoint(point, rng));
+        EXPECT_FALSE(walls.StandPoint(0, point));
         EXPECT_EQ(point, Vector3(7.0f, 7.0f, 7.0f));
         EXPECT_FALSE(walls.HasSegment(-1));
     }
-    // The same raft of floor: points on its lane, within its pieces.
+    // Floor on one lane only: every warrior on it, within its pieces, and no
+    // two on one spot, however many come.
     LevelKit floorKit;
     ChunkFileRecord section = fjtest::FloorChunk(16, 0, 0);
     section.placements = {{9, 2, "DATA:Chunks\\Raft.chunk", 0}};
@@ -380,14 +380,19 @@ TEST_F(ChunkTest, RandomFloorPointNeedsAWalkablePiece)
     const VoyageDescription floorVoyage = SectionsVoyage(floorKit, {"DATA:Chunks\\Section.chunk"});
     LevelSimulation sim(floorKit, floorVoyage);
     const Chunk& floor = *sim.Level().GetChunk(0);
-    Rng rng(3);
-    for (int32_t i = 0; i < 20; ++i)
+    std::vector<float> spots;
+    for (int32_t n = 0; n < 5; ++n)
     {
         Vector3 point;
-        ASSERT_TRUE(floor.RandomFloorPoint(point, rng));
+        ASSERT_TRUE(floor.StandPoint(n, point));
         EXPECT_FLOAT_EQ(point.y, 4.0f);
         EXPECT_GE(point.x, floor.GetX() - 1.0f);
         EXPECT_LE(point.x, floor.GetX() + 7.0f);
+        for (float other : spots)
+        {
+            EXPECT_GT(std::fabs(point.x - other), 0.5f) << "warrior " << n;
+        }
+        spots.push_back(point.x);
     }
     EXPECT_TRUE(floor.HasSegment(floor.GetLaneGeometry()[0]->GetSegment()));
 }

@@ -305,7 +305,13 @@ TEST(DestinationTest, PlayersStartOnTheLongboatOrAtTheStartPoints)
     const VoyageDescription voyage = SectionsVoyage(kit, {"DATA:Chunks\\Start.chunk"});
     LevelSimulation sim(kit, voyage);
     sim.Step();
-    EXPECT_EQ(PlayerStartPosition(*sim.simulation, 2), Vector3(1.0f - 4.0f, 2.0f, 0.0f));
+    // One start for a crew of three: each warrior a step along from the
+    // one before, where the floor goes on, rather than all on one spot.
+    EXPECT_EQ(PlayerStartPosition(*sim.simulation, 0), Vector3(1.0f - 4.0f, 2.0f, 0.0f));
+    EXPECT_EQ(PlayerStartPosition(*sim.simulation, 2),
+              Vector3(1.0f - 4.0f + 2.0f * kStartSpacing, 2.0f, 0.0f));
+    // Past the floor's end the start itself.
+    EXPECT_EQ(PlayerStartPosition(*sim.simulation, 5), Vector3(1.0f - 4.0f, 2.0f, 0.0f));
 }
 
 TEST(DestinationTest, AtMostFifteenChunkRecordsTravel)
