@@ -63,8 +63,11 @@ std::string ReadBytes(const fs::path& path)
 
 // The tutorial with its pictures; the fight is pictured once the grunts
 // have come in and the crew has met them, rather than as they come: the
-// crew goes for the grunts until a blow lands and its grunt flashes white
-// (the sync "struck": AFoeFlashes).
+// crew goes for the grunts, apart, until a blow lands and its grunt flashes
+// white (the sync "struck": AFoeFlashes). Then the crew picks up the coins
+// the first grunt spilled as it fights the second ("steer loot"), so that
+// the voyage's end has coins to count: a level that ends with its last foe
+// leaves the coins that foe spills lying.
 std::string TheTutorialWithItsPictures()
 {
     std::string tutorial = e2e::kThreePlayersThroughTheTutorialMarked;
@@ -76,9 +79,83 @@ std::string TheTutorialWithItsPictures()
         tutorial.replace(at, asTheyCome.size(),
                          "wait 2.5\npad 1 press X 2\npad 2 press X 2\npress J 2\n"
                          "pad 1 press X 2\npad 2 press X 2\npress J 2\n"
-                         "steer foe until sync struck\ncapture fight\n");
+                         "steer apart until sync struck\ncapture fight\n"
+                         "steer loot until state VoyageStart\n");
     }
     return e2e::WithPictures(tutorial, true);
+}
+
+// At the nearest foe as a crew fights it, apart rather than all three on
+// one spot: the first warrior strikes it from its left, the second from its
+// right (going round it by the lane beside while on its other side), the
+// third from the lane beside it. A foe without a lane (the crab, over all
+// of them) leaves each warrior in their own.
+bool AimApart(App& game, const e2e::PlayerSample& player, e2e::SteerAim& aim)
+{
+    if (!e2e::AimAtTheNearestFoe(game, player, aim))
+    {
+        return false;
+    }
+    if (aim.lane < 0)
+    {
+        return true;
+    }
+    const float foe = aim.x;
+    constexpr int32_t kLastLane = 3;
+    const int32_t beside = aim.lane < kLastLane ? aim.lane + 1 : aim.lane - 1;
+    const int32_t slot = std::clamp(player.slot, 0, 2);
+    if (slot == 2)
+    {
+        aim.lane = beside;
+        aim.reach = 1.2f;
+        return true;
+    }
+    const float side = slot == 0 ? -1.0f : 1.0f;
+    if ((player.x - foe) * side < 0.5f)
+    {
+        aim.lane = beside;
+        aim.x = foe + side * 1.2f;
+        aim.reach = 0.3f;
+        aim.strike = false;
+        return true;
+    }
+    aim.reach = 1.0f;
+    return true;
+}
+
+// The coin lying nearest, while any does; else at the nearest foe, apart.
+bool AimForLoot(App& game, const e2e::PlayerSample& player, e2e::SteerAim& aim)
+{
+    if (e2e::AimAtTheNamed(game, "COIN_SMALL.ENTITY", player, aim))
+    {
+        aim.reach = 0.2f;
+        return true;
+    }
+    return AimApart(game, player, aim);
+}
+
+// The crew's aims in a fight that the picture tours share: "foe" the
+// nearest foe, "apart" the nearest foe with the crew apart (AimApart),
+// "loot" the coins lying about, then the foes.
+bool AimInAFight(App& game, const std::string& target, const e2e::PlayerSample& player,
+                 e2e::SteerAim& aim)
+{
+    if (target == "foe")
+    {
+        return e2e::AimAtTheNearestFoe(game, player, aim);
+    }
+    if (target == "apart")
+    {
+        return AimApart(game, player, aim);
+    }
+    return target == "loot" && AimForLoot(game, player, aim);
+}
+
+// The flash of a blow over an entity's colours (its alpha: how much of
+// them it covers).
+const Color& FlashOf(const Entity& entity)
+{
+    return const_cast<Entity&>(entity).GetEventPlayer().GetMixers().GetColorFade().GetFade();
 }
 
 // Whether a living foe of the level shows the white flash of a blow.
@@ -96,8 +173,7 @@ bool AFoeFlashes(App* game)
         {
             continue;
         }
-        const Color& flash =
-            const_cast<Entity*>(entity)->GetEventPlayer().GetMixers().GetColorFade().GetFade();
+        const Color& flash = FlashOf(*entity);
         if (flash.a > 0.3f && std::min({flash.r, flash.g, flash.b}) > 0.95f)
         {
             return true;
@@ -130,9 +206,7 @@ e2e::PlayReport PlayWithPictures(const std::string& script, const std::string& f
     driver.captureFolder = folder;
     driver.drawnBeforeCapture = drawnBeforeCapture;
     driver.sync = std::move(sync);
-    driver.steer = [](App& game, const std::string& target, const e2e::PlayerSample& player,
-                      e2e::SteerAim& aim)
-    { return target == "foe" && e2e::AimAtTheNearestFoe(game, player, aim); };
+    driver.steer = AimInAFight;
     if (seen != nullptr)
     {
         driver.onFrame = [seen](App& game, const e2e::PlayReport&) { *seen = &game; };
@@ -403,6 +477,8 @@ struct Sights
     bool bossRisen = false;
     float bossFirstHealth = -1.0f;
     float bossHealth = -1.0f;
+    // How much of the boss a blow's flash covers (0: none).
+    float bossFlash = 0.0f;
     bool falling = false;
     // A felled foe whose body came apart (its ragdoll replaces its puppet)
     // is in the air beside the crew, on its way down, all of it in the
@@ -442,6 +518,7 @@ struct Sights
                 FileOf(*entity).find(boss) != std::string::npos)
             {
                 bossHealth = const_cast<Entity*>(entity)->GetPools().Get(PoolId::Health, -1.0f);
+                bossFlash = FlashOf(*entity).a;
                 if (!bossRisen)
                 {
                     bossRisen = true;
@@ -519,9 +596,9 @@ struct Sights
     bool Steer(App& game, const std::string& target, const e2e::PlayerSample& player,
                e2e::SteerAim& aim)
     {
-        if (target == "foe")
+        if (target == "foe" || target == "apart" || target == "loot")
         {
-            return e2e::AimAtTheNearestFoe(game, player, aim);
+            return AimInAFight(game, target, player, aim);
         }
         if (target == "spread")
         {
@@ -536,6 +613,34 @@ struct Sights
             const int32_t slot = std::clamp(player.slot, 0, 2);
             aim.lane = kLanes[slot];
             aim.x += 2.0f * static_cast<float>(slot - 1);
+            return true;
+        }
+        if (target == "before")
+        {
+            // Before the nearest foe, facing it without a blow, so that a
+            // foe struck no more shows its own colours again: the warriors
+            // on the three front lanes, each a couple of steps further from
+            // it than the last, in sight in front of a boss that stands on
+            // the back lanes.
+            if (!e2e::AimAtTheNearestFoe(game, player, aim))
+            {
+                return false;
+            }
+            constexpr int32_t kLanes[] = {2, 1, 0};
+            const int32_t slot = std::clamp(player.slot, 0, 2);
+            const float stand = aim.x - 2.0f * static_cast<float>(slot);
+            aim.lane = kLanes[slot];
+            aim.strike = false;
+            if (player.lane != aim.lane || std::fabs(player.x - stand) > 0.6f)
+            {
+                aim.x = stand;
+                aim.reach = 0.3f;
+            }
+            else
+            {
+                // There: turned to face it, wherever it is along the level.
+                aim.reach = std::numeric_limits<float>::max();
+            }
             return true;
         }
         if (target == "raft")
@@ -578,6 +683,10 @@ struct Sights
         if (name == "boss-hurt")
         {
             return bossRisen && bossHealth < bossFirstHealth;
+        }
+        if (name == "boss-plain")
+        {
+            return bossRisen && bossFlash < 0.02f;
         }
         if (name == "at")
         {
@@ -653,34 +762,38 @@ void TakePictures(const std::string& script, Sights& sights, const std::vector<c
 }
 
 // The shore: the crew lands and fights the raid as players watching the
-// screen do; the fight is pictured as a felled raider falls beside them,
-// the crab once it has risen and taken a blow.
+// screen do, apart; the fight is pictured as a felled raider falls beside
+// them, the crab once it has risen and taken a blow, and then, the crew
+// before it on the front lanes facing it without a blow, in its own colours
+// rather than a blow's flash.
 TEST(PicturesTest, TheShoresFightAndTheCrab)
 {
     Sights sights;
     sights.boss = "CRABBOSS.ENTITY";
     TakePictures(CrewSailsFor(R"(DATA:Destinations\ICEFLOE\ICEFLOE_ENTRANCE.DESTINATION)") + R"(
-steer foe until sync falling
-steer foe 0.7
+steer apart until sync falling
+steer apart 0.7
 capture shore
 steer foe until sync boss-hurt
-steer foe 1
+steer before 2
+steer before until sync boss-plain
+steer before 0.6
 capture crab
 close
 )",
                  sights, {"shore", "crab"});
 }
 
-// The shore's fight again, pictured at the moment a felled raider, his body
-// come apart, is in the air beside the crew on his way down. Only the
-// frames while a ragdoll lies or falls beside the crew are drawn: the fall
-// comes a second and more after the body came apart.
+// The shore's fight again, the crew apart, pictured at the moment a felled
+// raider, his body come apart, is in the air beside the crew on his way
+// down. Only the frames while a ragdoll lies or falls beside the crew are
+// drawn: the fall comes a second and more after the body came apart.
 TEST(PicturesTest, AFelledRaiderInMidFall)
 {
     Sights sights;
     sights.drawOnlyNearARagdoll = true;
     TakePictures(CrewSailsFor(R"(DATA:Destinations\ICEFLOE\ICEFLOE_ENTRANCE.DESTINATION)") + R"(
-steer foe until sync mid-fall
+steer apart until sync mid-fall
 capture ragdoll
 close
 )",
