@@ -117,13 +117,21 @@ std::vector<ButtonGlyphEntry> ButtonGlyphEntries()
                           GlyphMark::Text, keyNames[i].c_str(), "", kGrey});
     }
     // Only the icons a screen or puppet shows alone get a texture of their
-    // own (the confirm button's, start's): the texts show the others as
-    // font glyphs, and a texture nothing names would be packed for nothing.
-    static const std::set<std::string> kShownAlone = {
-        "DATA:UI\\Textures\\Buttons\\pad_a.png",
-        "DATA:UI\\Textures\\Buttons\\pad_start.png",
-        "DATA:UI\\Textures\\Buttons\\shape_cross.png",
-    };
+    // own (the confirm button's, start's, and the face buttons, shoulders and
+    // triggers the controls card lays on its pad in either icon set): the
+    // texts show the others as font glyphs, and a texture nothing names
+    // would be packed for nothing.
+    static const std::set<std::string> kShownAlone = []
+    {
+        std::set<std::string> paths = {"DATA:UI\\Textures\\Buttons\\pad_start.png"};
+        for (const char* name : {"pad_a", "pad_b", "pad_x", "pad_y", "pad_lb", "pad_rb", "pad_lt",
+                                 "pad_rt", "shape_cross", "shape_ring", "shape_square",
+                                 "shape_triangle", "shape_l1", "shape_r1", "shape_l2", "shape_r2"})
+        {
+            paths.insert(std::string("DATA:UI\\Textures\\Buttons\\") + name + ".png");
+        }
+        return paths;
+    }();
     for (ButtonGlyphEntry& glyph : glyphs)
     {
         if (kShownAlone.count(glyph.texture) == 0)

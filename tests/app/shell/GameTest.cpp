@@ -206,7 +206,7 @@ TEST(StartupMessageTest, SaysWhereTheArchiveWasLookedForOrWhatFailedInstead)
     const std::string device = StartupMessage(StartupFailure::GraphicsDevice);
     const std::string modules = StartupMessage(StartupFailure::EngineModules);
     ShutdownFileSystem();
-    const std::string advice = "Unable to intialize the game.\nPlease make sure to run the game "
+    const std::string advice = "Unable to initialize the game.\nPlease make sure to run the game "
                                "from the directory with the data.torve file.\n";
     EXPECT_EQ(archive, advice + "The game looked for it in /nonexistent");
     EXPECT_EQ(device, advice + "The archive was found in /nonexistent, but the graphics device "

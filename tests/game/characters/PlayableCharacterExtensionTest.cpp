@@ -846,6 +846,9 @@ TEST_F(PlayerOwnershipTest, AClientThatTookASharedThingKeepsToItsClaimsBounds)
 // hero a hero, and client 1 takes its hero back.
 TEST_F(PlayerOwnershipTest, NoPeerButItsMakerTurnsAnEntityIntoAWarriorOrAWarriorIntoAnything)
 {
+    // The hostile host holds a hero where the others keep the crate: the
+    // machines part on purpose.
+    agreeing.agreement.failOnDisagreement = false;
     ASSERT_TRUE(SpawnAll());
     const uint16_t crateId = SpawnCrate(2, Vector3(15.0f, 6.0f, 0.0f));
     ASSERT_NE(crateId, 0);
@@ -901,6 +904,10 @@ TEST_F(PlayerOwnershipTest, ALeaversWarriorGoesWithItAndItsSharedThingsStayWithT
 // client 2, client 2 takes none of them as its own, and it still spawns.
 TEST_F(PlayerOwnershipTest, AHostPlantsNoWarriorUnderAClientsIds)
 {
+    // The planted heroes fill the host's blocks, which leaves its own foe
+    // out of them, and the clients let an entity its sender no longer names
+    // go: the machines part on purpose.
+    agreeing.agreement.failOnDisagreement = false;
     ASSERT_TRUE(SpawnAll());
     LogCapture log(1);
     EntityManager& host = machines[0]->GetEntityManager();

@@ -131,7 +131,7 @@ TEST(PlaceImageElementTest, TheOffsetActsInThePointsOwnFrame)
     PlaceImageBody body;
     body.place.orientationMode = 0;
     body.place.offset = MatrixTranslation(1.0f, 0.0f, 0.0f);
-    body.image = "DATA:Textures\Bush.png";
+    body.image = "DATA:Textures\\Bush.png";
     const auto procedural = LoadProcedural({PlacementElementsImageRecord(body)});
     const Matrix at =
         Matrix44Multiply(MatrixRotationZ(kPi / 2.0f), MatrixTranslation(5.0f, 2.0f, 0.0f));

@@ -236,8 +236,14 @@ protected:
         { net.machines[2].session->UpdateBlob(Simulation::kEntityBlob, block(), 0.0f); };
     }
 
-    // Every test ends with the agreement waited out and judged.
-    void TearDown() override { net.FinishAgreement(); }
+    // Every test ends with the agreement waited out and judged. A hostile
+    // client's blocks come from the test body, whose locals are gone by now:
+    // it publishes no more.
+    void TearDown() override
+    {
+        net.beforeStep = nullptr;
+        net.FinishAgreement();
+    }
 
     SimulationKit kit;
     KitVoyage voyage;
