@@ -198,7 +198,8 @@ TEST_F(GameTest, StartUpStatusesSayWhatFailed)
 
 // The player's message after a failed start names the folder the archive
 // was looked for in when the archive failed, and when it was found says
-// what failed instead, never sending the player after the archive.
+// what failed instead, never sending the player after the archive when
+// the archive was not what failed.
 TEST(StartupMessageTest, SaysWhereTheArchiveWasLookedForOrWhatFailedInstead)
 {
     EXPECT_FALSE(InitFileSystemAt("/nonexistent/data.torve"));
