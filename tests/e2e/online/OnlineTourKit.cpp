@@ -518,7 +518,13 @@ wait 1
     {
         script += "press Right\nwait 0.5\n";
     }
-    script += "press Enter\nsync picked\n";
+    // The pick is confirmed by the host, which refuses a class another
+    // player's pick took first (under loss, that pick may not have reached
+    // this machine when it turned): as a player seeing the class marked
+    // taken would, it turns on to the next free one and confirms again.
+    script += "press Enter\nwait 1.5\n";
+    script += "repeat until sync own-picked\npress Right\nwait 0.5\npress Enter\nwait 1.5\nend\n";
+    script += "sync picked\n";
     if (host)
     {
         // Everyone has a fighter: the host's confirm starts the voyage.

@@ -178,8 +178,9 @@ bool SameThreeCharacters(const Machines& machines);
 // The start of every machine's script: through the menus to a quick match
 // (the host finds no lobby and makes one; the clients find it), then at
 // character select it waits for the others, takes the fighter it shows
-// after `turns` steps to the right and says "picked"; the host's confirm,
-// once everyone has a fighter, starts the voyage.
+// after `turns` steps to the right (turning on to the next free one while
+// the host refuses it as taken) and says "picked"; the host's confirm, once
+// everyone has a fighter, starts the voyage.
 std::string PickScript(int turns, bool host);
 
 // The agreement check's tolerance for a tour whose machines take these

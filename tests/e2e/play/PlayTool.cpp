@@ -156,9 +156,11 @@ constexpr const char* kHelp =
     "striking it, where an errand there is run from (a step short of the\n"
     "shrine, onto the key, before the chest); while nothing of that name has\n"
     "been seen yet, they walk on to the right, as things come into being as the\n"
-    "crew nears them. Three kinds of \"sync\" are answered by the machine\n"
-    "itself rather than by the test, each told once it passes:\n"
+    "crew nears them. These \"sync\" points are answered by the machine itself\n"
+    "rather than by the test, each told once it passes:\n"
     "\n"
+    "  sync own-picked                every player of this machine has a fighter\n"
+    "                                 the host confirmed at the character select\n"
     "  sync seen-<name>               something of that name is in the level\n"
     "  sync by-<name>                 a player of this machine, steered there,\n"
     "                                 stands at it (or it was seen and is gone)\n"
@@ -543,6 +545,34 @@ bool LocalWarning(App* game, const ruin::RuinWatch& watch, bool read)
         any = true;
         if (watch.warned.count(slot) == 0 ||
             (read && held->GetPanel().GetNotification().IsBlocking()))
+        {
+            return false;
+        }
+    }
+    return any;
+}
+
+// Every player of this machine has a fighter the host confirmed at the
+// character select (a pick the host refused, the class taken by a player
+// whose pick came first, leaves the slot without one).
+bool OwnPicked(App* game)
+{
+    OnlineState* session = game != nullptr ? e2e::SessionOf(*game) : nullptr;
+    if (session == nullptr)
+    {
+        return false;
+    }
+    PlayerSlots& slots = session->GetPlayerSlots();
+    bool any = false;
+    for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
+    {
+        PlayerSlot* held = slots.GetSlot(slot);
+        if (held == nullptr || !held->IsOccupied() || !slots.IsLocal(slot))
+        {
+            continue;
+        }
+        any = true;
+        if (!slots.HasCharacter(slot))
         {
             return false;
         }
@@ -1001,6 +1031,15 @@ int main(int argc, char** argv)
         if (ruinTour && IsRuinPoint(name))
         {
             return watched.sync(name);
+        }
+        if (name == "own-picked")
+        {
+            const bool passed = OwnPicked(lastGame);
+            if (passed && syncsTold.insert(name).second)
+            {
+                Say("sync " + name);
+            }
+            return passed;
         }
         if (Errands::IsErrandPoint(name))
         {
