@@ -85,6 +85,10 @@ constexpr const char* kTheRuinsVents =
 constexpr const char* kTheRuinsScenery =
     "the ruin's torches and quaking vents light, shake and shimmer, scenery that the "
     "gallery's dressing does not hold";
+constexpr const char* kTheTorches =
+    "only the torches burn a sprite and light the ground about them in the levels the gallery's "
+    "tours see: they stand by the fjord's shrine and in the ruin, past where the menu tour's "
+    "three seconds on the fjord's strand look, and the gallery's dressing holds none";
 constexpr const char* kTheFjordsWater =
     "thrown up by what falls into water, and the gallery stands over the ruin's lava";
 constexpr const char* kTheCrabsFall =
@@ -155,6 +159,15 @@ const std::vector<e2e::CensusExclusion> kNeverInTheGallery = {
      "the gallery's crew are the shield, the axe and the hammer: the bow is the voyage tours' "
      "pick"},
     {CensusCategory::EntityTemplate, "DATA:ENTITIES/SCENERY/LAVAVENT.ENTITY", kTheRuinsScenery},
+    {CensusCategory::EntityTemplate, "DATA:ENTITIES/SCENERY/TORCH.ENTITY", kTheTorches},
+    {CensusCategory::EventAction, "SpriteEventAction", kTheTorches},
+    {CensusCategory::EventAction, "LightEventAction", kTheTorches},
+    {CensusCategory::RenderCommand, "SpawnSpriteMessage", kTheTorches},
+    {CensusCategory::RenderCommand, "UpdateSpriteMessage", kTheTorches},
+    {CensusCategory::RenderCommand, "SetSpriteAnimationMessage", kTheTorches},
+    {CensusCategory::RenderCommand, "SetSpriteTimeMessage", kTheTorches},
+    {CensusCategory::RenderCommand, "RemoveSpriteMessage", kTheTorches},
+    {CensusCategory::RenderCommand, "UpdateOmniLightMessage", kTheTorches},
     {CensusCategory::EventAction, "CameraShakeEventAction", kTheRuinsScenery},
     {CensusCategory::EventAction, "ChromaticAberrationEventAction", kTheRuinsScenery},
     {CensusCategory::VisualEffectObject, "ATCO", kTheFjordsWater},

@@ -1323,6 +1323,96 @@ TEST_F(SampleScreensLayoutTest, TheCharacterSelectsHintTakesOneLine)
     EXPECT_EQ(FontResource::GetTextLayout().lineCount, 1) << text;
 }
 
+// Each of the equipment store's tabs names what it holds in a word on one
+// line inside the tab, whichever kind the tab shows: "Weapons" and
+// "Helmets" broke over two lines that ran below their tabs, and the tab of
+// the things owned for good (the horn, the belt, the mail shirt) had no
+// word at all, and a weapon's icon. Every kind the data's items are of and
+// every kind the pane has an icon or a word for is measured in every tab,
+// at the tab's font.
+TEST_F(SampleScreensLayoutTest, EveryStoreTabsWordTakesOneLineInsideItsTab)
+{
+    UIScreen* const screen = LaidOut("Online");
+    ASSERT_NE(screen, nullptr);
+    const UIElement* store = sampletest::FindBelow(*screen->GetRoot(), "PanelStore");
+    ASSERT_NE(store, nullptr);
+    std::set<int32_t> kinds;
+    for (const auto& item : sample::Equipment())
+    {
+        kinds.insert(item.record.itemType);
+    }
+    // A store's tabs come in the order of their kinds: when the first of the
+    // data's kinds has no icon the pane sets, it keeps the first tab's own,
+    // which must not be that of another kind of the data (a weapon's beside
+    // the weapons' tab).
+    const auto* firstIcon =
+        dynamic_cast<const StaticArt*>(sampletest::FindBelow(*store, "StaticArtTabIcon1"));
+    ASSERT_NE(firstIcon, nullptr);
+    if (StorePane::TabIcon(*kinds.begin()) == 0)
+    {
+        for (const int32_t kind : kinds)
+        {
+            EXPECT_NE(firstIcon->GetTexture(), StorePane::TabIcon(kind))
+                << "the first tab's icon, of item kind " << *kinds.begin()
+                << ", is the icon of kind " << kind;
+        }
+    }
+    for (int32_t kind = 0; kind < 100; ++kind)
+    {
+        if (StorePane::TabIcon(kind) != 0 || StorePane::TabWord(kind) >= 0)
+        {
+            kinds.insert(kind);
+        }
+    }
+    for (int32_t k = 1; k <= StorePane::kTabs; ++k)
+    {
+        const std::string n = std::to_string(k);
+        const UIElement* found = sampletest::FindBelow(*store, ("LabelTab" + n).c_str());
+        const UIElement* tab = sampletest::FindBelow(*store, ("StaticArtTabBG" + n).c_str());
+        ASSERT_NE(found, nullptr) << "tab " << k << " has no word";
+        ASSERT_NE(tab, nullptr) << "tab " << k;
+        ASSERT_EQ(found->GetType(), UIElementType::Label);
+        ASSERT_EQ(found->GetParent(), tab->GetParent());
+        const auto& label = static_cast<const Label&>(*found);
+        const SampleScreensLayoutRect box{label.GetLayoutX(), label.GetLayoutY(),
+                                          label.GetLayoutWidth(), label.GetLayoutHeight()};
+        EXPECT_TRUE((SampleScreensLayoutRect{tab->GetLayoutX(), tab->GetLayoutY(),
+                                             tab->GetLayoutWidth(), tab->GetLayoutHeight()})
+                        .Contains(box))
+            << "tab " << k << "'s word lies outside its tab";
+        const auto font = s_fonts.find(label.GetFont());
+        ASSERT_NE(font, s_fonts.end()) << "tab " << k << "'s font is not one of the language's";
+        const float scale = label.GetTextSize() / font->second->GetNominalSize();
+        for (const int32_t kind : kinds)
+        {
+            SCOPED_TRACE("tab " + n + ", item kind " + std::to_string(kind));
+            const int32_t id = StorePane::TabWord(kind);
+            const std::string text = id >= 0 ? s_strings->GetString(id) : std::string();
+            if (text.empty() || text == StringPool::kMissingString)
+            {
+                ADD_FAILURE() << "no word (text " << id << ": \"" << text << "\")";
+                continue;
+            }
+            font->second->LayoutText(text.c_str(), label.GetTextSize(), box.width, box.height,
+                                     label.GetHorizontalAlignment(), label.GetVerticalAlignment(),
+                                     Color(1.0f, 1.0f, 1.0f, 1.0f));
+            const TextLayout& layout = FontResource::GetTextLayout();
+            const int32_t lines = layout.lineCount;
+            const float width = layout.lines[0].width;
+            font->second->LayoutText(text.c_str(), label.GetTextSize(), 1e6f, 1e6f, 0, 0,
+                                     Color(1.0f, 1.0f, 1.0f, 1.0f));
+            const float oneLine = FontResource::GetTextLayout().lines[0].width;
+            EXPECT_EQ(lines, 1) << "\"" << text << "\" breaks in a box " << box.width
+                                << " wide (one line: " << oneLine << ")";
+            EXPECT_LE(width, box.width + kSlack) << text;
+            EXPECT_LE(2.0f * font->second->GetVerticalMargin() * scale +
+                          font->second->GetLineHeight() * scale,
+                      box.height + kSlack)
+                << text;
+        }
+    }
+}
+
 // The session's messages (who joined the crew, who left) keep clear of the
 // first player's card at the character select, its fighter, its hint and
 // its words, however many messages there are: they ran into its hint once a

@@ -2,7 +2,8 @@
 // of zones in sight while a player shops, every destination's first view
 // and every join of two chunks, framed as the boss fights are
 // (SampleBossFramingTest): nothing of the world's end, no void and no end of
-// the water along the view's bottom.
+// the water along the view's bottom; and every destination's dressing
+// standing with what it belongs to, where the camera goes.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -13,14 +14,17 @@
 #include "game/characters/VisualTransform.h"
 #include "game/levels/ChunkTemplate.h"
 #include "game/levels/Destination.h"
+#include "game/levels/DestinationEvent.h"
 #include "game/objects/Entity.h"
 #include "game/objects/EntityTemplate.h"
 #include "game/objects/GlobalSettingsTemplate.h"
+#include "game/procedural/SceneElement.h"
 #include "game/simulation/LaneFloor.h"
 #include "sample/SampleFraming.h"
 #include "sample/SampleLevel.h"
 #include "sample/SampleWorld.h"
 #include "tools/data/SampleTemplates.h"
+#include "tools/data/SceneryLater.h"
 #include "tools/data/VoyageData.h"
 
 namespace
@@ -164,6 +168,192 @@ TEST_F(SampleViewsTest, EveryDestinationsFirstViewShowsItsGroundFromEdgeToEdge)
                 level.Step();
             }
             EXPECT_EQ(FramingFaults(level, entry.record.startsOnLongboat != 0 ? 2 : 3), "");
+        }
+    }
+}
+
+// The dressing of every destination (the torches and the vents its scenes
+// place) stands with what it belongs to, so that moving a level's things
+// and not its dressing, or the dressing and not the things, fails:
+//   - each piece stands where the camera goes, between where it stops on
+//     the left and on the right: a piece in a run-in or a run-out, the
+//     ground laid past those stops to fill the view, is never in a view
+//     (the ruin's gate torch and vent stood in the gate's run-in);
+//   - on the fjord's strand the torches stand either side of the god's
+//     shrine and its light over it (the strand's things moved on 10 m, its
+//     torches stayed among the landing crew).
+TEST_F(SampleViewsTest, EveryDestinationsDressingStandsWithWhatItBelongsTo)
+{
+    const EntityTemplate* torch = SampleData::EntityTemplateOf(sample::kTorchPath);
+    const EntityTemplate* vent = SampleData::EntityTemplateOf(sample::kVentPath);
+    ASSERT_NE(torch, nullptr);
+    ASSERT_NE(vent, nullptr);
+    // What a chunk's scene places, in the chunk's frame.
+    const auto placedIn = [](const ChunkTemplate& chunk)
+    {
+        SceneSpawnContext context(7);
+        context.host = true;
+        std::vector<EntityPlacement> placements;
+        chunk.CollectEntities(context, placements);
+        return placements;
+    };
+    const auto chunkOf = [](const std::string& path)
+    {
+        return static_cast<const ChunkTemplate*>(
+            SampleData::Loader().GetTemplate(TemplateType::Chunk, SampleData::IdOf(path)));
+    };
+    int32_t pieces = 0;
+    for (const sample::DestinationEntry& entry : sample::Destinations())
+    {
+        SCOPED_TRACE(entry.path);
+        Level probe(entry.path.c_str());
+        ASSERT_NE(probe.Built(), nullptr);
+        const float half = probe.Built()->GetHalfWidth();
+        // Each section, and each chunk placed in one, with where it starts.
+        std::vector<std::pair<const ChunkTemplate*, float>> chunks;
+        int32_t g = 0;
+        for (const ChunkTemplate* section : probe.voyage.GetSections())
+        {
+            ASSERT_NE(section, nullptr);
+            const float origin = LaneFloor::kLaneSpacing * static_cast<float>(g) - half;
+            chunks.emplace_back(section, origin);
+            for (const ChunkPlacement& placement : section->placements)
+            {
+                const auto* placed = static_cast<const ChunkTemplate*>(
+                    SampleData::Loader().GetTemplate(TemplateType::Chunk, placement.chunkId));
+                if (placed != nullptr)
+                {
+                    chunks.emplace_back(placed,
+                                        origin + LaneFloor::kLaneSpacing *
+                                                     static_cast<float>(placement.columnOffset));
+                }
+            }
+            g += section->width;
+        }
+        // Where the camera stops, at its furthest either way; where none
+        // stops it, the ground's ends.
+        std::vector<FloorRange> ranges;
+        probe.simulation->GetLanes().CollectRanges(ranges, -1e5f, 1e5f);
+        ASSERT_FALSE(ranges.empty());
+        float leftStop = ranges.front().start;
+        float rightStop = ranges.front().end;
+        for (const FloorRange& range : ranges)
+        {
+            leftStop = std::min(leftStop, range.start);
+            rightStop = std::max(rightStop, range.end);
+        }
+        bool left = false;
+        bool right = false;
+        std::vector<Vector3> dressing;
+        for (const auto& [chunk, origin] : chunks)
+        {
+            for (const auto& event : chunk->GetEventTemplates())
+            {
+                const auto* bound = dynamic_cast<const CameraBoundTemplate*>(event.get());
+                if (bound == nullptr)
+                {
+                    continue;
+                }
+                const float x = origin + bound->xOffset;
+                if (bound->side == 1)
+                {
+                    leftStop = left ? std::min(leftStop, x) : x;
+                    left = true;
+                }
+                else if (bound->side == 2)
+                {
+                    rightStop = right ? std::max(rightStop, x) : x;
+                    right = true;
+                }
+            }
+            for (const EntityPlacement& placement : placedIn(*chunk))
+            {
+                if (placement.entityTemplate == torch || placement.entityTemplate == vent)
+                {
+                    dressing.push_back(placement.position + Vector3(origin, 0.0f, 0.0f));
+                }
+            }
+        }
+        for (const Vector3& piece : dressing)
+        {
+            ++pieces;
+            EXPECT_GE(piece.x, leftStop)
+                << "a piece of dressing at x " << piece.x << " stands left of where the camera "
+                << "stops, at x " << leftStop;
+            EXPECT_LE(piece.x, rightStop)
+                << "a piece of dressing at x " << piece.x << " stands right of where the camera "
+                << "stops, at x " << rightStop;
+        }
+    }
+    EXPECT_GT(pieces, 0) << "no dressing found";
+
+    // Dressing beside one of a chunk's things: each piece (a scene light
+    // where no piece is named) within `within` metres along of it, and with
+    // `eitherSide`, one on each side of it.
+    struct Beside
+    {
+        const char* chunk;
+        const char* piece;
+        const char* thing;
+        float within;
+        bool eitherSide;
+    };
+    const Beside besides[] = {
+        {sample::kFjordStrandChunk, sample::kTorchPath, sample::kShrinePath,
+         sample::kTorchBesideShrine + 0.5f, true},
+        {sample::kFjordStrandChunk, nullptr, sample::kShrinePath, 1.0f, false},
+    };
+    for (const Beside& beside : besides)
+    {
+        SCOPED_TRACE(std::string(beside.piece != nullptr ? beside.piece : "a light") + " beside " +
+                     beside.thing + " in " + beside.chunk);
+        const ChunkTemplate* chunk = chunkOf(beside.chunk);
+        ASSERT_NE(chunk, nullptr);
+        std::vector<float> things;
+        std::vector<float> placed;
+        for (const EntityPlacement& placement : placedIn(*chunk))
+        {
+            if (placement.entityTemplate == SampleData::EntityTemplateOf(beside.thing))
+            {
+                things.push_back(placement.position.x);
+            }
+            if (beside.piece != nullptr &&
+                placement.entityTemplate == SampleData::EntityTemplateOf(beside.piece))
+            {
+                placed.push_back(placement.position.x);
+            }
+        }
+        if (beside.piece == nullptr && chunk->scene.GetRoot() != nullptr)
+        {
+            std::vector<const SceneElement*> open = {chunk->scene.GetRoot()};
+            while (!open.empty())
+            {
+                const SceneElement* element = open.back();
+                open.pop_back();
+                if (element->GetKind() == SceneElementType::Light)
+                {
+                    placed.push_back(element->GetLocalTransform().m[12]);
+                }
+                for (const auto& child : element->GetChildren())
+                {
+                    open.push_back(child.get());
+                }
+            }
+        }
+        ASSERT_EQ(things.size(), 1u);
+        ASSERT_FALSE(placed.empty());
+        const float at = things.front();
+        for (const float x : placed)
+        {
+            EXPECT_LE(std::fabs(x - at), beside.within)
+                << "at x " << x << ", the thing at x " << at;
+        }
+        if (beside.eitherSide)
+        {
+            EXPECT_TRUE(std::any_of(placed.begin(), placed.end(), [&](float x) { return x < at; }))
+                << "none left of the thing at x " << at;
+            EXPECT_TRUE(std::any_of(placed.begin(), placed.end(), [&](float x) { return x > at; }))
+                << "none right of the thing at x " << at;
         }
     }
 }

@@ -1,9 +1,12 @@
 // The two shop panes of a player's panel over the sample "Online" screen,
 // with equipment, consumable and store templates read from records the
-// format writers build: tabs by item kind with their icons and new markers,
-// the remembered cell of each tab, the sort order, the price texts and
-// colours, buying, equipping and every refusal, the counters and the super
-// consumable's pips.
+// format writers build: tabs by item kind with their icons, words and new
+// markers, the remembered cell of each tab, the sort order, the price texts
+// and colours, buying, equipping and every refusal, the counters and the
+// super consumable's pips.
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "SentCommands.h"
@@ -274,6 +277,25 @@ TEST_F(StorePaneTest, TabsFollowTheOfferedKindsWithTheirIcons)
     StorePane& again = OpenStore(listed);
     EXPECT_EQ(again.GetTabKinds(), (std::vector<int32_t>{20, 21, 22}));
     EXPECT_TRUE(Tab(3, "StaticArtTabIcon")->IsVisible());
+    // Each tab shows its kind's word, the things owned for good too (they
+    // have no icon the pane sets, but a word).
+    Equipment("Horn", Item(10, 1, 0, 4704));
+    formats::StoreRecord owned;
+    owned.equipment = {EquipmentPath("Sword"), EquipmentPath("Horn"), EquipmentPath("Helm")};
+    OpenStore(owned);
+    EXPECT_EQ(again.GetTabKinds(), (std::vector<int32_t>{10, 20, 21}));
+    std::set<std::string> words;
+    for (int k = 1; k <= 3; ++k)
+    {
+        auto* word = dynamic_cast<Label*>(Tab(k, "LabelTab"));
+        ASSERT_NE(word, nullptr) << "tab " << k;
+        EXPECT_TRUE(word->IsVisible()) << "tab " << k;
+        EXPECT_FALSE(word->GetText().empty()) << "tab " << k;
+        EXPECT_EQ(word->GetText().find("MISSING"), std::string::npos) << "tab " << k;
+        words.insert(word->GetText());
+    }
+    EXPECT_EQ(words.size(), 3u) << "two tabs share a word";
+    OpenStore(listed);
 
     // Only a store's template opens a store, and only for a local player
     // with a character.

@@ -86,6 +86,7 @@ StringPool MakeLanguage()
         .Add(9280, "Weapons")
         .Add(9281, "Helmets")
         .Add(9282, "Armour")
+        .Add(9291, "Gear")
         .Add(9285, "Buy %s first")
         .Add(9286, "Won on the voyage")
         // The bosses' names.

@@ -379,16 +379,17 @@ formats::ChunkFileRecord Strand()
     placed.push_back({kGoatPath, Vector3(17.0f, 6.0f, 0.0f)});
     placed.push_back({kSpearPath, Vector3(7.0f, 2.0f, 0.3f)});
     placed.push_back({kFishPath, Vector3(11.0f, 2.0f, 0.3f)});
-    placed.push_back({kShrinePath, Vector3(22.5f, 0.0f, 0.0f)});
+    const float shrine = 22.5f;
+    placed.push_back({kShrinePath, Vector3(shrine, 0.0f, 0.0f)});
     placed.push_back({kRamPath, Vector3(28.0f, 2.0f, 0.0f)});
     MoveAlong(placed, in);
     formats::ChunkFileRecord strand = Stretch(
         width, kIceLane, placed, {formats::CameraBoundEvent(in - 1.0f, kCameraLeft)}, kLighting);
     strand.scene = SceneOf(
-        placed, WithScenery({SceneLight(Vector3(in + 21.0f, 0.5f, 2.0f), 0xFFA0C8FF, 3.0f, 0.2f),
+        placed, WithScenery({SceneLight(Vector3(in + shrine, 0.5f, 2.0f), 0xFFA0C8FF, 3.0f, 0.2f),
                              SceneSound(Vector3(in + 10.0f, 7.0f, 0.0f), kSnowWindSound),
                              ScenePuppet(Vector3(in + 30.0f, 9.0f, 0.0f), kSnowBurstPuppet)},
-                            FjordStrandScenery(kColumn * width)));
+                            FjordStrandScenery(kColumn * width, in + shrine)));
     return strand;
 }
 

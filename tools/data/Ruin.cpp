@@ -449,7 +449,7 @@ formats::ChunkFileRecord Gate()
                              SceneSound(Vector3(in + 20.0f, 7.0f, 0.0f),
                                         "event:/players/shared/pl_shared_land_hard"),
                              SceneShaft(Vector3(in + 6.0f, 8.0f, 6.0f), 0x60FFA060, 7.0f)},
-                            RuinGateScenery(kColumn * width)));
+                            RuinGateScenery(kColumn * width, in)));
     return gate;
 }
 
@@ -507,7 +507,8 @@ formats::ChunkFileRecord Court()
         width + kCourtRunOut, kStoneLane, placed,
         {formats::TriggerEvent(6.0f, {fight}), formats::CameraBoundEvent(end, kCameraRight)},
         kRuinLighting);
-    court.scene = SceneOf(placed, RuinCourtScenery(kColumn * (width + kCourtRunOut)));
+    // The dressing stands where the camera goes, not in the run-out.
+    court.scene = SceneOf(placed, RuinCourtScenery(kColumn * width));
     // Over the court the camera stands back and looks higher, so that the
     // sentinel's drum keeps below the players' panels and the crew's feet
     // above its bar.

@@ -435,18 +435,18 @@ std::vector<PuppetEntry> LaterSceneryPuppets()
     return {TorchPost(), CairnFigure(), VentFigure()};
 }
 
-std::vector<formats::SceneElementRecord> FjordStrandScenery(float length)
+std::vector<formats::SceneElementRecord> FjordStrandScenery(float length, float shrine)
 {
     return {RimAlong(kIceRimProcedural, length),
-            SceneryLaterPlaced(kTorchPath, Vector3(19.5f, 1.0f, 0.0f)),
-            SceneryLaterPlaced(kTorchPath, Vector3(22.5f, 1.0f, 0.0f))};
+            SceneryLaterPlaced(kTorchPath, Vector3(shrine - kTorchBesideShrine, 1.0f, 0.0f)),
+            SceneryLaterPlaced(kTorchPath, Vector3(shrine + kTorchBesideShrine, 1.0f, 0.0f))};
 }
 
-std::vector<formats::SceneElementRecord> RuinGateScenery(float length)
+std::vector<formats::SceneElementRecord> RuinGateScenery(float length, float runIn)
 {
     return {RimAlong(kEmberRimProcedural, length),
-            SceneryLaterPlaced(kTorchPath, Vector3(2.0f, 6.5f, 0.0f)),
-            SceneryLaterPlaced(kVentPath, Vector3(6.0f, 3.0f, 0.0f))};
+            SceneryLaterPlaced(kTorchPath, Vector3(runIn + 2.0f, 6.5f, 0.0f)),
+            SceneryLaterPlaced(kVentPath, Vector3(runIn + 6.0f, 3.0f, 0.0f))};
 }
 
 std::vector<formats::SceneElementRecord> RuinCourtScenery(float length)

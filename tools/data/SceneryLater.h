@@ -40,14 +40,20 @@ std::vector<PuppetEntry> LaterSceneryPuppets();
 
 // ---- Hooks of the destination makers ------------------------------------------------
 
+// How far along either side of the fjord's shrine its torches stand.
+inline constexpr float kTorchBesideShrine = 1.5f;
+
 // The fjord's strand, `length` metres long: the ice rim along its back and
-// two torches by the shrine.
-std::vector<formats::SceneElementRecord> FjordStrandScenery(float length);
-// The ruin's gate, `length` metres long: the ember rim along its back, a
-// torch at the arch and a vent in the path.
-std::vector<formats::SceneElementRecord> RuinGateScenery(float length);
-// The sentinel's court: torches either side of the arena and a vent
-// behind it.
+// a torch either side of the shrine, which stands at x `shrine`.
+std::vector<formats::SceneElementRecord> FjordStrandScenery(float length, float shrine);
+// The ruin's gate, `length` metres long, its ground running `runIn` metres
+// on left of where the camera stops: the ember rim along its whole back, and
+// a torch at the arch and a vent in the path a few metres on from that stop,
+// where the first view shows them.
+std::vector<formats::SceneElementRecord> RuinGateScenery(float length, float runIn);
+// The sentinel's court, the camera going `length` metres along it (its
+// ground runs on out of sight): torches either side of the arena and a
+// vent behind it.
 std::vector<formats::SceneElementRecord> RuinCourtScenery(float length);
 
 // A chunk's other scene elements followed by its scenery.

@@ -302,7 +302,11 @@ std::vector<ScreenElement> Panes()
     // below stay in sight while a player shops.
     std::vector<ScreenElement> store = {Back(kWoodPanel)};
     ShopHeading(store, "LabelTreasures", 362);
-    const char* tabIcons[] = {"equip_icon_weapon.png", "equip_icon_helmet.png",
+    // The pane sets a weapon's or a helmet's tab icon itself; the things
+    // owned for good (the horns, the belt, the mail shirt) have none of
+    // their own, and since their kind sorts first they keep the first tab's,
+    // so that one is the belt's rather than a weapon's.
+    const char* tabIcons[] = {"equip_icon_belt.png", "equip_icon_helmet.png",
                               "equip_icon_armor.png"};
     for (int k = 1; k <= 3; ++k)
     {
@@ -313,12 +317,14 @@ std::vector<ScreenElement> Panes()
         store.push_back(
             ArtAt("StaticArtTabSelectedBG" + n, kUi + "Buttons\\button_focused.png", tab));
         // The kind's icon and its word ("Weapons"), so that a tab says what
-        // it holds.
+        // it holds: the word has the rest of the tab, on one line (the
+        // store's layout check measures every kind's word in it), and the
+        // mark of new items sits on the icon's corner.
         store.push_back(
-            ArtAt("StaticArtTabIcon" + n, kUi + tabIcons[k - 1], At(left + 6, 66, 32, 32)));
-        store.push_back(LabelAt("LabelTab" + n, -1, At(left + 40, 64, 74, 36), 1, 17.0f, 0, 1));
+            ArtAt("StaticArtTabIcon" + n, kUi + tabIcons[k - 1], At(left + 4, 66, 32, 32)));
+        store.push_back(LabelAt("LabelTab" + n, -1, At(left + 40, 64, 92, 36), 1, 17.0f, 0, 1));
         store.push_back(ArtAt("StaticArtTabNew" + n, kUi + "PIP_BACKGROUND_SELECTED.png",
-                              At(left + 116, 66, 16, 16)));
+                              At(left + 22, 66, 14, 14)));
     }
     store.push_back(ShopItem(true));
     ShopGrid(store, 106, "PanelStatsStore");

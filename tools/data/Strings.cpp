@@ -190,6 +190,8 @@ const StringEntry kScreens[] = {
     {9288, "%d coin + %d treasures"},
     {9289, "%d coins + %d treasure"},
     {9290, "%d coin + %d treasure"},
+    // The tab of the things owned for good (a horn, a belt, a mail shirt).
+    {9291, "Gear"},
     // Labels that the game fills in show nothing until it does.
     {9299, ""},
 };

@@ -56,6 +56,10 @@ uint32_t StorePane::TabIcon(int32_t kind)
 
 int32_t StorePane::TabWord(int32_t kind)
 {
+    if (kind == EquipmentItemType::Permanent)
+    {
+        return kTextPermanentTab;
+    }
     const int32_t index = kind - kFirstIconKind;
     return index >= 0 && index < kIconKinds ? kTextFirstTab + index : -1;
 }

@@ -39,6 +39,10 @@ public:
     static constexpr int32_t kTextTilePrice = 9287;
     // The tabs' words, by item kind from the first kind with an icon.
     static constexpr int32_t kTextFirstTab = 9280;
+    // The word of the tab of the things owned for good (the horns, the belt,
+    // the mail shirt), which are worn in no slot and have no icon of their
+    // own.
+    static constexpr int32_t kTextPermanentTab = 9291;
     // How a locked item is unlocked: its prerequisite bought first ("%s" its
     // name), or won on the voyage.
     static constexpr int32_t kTextUnlockByBuying = 9285;
