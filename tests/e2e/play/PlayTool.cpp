@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -522,11 +523,11 @@ bool IsRuinPoint(const std::string& name)
     return kPoints.count(name) != 0;
 }
 
-// The lava's warning on this machine: each of its own players has been
-// shown it ("warned"), and none is held by it any longer ("warning-read").
-// The warning shows on the panels of a machine's own players only, so
-// these two are answered for them rather than for the whole crew.
-bool LocalWarning(App* game, const ruin::RuinWatch& watch, bool read)
+// Whether `holds` holds for every player of this machine, each slot it
+// plays (`confirmed`: only those with a confirmed fighter); false with none
+// or outside a session.
+bool EveryLocalPlayer(App* game, bool confirmed,
+                      const std::function<bool(uint32_t, PlayerSlot&)>& holds)
 {
     OnlineState* session = game != nullptr ? e2e::SessionOf(*game) : nullptr;
     if (session == nullptr)
@@ -538,13 +539,13 @@ bool LocalWarning(App* game, const ruin::RuinWatch& watch, bool read)
     for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
     {
         PlayerSlot* held = slots.GetSlot(slot);
-        if (held == nullptr || !slots.IsLocal(slot) || !slots.HasCharacter(slot))
+        if (held == nullptr || !slots.IsLocal(slot) ||
+            !(confirmed ? slots.HasCharacter(slot) : held->IsOccupied()))
         {
             continue;
         }
         any = true;
-        if (watch.warned.count(slot) == 0 ||
-            (read && held->GetPanel().GetNotification().IsBlocking()))
+        if (!holds(slot, *held))
         {
             return false;
         }
@@ -552,32 +553,27 @@ bool LocalWarning(App* game, const ruin::RuinWatch& watch, bool read)
     return any;
 }
 
+// The lava's warning on this machine: each of its own players has been
+// shown it ("warned"), and none is held by it any longer ("warning-read").
+// The warning shows on the panels of a machine's own players only, so
+// these two are answered for them rather than for the whole crew.
+bool LocalWarning(App* game, const ruin::RuinWatch& watch, bool read)
+{
+    return EveryLocalPlayer(game, true,
+                            [&](uint32_t slot, PlayerSlot& held)
+                            {
+                                return watch.warned.count(slot) != 0 &&
+                                       !(read && held.GetPanel().GetNotification().IsBlocking());
+                            });
+}
+
 // Every player of this machine has a fighter the host confirmed at the
 // character select (a pick the host refused, the class taken by a player
 // whose pick came first, leaves the slot without one).
 bool OwnPicked(App* game)
 {
-    OnlineState* session = game != nullptr ? e2e::SessionOf(*game) : nullptr;
-    if (session == nullptr)
-    {
-        return false;
-    }
-    PlayerSlots& slots = session->GetPlayerSlots();
-    bool any = false;
-    for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
-    {
-        PlayerSlot* held = slots.GetSlot(slot);
-        if (held == nullptr || !held->IsOccupied() || !slots.IsLocal(slot))
-        {
-            continue;
-        }
-        any = true;
-        if (!slots.HasCharacter(slot))
-        {
-            return false;
-        }
-    }
-    return any;
+    return EveryLocalPlayer(game, false,
+                            [&](uint32_t, PlayerSlot& held) { return held.HasCharacter(); });
 }
 
 // What the ruin's watch has met, as one line.
@@ -1032,18 +1028,11 @@ int main(int argc, char** argv)
         {
             return watched.sync(name);
         }
-        if (name == "own-picked")
+        if (name == "own-picked" || Errands::IsErrandPoint(name))
         {
-            const bool passed = OwnPicked(lastGame);
-            if (passed && syncsTold.insert(name).second)
-            {
-                Say("sync " + name);
-            }
-            return passed;
-        }
-        if (Errands::IsErrandPoint(name))
-        {
-            const bool passed = lastGame != nullptr && errands.Sync(*lastGame, name);
+            const bool passed = name == "own-picked"
+                                    ? OwnPicked(lastGame)
+                                    : lastGame != nullptr && errands.Sync(*lastGame, name);
             if (passed && syncsTold.insert(name).second)
             {
                 Say("sync " + name);
