@@ -71,6 +71,13 @@ public:
                                             std::vector<NetEvent>& events, bool& rosterChanged,
                                             ReceivedBlobTable& table);
 
+    // The received blobs into `table`, when a client came, went or sent
+    // anything since the last time. Update does it; the roster step, which
+    // adds and removes clients after Update, does it again, so that no event
+    // of a step names a client whose blobs the table holds no more, or
+    // still holds after it left.
+    void Publish(ReceivedBlobTable& table);
+
     // For tests and the debug display.
     const BlobSender* FindSender(int32_t blobId) const;
     const BlobReceiver* FindReceiver(uint8_t clientId, int32_t blobId) const;
@@ -81,7 +88,6 @@ private:
     bool CanPublish(int32_t blobId, const PacketBuffer& blob) const;
     void ProcessMessages(const std::vector<NetEvent>& messages, std::vector<NetEvent>& events,
                          bool& rosterChanged);
-    void Publish(ReceivedBlobTable& table);
 
     std::set<uint8_t> m_clients;
     std::map<int32_t, std::unique_ptr<BlobSender>> m_senders;

@@ -302,6 +302,10 @@ void P2PConnectionManager::Update()
         {
             ReadRoster();
         }
+        // A client the roster dropped is dropped from the table in the same
+        // step that reports it left: the game reads a departed client's last
+        // block no more, and takes its entities over instead.
+        m_blobs->Publish(*m_receivedBlobs);
         SendPackets();
         CheckSessionEnd();
     }

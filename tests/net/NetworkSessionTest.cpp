@@ -4,6 +4,7 @@
 #include "net/NetworkSession.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -31,6 +32,10 @@ public:
         {
             connectedAtEvent.push_back(watched->GetConnectedClients());
         }
+        if (also)
+        {
+            also(event);
+        }
     }
     int Count(NetEventType type, uint8_t clientId) const
     {
@@ -46,6 +51,8 @@ public:
     // the listener sees them.
     const NetworkSession* watched = nullptr;
     std::vector<std::set<uint8_t>> connectedAtEvent;
+    // When set, called with each event as it is delivered.
+    std::function<void(const NetEvent&)> also;
 };
 
 // Tickets of this user arrive damaged: one byte is flipped after issuing.
@@ -395,6 +402,98 @@ TEST_F(OnlineSessionTest, ThreeMachinesConnectReplicateBlobsAndLeaveUnderLoss)
     EXPECT_FALSE(one->IsDisconnected());
     EXPECT_EQ(host->GetError(), 0);
 }
+
+// A client leaves while the other two go on, over a link that loses a
+// quarter of its packets: the goodbye to the other client may be lost, which
+// then learns of the departure from the host's roster. Whichever way it
+// learns, no machine reads the leaver's blobs any more once it is told the
+// leaver left: a game reads a departed client's last entity block no more,
+// and takes what the client held over instead.
+class LeavingSessionTest : public OnlineSessionTest, public ::testing::WithParamInterface<uint32_t>
+{
+};
+
+TEST_P(LeavingSessionTest, NoBlobOfAClientThatLeftIsReadOnceItsLeavingIsTold)
+{
+    {
+        const uint32_t seed = GetParam();
+        online::PacketFaults faults;
+        faults.lossRate = 0.25f;
+        faults.duplicateRate = 0.25f;
+        faults.jitterMicroseconds = 100'000;
+        faults.seed = seed;
+        hub->SetPacketFaults(faults);
+
+        EventLog hostLog, oneLog, twoLog;
+        auto host = Open(*a, ConnectionSettings::kPublic, hostLog, "Host");
+        ASSERT_TRUE(FrameUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
+        auto one = Open(*b, ConnectionSettings::kPublic, oneLog, "One");
+        auto two = Open(*c, ConnectionSettings::kPublic, twoLog, "Two");
+        ASSERT_TRUE(FrameUntil(
+            [&]
+            {
+                return host->GetConnectedClients().size() == 2 &&
+                       one->GetConnectedClients().size() == 2 &&
+                       two->GetConnectedClients().size() == 2;
+            }));
+        const uint8_t twoId = two->GetLocalClientId();
+        host->UpdateBlob(3, Blob("host block"), 0.0f);
+        one->UpdateBlob(3, Blob("first block"), 0.0f);
+        two->UpdateBlob(3, Blob("second block"), 0.0f);
+        PacketBuffer got;
+        ASSERT_TRUE(FrameUntil(
+            [&] { return host->GetBlob(twoId, 3, got) && one->GetBlob(twoId, 3, got); }));
+
+        // Each staying machine, at each event that tells it the leaver left
+        // (or that one of its blobs changed once it left), finds none of
+        // its blobs.
+        std::vector<std::string> read;
+        const auto watch = [&](NetworkSession& at, const char* name)
+        {
+            return [&at, &read, name, twoId](const NetEvent& event)
+            {
+                if (event.clientId != twoId || at.GetConnectedClients().contains(twoId) ||
+                    (event.type != NetEventType::ClientLeft &&
+                     event.type != NetEventType::BlobChanged))
+                {
+                    return;
+                }
+                PacketBuffer blob;
+                for (int32_t id = 0; id < netprotocol::kBlobCount; ++id)
+                {
+                    if (at.GetBlob(twoId, id, blob))
+                    {
+                        read.push_back(std::string(name) + " still reads blob " +
+                                       std::to_string(id) + " of the client that left");
+                    }
+                }
+            };
+        };
+        hostLog.also = watch(*host, "the host");
+        oneLog.also = watch(*one, "the other client");
+        two->Disconnect();
+        ASSERT_TRUE(FrameUntil([&] { return two->IsDisconnected(); }));
+        ASSERT_TRUE(FrameUntil(
+            [&] {
+                return host->GetConnectedClients().size() == 1 &&
+                       one->GetConnectedClients().size() == 1;
+            }));
+        EXPECT_EQ(hostLog.Count(NetEventType::ClientLeft, twoId), 1);
+        EXPECT_EQ(oneLog.Count(NetEventType::ClientLeft, twoId), 1);
+        EXPECT_TRUE(read.empty()) << read.front();
+        EXPECT_FALSE(host->GetBlob(twoId, 3, got));
+        EXPECT_FALSE(one->GetBlob(twoId, 3, got));
+
+        hostLog.also = nullptr;
+        oneLog.also = nullptr;
+    }
+}
+
+// Which machine hears the goodbye, and which only the host's roster, changes
+// from seed to seed.
+INSTANTIATE_TEST_SUITE_P(Seeds, LeavingSessionTest, ::testing::Values(3u, 11u, 19u, 27u, 35u, 43u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info)
+                         { return "seed" + std::to_string(info.param); });
 
 TEST_F(OnlineSessionTest, DamagedTicketIsRefusedByThePlatformAndDisconnected)
 {
