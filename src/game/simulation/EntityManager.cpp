@@ -509,6 +509,18 @@ void EntityManager::CollectOwnedIds(uint8_t client, std::set<uint16_t>& out) con
     }
 }
 
+void EntityManager::CollectPlayersMadeBy(uint8_t client, std::set<uint16_t>& out) const
+{
+    for (const auto& [id, entity] : m_entityById)
+    {
+        if (ClientOfEntityId(id) == client && entity->GetTemplate() != nullptr &&
+            entity->GetTemplate()->GetKind() == EntityKind::Player)
+        {
+            out.insert(id);
+        }
+    }
+}
+
 void EntityManager::GetThreatSummary(int32_t& class1, int32_t& class2, int32_t& class3,
                                      float& class3HealthFraction) const
 {

@@ -125,6 +125,9 @@ public:
     void FindEntitiesWithExtension(int32_t type, std::vector<Entity*>& out) const;
     // Adds the ids of the entities (live and pending) that the client owns.
     void CollectOwnedIds(uint8_t client, std::set<uint16_t>& out) const;
+    // Adds the ids of the player-kind entities (live and pending) made under
+    // the client's ids, whoever holds them.
+    void CollectPlayersMadeBy(uint8_t client, std::set<uint16_t>& out) const;
 
     // Over every enemy (kind 3): the summed threat weights of classes 1, 2 and
     // 3, and the health fraction of class 3 (1 when it has no maximum).

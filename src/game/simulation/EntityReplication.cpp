@@ -825,6 +825,11 @@ void EntityReplication::TakeOverPeer(ObjectId scene, RenderBuffer& buffer, const
     // Live and pending alike, in id order.
     std::set<uint16_t> ids;
     m_store.CollectOwnedIds(client, ids);
+    // Its fighters too where another machine holds them (the host, after a
+    // knock-down): nobody would ever hand one back, and it would stand for
+    // good where its player left, on the host and on every machine the
+    // host names it to.
+    m_store.CollectPlayersMadeBy(client, ids);
     const bool host = IsHost();
     const uint8_t local = m_world != nullptr ? m_world->GetLocalClientId() : 0;
     for (const uint16_t id : ids)
