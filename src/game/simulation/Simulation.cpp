@@ -868,7 +868,11 @@ bool Simulation::HandleEvent(const NetEvent& event)
 {
     switch (event.type)
     {
+    case NetEventType::ClientJoined:
+        m_departedPeers.erase(event.clientId);
+        return false;
     case NetEventType::ClientLeft:
+        m_departedPeers.insert(event.clientId);
         m_pendingEntityPeers.insert(event.clientId);
         m_pendingEventPeers.insert(event.clientId);
         m_areaAttacks->RemovePeer(event.clientId);
@@ -1103,15 +1107,19 @@ void Simulation::SyncEntities(ObjectId scene, RenderBuffer& buffer)
     }
     if (m_session != nullptr)
     {
+        // A peer that left is taken over, and its last block is not read
+        // again even where the session still holds it. A peer still here
+        // whose first block has not come has nothing here to take over: it
+        // keeps whatever it has for when its block comes.
         for (const uint8_t client : m_pendingEntityPeers)
         {
-            if (m_session->GetBlob(client, kEntityBlob, blob))
-            {
-                ReadEntityState(scene, buffer, blob.data.data(), blob.length, client);
-            }
-            else
+            if (m_departedPeers.contains(client))
             {
                 m_entityManager->TakeOverPeer(scene, buffer, m_camera.get(), client);
+            }
+            else if (m_session->GetBlob(client, kEntityBlob, blob))
+            {
+                ReadEntityState(scene, buffer, blob.data.data(), blob.length, client);
             }
         }
     }
@@ -1307,7 +1315,7 @@ void Simulation::SyncEvents()
     {
         for (const uint8_t client : m_pendingEventPeers)
         {
-            if (m_session->GetBlob(client, kEventBlob, blob))
+            if (!m_departedPeers.contains(client) && m_session->GetBlob(client, kEventBlob, blob))
             {
                 ReadEventState(blob.data.data(), blob.length, client);
             }

@@ -292,6 +292,9 @@ private:
 
     std::set<uint8_t> m_pendingEntityPeers;
     std::set<uint8_t> m_pendingEventPeers;
+    // Peers that left the session (until one joins under the same id): their
+    // blocks are read no more, whatever the session still holds of them.
+    std::set<uint8_t> m_departedPeers;
     bool m_respawnByStone = false;
     std::vector<Entity*> m_scratch;
     std::map<int32_t, std::pair<float, float>> m_cameraLocks;

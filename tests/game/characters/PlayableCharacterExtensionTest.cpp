@@ -899,6 +899,56 @@ TEST_F(PlayerOwnershipTest, ALeaversWarriorGoesWithItAndItsSharedThingsStayWithT
     }
 }
 
+// The session still holds client 1's last block as it tells the others that
+// client 1 left (a client that learns of a departure from the host's roster
+// hears of it in the step after the blocks were handed out), and tells of a
+// changed block of it too: neither machine reads that block again, and both
+// let the hero go with its player all the same. A peer still in the session
+// loses nothing for a block of it that is not there.
+TEST_F(PlayerOwnershipTest, ALeaversLastBlockTheSessionStillHoldsKeepsNothingOfIt)
+{
+    ASSERT_TRUE(SpawnAll());
+    const uint16_t crateId = SpawnCrate(1, Vector3(19.0f, 2.0f, 0.0f));
+    ASSERT_NE(crateId, 0);
+    // Client 2 is still here: told of a block of it that the session does
+    // not hold (yet), a machine keeps its hero.
+    for (int32_t m : {0, 1})
+    {
+        machines[m]->HandleEvent(NetEvent(uint8_t(2), Simulation::kEntityBlob));
+        machines[m].Step();
+        EXPECT_NE(On(m, thirdHeroId), nullptr) << "machine " << m;
+    }
+    const PacketBuffer last = machines[1].manager->published[Simulation::kEntityBlob].first;
+    ASSERT_GT(last.length, 0);
+    for (int32_t m : {0, 2})
+    {
+        machines[m].manager->blobs[{uint8_t(1), Simulation::kEntityBlob}] = last;
+        machines[m]->HandleEvent(NetEvent(NetEventType::ClientLeft, uint8_t(1)));
+        machines[m]->HandleEvent(NetEvent(uint8_t(1), Simulation::kEntityBlob));
+    }
+    for (int32_t i = 0; i < 60; ++i)
+    {
+        StepWithBlocks([](int32_t from, const PacketBuffer& published)
+                       { return from == 1 ? PacketBuffer() : published; });
+        if (i == 30)
+        {
+            for (int32_t m : {0, 2})
+            {
+                machines[m]->HandleEvent(NetEvent(uint8_t(1), Simulation::kEntityBlob));
+            }
+        }
+    }
+    for (int32_t m : {0, 2})
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        EXPECT_EQ(On(m, heroId), nullptr);
+        ASSERT_NE(On(m, crateId), nullptr);
+        EXPECT_EQ(On(m, crateId)->GetOwner(), 0);
+        EXPECT_NE(On(m, thirdHeroId), nullptr);
+        EXPECT_NE(On(m, hostHeroId), nullptr);
+    }
+}
+
 // The host turns hostile: for 40 blocks it names 28 new heroes a block under
 // client 2's ids, each named once. None comes into being on client 1 or
 // client 2, client 2 takes none of them as its own, and it still spawns.
