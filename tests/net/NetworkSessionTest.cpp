@@ -299,6 +299,29 @@ protected:
         }
         return done();
     }
+    // A host and two clients, each with its log; true once every machine
+    // sees the other two.
+    struct Three
+    {
+        std::unique_ptr<NetworkSession> host, one, two;
+    };
+    bool OpenThree(EventLog& hostLog, EventLog& oneLog, EventLog& twoLog, Three& three)
+    {
+        three.host = Open(*a, ConnectionSettings::kPublic, hostLog, "Host");
+        if (!FrameUntil([&] { return three.host->GetState() == IConnectionManager::InLobby; }))
+        {
+            return false;
+        }
+        three.one = Open(*b, ConnectionSettings::kPublic, oneLog, "One");
+        three.two = Open(*c, ConnectionSettings::kPublic, twoLog, "Two");
+        return FrameUntil(
+            [&]
+            {
+                return three.host->GetConnectedClients().size() == 2 &&
+                       three.one->GetConnectedClients().size() == 2 &&
+                       three.two->GetConnectedClients().size() == 2;
+            });
+    }
     static PacketBuffer Blob(const char* text)
     {
         PacketBuffer blob;
@@ -333,16 +356,12 @@ TEST_F(OnlineSessionTest, ThreeMachinesConnectReplicateBlobsAndLeaveUnderLoss)
     hub->SetPacketFaults(faults);
 
     EventLog hostLog, oneLog, twoLog;
-    auto host = Open(*a, ConnectionSettings::kPublic, hostLog, "Host");
-    ASSERT_TRUE(FrameUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
-    auto one = Open(*b, ConnectionSettings::kPublic, oneLog, "One");
-    auto two = Open(*c, ConnectionSettings::kPublic, twoLog, "Two");
-    ASSERT_TRUE(FrameUntil(
-        [&]
-        {
-            return host->GetConnectedClients() == std::set<uint8_t>{1, 2} &&
-                   one->GetConnectedClients().size() == 2 && two->GetConnectedClients().size() == 2;
-        }));
+    Three three;
+    ASSERT_TRUE(OpenThree(hostLog, oneLog, twoLog, three));
+    NetworkSession* host = three.host.get();
+    NetworkSession* one = three.one.get();
+    NetworkSession* two = three.two.get();
+    EXPECT_EQ(host->GetConnectedClients(), (std::set<uint8_t>{1, 2}));
 
     EXPECT_TRUE(host->IsHost());
     EXPECT_EQ(host->GetLocalClientId(), 0);
@@ -415,78 +434,60 @@ class LeavingSessionTest : public OnlineSessionTest, public ::testing::WithParam
 
 TEST_P(LeavingSessionTest, NoBlobOfAClientThatLeftIsReadOnceItsLeavingIsTold)
 {
+    SetTourFaults(GetParam());
+
+    EventLog hostLog, oneLog, twoLog;
+    Three three;
+    ASSERT_TRUE(OpenThree(hostLog, oneLog, twoLog, three));
+    NetworkSession& host = *three.host;
+    NetworkSession& one = *three.one;
+    NetworkSession& two = *three.two;
+    const uint8_t twoId = two.GetLocalClientId();
+    host.UpdateBlob(3, Blob("host block"), 0.0f);
+    one.UpdateBlob(3, Blob("first block"), 0.0f);
+    two.UpdateBlob(3, Blob("second block"), 0.0f);
+    PacketBuffer got;
+    ASSERT_TRUE(
+        FrameUntil([&] { return host.GetBlob(twoId, 3, got) && one.GetBlob(twoId, 3, got); }));
+
+    // Each staying machine, at each event that tells it the leaver left (or
+    // that one of its blobs changed once it left), finds none of its blobs.
+    std::vector<std::string> read;
+    const auto watch = [&](NetworkSession& at, const char* name)
     {
-        const uint32_t seed = GetParam();
-        online::PacketFaults faults;
-        faults.lossRate = 0.25f;
-        faults.duplicateRate = 0.25f;
-        faults.jitterMicroseconds = 100'000;
-        faults.seed = seed;
-        hub->SetPacketFaults(faults);
-
-        EventLog hostLog, oneLog, twoLog;
-        auto host = Open(*a, ConnectionSettings::kPublic, hostLog, "Host");
-        ASSERT_TRUE(FrameUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));
-        auto one = Open(*b, ConnectionSettings::kPublic, oneLog, "One");
-        auto two = Open(*c, ConnectionSettings::kPublic, twoLog, "Two");
-        ASSERT_TRUE(FrameUntil(
-            [&]
-            {
-                return host->GetConnectedClients().size() == 2 &&
-                       one->GetConnectedClients().size() == 2 &&
-                       two->GetConnectedClients().size() == 2;
-            }));
-        const uint8_t twoId = two->GetLocalClientId();
-        host->UpdateBlob(3, Blob("host block"), 0.0f);
-        one->UpdateBlob(3, Blob("first block"), 0.0f);
-        two->UpdateBlob(3, Blob("second block"), 0.0f);
-        PacketBuffer got;
-        ASSERT_TRUE(FrameUntil(
-            [&] { return host->GetBlob(twoId, 3, got) && one->GetBlob(twoId, 3, got); }));
-
-        // Each staying machine, at each event that tells it the leaver left
-        // (or that one of its blobs changed once it left), finds none of
-        // its blobs.
-        std::vector<std::string> read;
-        const auto watch = [&](NetworkSession& at, const char* name)
+        return [&at, &read, name, twoId](const NetEvent& event)
         {
-            return [&at, &read, name, twoId](const NetEvent& event)
+            if (event.clientId != twoId || at.GetConnectedClients().contains(twoId) ||
+                (event.type != NetEventType::ClientLeft && event.type != NetEventType::BlobChanged))
             {
-                if (event.clientId != twoId || at.GetConnectedClients().contains(twoId) ||
-                    (event.type != NetEventType::ClientLeft &&
-                     event.type != NetEventType::BlobChanged))
+                return;
+            }
+            PacketBuffer blob;
+            for (int32_t id = 0; id < netprotocol::kBlobCount; ++id)
+            {
+                if (at.GetBlob(twoId, id, blob))
                 {
-                    return;
+                    read.push_back(std::string(name) + " still reads blob " + std::to_string(id) +
+                                   " of the client that left");
                 }
-                PacketBuffer blob;
-                for (int32_t id = 0; id < netprotocol::kBlobCount; ++id)
-                {
-                    if (at.GetBlob(twoId, id, blob))
-                    {
-                        read.push_back(std::string(name) + " still reads blob " +
-                                       std::to_string(id) + " of the client that left");
-                    }
-                }
-            };
+            }
         };
-        hostLog.also = watch(*host, "the host");
-        oneLog.also = watch(*one, "the other client");
-        two->Disconnect();
-        ASSERT_TRUE(FrameUntil([&] { return two->IsDisconnected(); }));
-        ASSERT_TRUE(FrameUntil(
-            [&] {
-                return host->GetConnectedClients().size() == 1 &&
-                       one->GetConnectedClients().size() == 1;
-            }));
-        EXPECT_EQ(hostLog.Count(NetEventType::ClientLeft, twoId), 1);
-        EXPECT_EQ(oneLog.Count(NetEventType::ClientLeft, twoId), 1);
-        EXPECT_TRUE(read.empty()) << read.front();
-        EXPECT_FALSE(host->GetBlob(twoId, 3, got));
-        EXPECT_FALSE(one->GetBlob(twoId, 3, got));
-
-        hostLog.also = nullptr;
-        oneLog.also = nullptr;
-    }
+    };
+    hostLog.also = watch(host, "the host");
+    oneLog.also = watch(one, "the other client");
+    two.Disconnect();
+    ASSERT_TRUE(FrameUntil([&] { return two.IsDisconnected(); }));
+    ASSERT_TRUE(FrameUntil(
+        [&] {
+            return host.GetConnectedClients().size() == 1 && one.GetConnectedClients().size() == 1;
+        }));
+    EXPECT_EQ(hostLog.Count(NetEventType::ClientLeft, twoId), 1);
+    EXPECT_EQ(oneLog.Count(NetEventType::ClientLeft, twoId), 1);
+    EXPECT_TRUE(read.empty()) << read.front();
+    EXPECT_FALSE(host.GetBlob(twoId, 3, got));
+    EXPECT_FALSE(one.GetBlob(twoId, 3, got));
+    hostLog.also = nullptr;
+    oneLog.also = nullptr;
 }
 
 // Which machine hears the goodbye, and which only the host's roster, changes

@@ -546,12 +546,7 @@ protected:
     // until each is linked to both others.
     void LinkThreeUnderFaults()
     {
-        online::PacketFaults faults;
-        faults.lossRate = 0.25f;
-        faults.duplicateRate = 0.25f;
-        faults.jitterMicroseconds = 100'000;
-        faults.seed = GetParam();
-        hub->SetPacketFaults(faults);
+        SetTourFaults(GetParam());
 
         host = Make(*a, Mode(ConnectionSettings::kPublic), "Host");
         ASSERT_TRUE(RunUntil([&] { return host->GetState() == IConnectionManager::InLobby; }));

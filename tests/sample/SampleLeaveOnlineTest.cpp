@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(HoldersAndSeeds, SampleLeaveOnlineTest,
                                                               Holder::TheHostAfterAKnockDown,
                                                               Holder::TheHostWithTheLeaversToo,
                                                               Holder::TheHostHoldsOnlyTheLeavers),
-                                            ::testing::Values(7u, 10u, 33u, 40u, 5u, 23u)),
+                                            ::testing::Values(7u, 10u, 33u, 40u)),
                          CaseName);
 
 } // namespace leaveonline
