@@ -291,6 +291,23 @@ protected:
             });
         return id;
     }
+    // A coin the host drops half a metre over `at`: its id, 0 when none
+    // was made.
+    uint16_t DropHostCoin(const Vector3& at)
+    {
+        Player& host = *players[0];
+        uint16_t id = 0;
+        host.machine->InStep(
+            [&]
+            {
+                if (const auto* coin = dynamic_cast<const EntityTemplate*>(host.loader->GetTemplate(
+                        TemplateType::Entity, IdOf(tools::sample::CoinPath()))))
+                {
+                    host.Sim().SpawnEntity(id, coin, at + Vector3(0.0f, 0.0f, 0.5f));
+                }
+            });
+        return id;
+    }
     std::array<int32_t, 3> EveryonesKills() { return {Kills(0, 0), Kills(1, 1), Kills(2, 2)}; }
     static VoyageEndState* EndOf(Player& player)
     {
@@ -1238,16 +1255,7 @@ TEST_F(InGameHubTest, EveryResultsScreenShowsAClientsResultsNoHigherThanItCouldH
     const Vector3 atB = players[1]->PlayerEntity(1)->GetPosition();
     ASSERT_NE(FellHostFoe(1, atB + Vector3(1.5f, 0.0f, 0.0f)), 0);
     const int32_t coinsBefore = honest.slots().GetCoins(1);
-    uint16_t coin = 0;
-    host.machine->InStep(
-        [&]
-        {
-            const auto* made = dynamic_cast<const EntityTemplate*>(
-                host.loader->GetTemplate(TemplateType::Entity, IdOf(tools::sample::CoinPath())));
-            ASSERT_NE(made, nullptr);
-            host.Sim().SpawnEntity(coin, made, atB + Vector3(0.0f, 0.0f, 0.5f));
-        });
-    ASSERT_NE(coin, 0);
+    ASSERT_NE(DropHostCoin(atB), 0);
     ASSERT_TRUE(RunUntil([&] { return honest.slots().GetCoins(1) > coinsBefore; }, 600));
     ASSERT_TRUE(RunUntil([&] { return Kills(1, 1) == 1; }, 300));
     StepAll(60);
@@ -1338,16 +1346,7 @@ TEST_F(InGameHubTest, ACoinPaidInTheStepTheHostLeavesTheLevelShowsInTheClientsRe
     const int32_t coinsBefore = coins();
     // The coin falls at the feet of the client's warrior, nearer it than any
     // other, and is picked up once it has lain its delay out.
-    uint16_t coin = 0;
-    host.machine->InStep(
-        [&]
-        {
-            const auto* made = dynamic_cast<const EntityTemplate*>(
-                host.loader->GetTemplate(TemplateType::Entity, IdOf(tools::sample::CoinPath())));
-            ASSERT_NE(made, nullptr);
-            host.Sim().SpawnEntity(coin, made,
-                                   host.PlayerEntity(1)->GetPosition() + Vector3(0.0f, 0.0f, 0.5f));
-        });
+    const uint16_t coin = DropHostCoin(host.PlayerEntity(1)->GetPosition());
     ASSERT_NE(coin, 0);
     const auto pickup = [&]() -> const PickupExtension*
     {
