@@ -17,6 +17,8 @@
 #include "game/characters/ReviveExtension.h"
 #include "game/enemies/CrabBossExtension.h"
 #include "game/enemies/LittleKingBossExtension.h"
+#include "game/enemies/ObjectSupport.h"
+#include "game/enemies/PickupExtension.h"
 #include "game/enemies/SentinelBossExtension.h"
 #include "game/enemies/YetiBossExtension.h"
 #include "game/objects/DamageList.h"
@@ -32,9 +34,9 @@
 #include "session/players/CharacterProgress.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
-#include "ui/frontend/DebugConsoleScreen.h"
 #include "tools/data/SampleTemplates.h"
 #include "tools/data/VoyageData.h"
+#include "ui/frontend/DebugConsoleScreen.h"
 #include "ui/widgets/Label.h"
 
 namespace
@@ -286,6 +288,23 @@ protected:
             {
                 host.Sim().GetEntity(id)->Kill();
                 host.State().AwardKill(host.machine->slots().GetEntityId(killer));
+            });
+        return id;
+    }
+    // A coin the host drops half a metre over `at`: its id, 0 when none
+    // was made.
+    uint16_t DropHostCoin(const Vector3& at)
+    {
+        Player& host = *players[0];
+        uint16_t id = 0;
+        host.machine->InStep(
+            [&]
+            {
+                if (const auto* coin = dynamic_cast<const EntityTemplate*>(host.loader->GetTemplate(
+                        TemplateType::Entity, IdOf(tools::sample::CoinPath()))))
+                {
+                    host.Sim().SpawnEntity(id, coin, at + Vector3(0.0f, 0.0f, 0.5f));
+                }
             });
         return id;
     }
@@ -1236,16 +1255,7 @@ TEST_F(InGameHubTest, EveryResultsScreenShowsAClientsResultsNoHigherThanItCouldH
     const Vector3 atB = players[1]->PlayerEntity(1)->GetPosition();
     ASSERT_NE(FellHostFoe(1, atB + Vector3(1.5f, 0.0f, 0.0f)), 0);
     const int32_t coinsBefore = honest.slots().GetCoins(1);
-    uint16_t coin = 0;
-    host.machine->InStep(
-        [&]
-        {
-            const auto* made = dynamic_cast<const EntityTemplate*>(
-                host.loader->GetTemplate(TemplateType::Entity, IdOf(tools::sample::CoinPath())));
-            ASSERT_NE(made, nullptr);
-            host.Sim().SpawnEntity(coin, made, atB + Vector3(0.0f, 0.0f, 0.5f));
-        });
-    ASSERT_NE(coin, 0);
+    ASSERT_NE(DropHostCoin(atB), 0);
     ASSERT_TRUE(RunUntil([&] { return honest.slots().GetCoins(1) > coinsBefore; }, 600));
     ASSERT_TRUE(RunUntil([&] { return Kills(1, 1) == 1; }, 300));
     StepAll(60);
@@ -1280,6 +1290,8 @@ TEST_F(InGameHubTest, EveryResultsScreenShowsAClientsResultsNoHigherThanItCouldH
     EXPECT_EQ(end(host)->GetResult(2, VoyageEndState::kCoinsStatistic), 0);
     EXPECT_EQ(end(host)->GetResult(2, ResultBounds::kDefeatsStatistic), 0);
     EXPECT_EQ(end(host)->GetResult(2, ResultBounds::kStepsStatistic), boundSteps);
+    // The honest player's coins bound at what the host paid it, once.
+    EXPECT_EQ(bounds.Bound(1, ResultBounds::kCoinsStatistic, 0), honestCoins);
     // The honest player's steps pass.
     EXPECT_EQ(end(host)->GetResult(1, ResultBounds::kStepsStatistic),
               stat(honest, 1, ResultBounds::kStepsStatistic));
@@ -1311,6 +1323,92 @@ TEST_F(InGameHubTest, EveryResultsScreenShowsAClientsResultsNoHigherThanItCouldH
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("for slot 1"), std::string::npos) << text;
+}
+
+// The host leaves the level at the end of the very step in which it hands a
+// client's warrior a coin (a fade-out's last step, the step a boss falls):
+// its word of the pickup reaches the client, whose level runs on a moment
+// longer, and the client is paid, while the host's own copy of that word
+// comes back to it only once it has left. The host counts the coin all the
+// same, so the honest client's results show on every machine as it counted
+// them, uncut, and nobody logs a disagreement.
+TEST_F(InGameHubTest, ACoinPaidInTheStepTheHostLeavesTheLevelShowsInTheClientsResults)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    Player& host = *players[0];
+    Machine& honest = *players[1]->machine;
+    const auto coins = [&]
+    {
+        return honest.slots().GetStat(1, VoyageEndState::kCoinsStatistic,
+                                      CharacterProgress::kCurrentRow);
+    };
+    const int32_t coinsBefore = coins();
+    // The coin falls at the feet of the client's warrior, nearer it than any
+    // other, and is picked up once it has lain its delay out.
+    const uint16_t coin = DropHostCoin(host.PlayerEntity(1)->GetPosition());
+    ASSERT_NE(coin, 0);
+    const auto pickup = [&]() -> const PickupExtension*
+    {
+        const Entity* entity = host.Sim().GetEntity(coin);
+        return entity != nullptr ? dynamic_cast<const PickupExtension*>(
+                                       entity->GetExtension(PickupExtension::kType))
+                                 : nullptr;
+    };
+    // The host's next step takes the coin: it has lain on the ground (its
+    // delay runs) and that step's countdown ends the delay.
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            const PickupExtension* p = pickup();
+            return p != nullptr && p->GetRemainingDelay() >= p->GetPickupTemplate().pickupDelay;
+        },
+        60));
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            const PickupExtension* p = pickup();
+            if (p == nullptr || p->IsPickedUp() ||
+                p->GetRemainingDelay() >= p->GetPickupTemplate().pickupDelay)
+            {
+                return false;
+            }
+            float left = p->GetRemainingDelay();
+            left -= objects::kStep;
+            return left <= 0.0f;
+        },
+        300));
+    ASSERT_EQ(coins(), coinsBefore);
+    host.machine->InStep([&] { host.machine->online->ChangeSubState(SessionSubState::VoyageEnd); });
+    StepAll();
+    ASSERT_EQ(host.machine->online->GetCurrentSubStateId(), SessionSubState::VoyageEnd);
+    // The client's level lasts until the host's word of the new state: the
+    // pickup's word comes first, and the client is paid.
+    ASSERT_TRUE(RunUntil([&] { return coins() > coinsBefore; }, 120));
+
+    fjtest::LogCapture log;
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return std::all_of(players.begin(), players.end(),
+                               [&](const auto& player) {
+                                   return EndOf(*player) != nullptr &&
+                                          EndOf(*player)->GetPhase() >= 1;
+                               });
+        },
+        900));
+    const int32_t counted = coins();
+    EXPECT_EQ(EndOf(host)->GetResult(1, VoyageEndState::kCoinsStatistic), counted);
+    for (size_t m = 0; m < players.size(); ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        EXPECT_EQ(EndOf(*players[m])->GetPlayerPanels()[1].coins, counted);
+    }
+    // Counted once: the bound is what the host paid, no more.
+    EXPECT_EQ(host.machine->online->GetResultBounds().Bound(1, ResultBounds::kCoinsStatistic, 0),
+              counted);
+    EXPECT_EQ(host.machine->online->GetPeerRefusals().results, 0);
+    EXPECT_EQ(log.Text().find("Disagreement"), std::string::npos) << log.Text();
 }
 
 // A client that floods the others with what it may not send (the host's

@@ -316,6 +316,11 @@ void PickupExtension::PickUp(uint16_t pickerId)
         return;
     }
     m_pickedUp = true;
+    SimulationListener* listener = simulation->GetListener();
+    if (simulation->IsHost() && m_template->coins > 0 && listener != nullptr)
+    {
+        listener->SeeCoinsPaid(pickerId, m_template->coins);
+    }
     const EntityTemplate* entityTemplate = entity->GetTemplate();
     if (entityTemplate->GetReplicationMode() == ReplicationMode::Local)
     {

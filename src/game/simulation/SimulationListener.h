@@ -60,6 +60,11 @@ public:
     // machine's sight: a grapple's strike on what it holds, which no sweep
     // here can touch).
     virtual void SeeBlows(uint16_t /*attackerId*/, int32_t /*blows*/) {}
+    // The host decided that the player of `pickerId` takes a pickup worth
+    // `coins` coins (before its bonus), paid on each machine as its word
+    // arrives there: seen at the decision, since the host may have left the
+    // level before its own copy of that word comes back to it.
+    virtual void SeeCoinsPaid(uint16_t /*pickerId*/, int32_t /*coins*/) {}
     // -1 for no player.
     virtual int32_t GetCoins(uint16_t entityId) = 0;
     // The unspent upgrade points (treasures); -1 for no player.

@@ -143,15 +143,24 @@ void InGameState::AddCoins(uint16_t entityId, int32_t amount)
     }
     const auto index = static_cast<uint32_t>(slot);
     PlayerSlots& slots = GetPlayerSlots();
-    if (IsHost() && amount > 0)
-    {
-        // What a peer's player was paid here bounds the coins its results
-        // may show.
-        m_owner->GetResultBounds().CountCoins(index, slots.GetSlot(index)->CoinsWithBonus(amount));
-    }
     if (slots.IsLocal(index))
     {
         slots.AwardCoins(index, amount);
+    }
+}
+
+void InGameState::SeeCoinsPaid(uint16_t pickerId, int32_t coins)
+{
+    const int32_t slot = CharacterSlotOf(pickerId, false);
+    if (IsHost() && slot >= 0 && coins > 0)
+    {
+        // What the host paid a peer's player bounds the coins its results
+        // may show: counted as the host decides, for the peer is paid on
+        // that word even when the host's level ends before its own copy
+        // comes back to it.
+        const auto index = static_cast<uint32_t>(slot);
+        m_owner->GetResultBounds().CountCoins(
+            index, GetPlayerSlots().GetSlot(index)->CoinsWithBonus(coins));
     }
 }
 

@@ -162,6 +162,7 @@ public:
     void AddCoins(uint16_t entityId, int32_t amount) override;
     void AwardKill(uint16_t killerId) override;
     void SeeBlows(uint16_t attackerId, int32_t blows) override;
+    void SeeCoinsPaid(uint16_t pickerId, int32_t coins) override;
     int32_t GetCoins(uint16_t entityId) override;
     int32_t GetTreasures(uint16_t entityId) override;
     void CollectTreasure(const EntityTemplate* treasure) override;
