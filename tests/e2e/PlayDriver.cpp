@@ -25,6 +25,7 @@
 #include "core/ConsoleFileSystem.h"
 #include "core/Hash.h"
 #include "core/Log.h"
+#include "game/characters/CharacterState.h"
 #include "game/characters/PhysicsExtension.h"
 #include "game/levels/DestinationTemplate.h"
 #include "game/objects/Entity.h"
@@ -361,6 +362,7 @@ struct Run
                               : edge == PhysicsBodyStep::kEdgeRight ? 1
                                                                     : 0;
             }
+            player.attacking = entity->IsInState(CharacterStateId::Combo);
         }
         return player;
     }
@@ -570,7 +572,13 @@ struct Run
             along = dx > 0.0f ? 1 : -1;
             st.facing = along;
             st.beat = 0;
-            st.still = std::fabs(player.x - st.lastX) < 0.01f ? st.still + 1 : 0;
+            // Frames spent finishing its own blows are not frames blocked:
+            // counted, a fighter whose chain of blows outlasts the count
+            // (one striking into the view's edge, whose foe fell meanwhile)
+            // was taken for blocked again after every bash, and struck the
+            // air there for good while the crew waited on it.
+            st.still =
+                !player.attacking && std::fabs(player.x - st.lastX) < 0.01f ? st.still + 1 : 0;
             if (st.still >= kBlockedFrames)
             {
                 st.still = 0;

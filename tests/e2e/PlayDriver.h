@@ -95,6 +95,9 @@ struct PlayerSample
     // The edge of the view the fighter stands against, which it cannot walk
     // past: -1 the left, 1 the right, 0 neither.
     int32_t edge = 0;
+    // The fighter is still playing an attack of its own: it walks nowhere
+    // until the attack is over, blocked or not.
+    bool attacking = false;
     int32_t coins = 0;
     // What the player's progress holds besides coins: treasures, items
     // owned, and the lifetime statistics (kills, coins collected, treasures

@@ -295,6 +295,10 @@ std::string Machine::Told() const
         text += "\n  destination " + destination;
     }
     text += "\n  slots " + slots + "\n  entities " + entities + "\n  in view " + inView;
+    if (!crew.empty())
+    {
+        text += "\n  crew " + crew;
+    }
     if (!results.empty())
     {
         text += "\n  results " + results;
@@ -358,6 +362,10 @@ void Machine::Take(const std::string& line)
     else if (verb == "inview")
     {
         inView = rest;
+    }
+    else if (verb == "crew")
+    {
+        crew = rest;
     }
     else if (verb == "results")
     {

@@ -120,6 +120,9 @@ public:
     // The replicated entities about the camera: the host sends its peers
     // only those, so one left far behind stays on the host alone.
     std::string inView;
+    // Where the crew stands and, on the host, what the level flow waits on,
+    // as the machine last told it (at most once a second).
+    std::string crew;
     // Every replicated entity the machine has held so far, as "<id>:<file>".
     std::set<std::string> held;
     // The players at each of the script's samples, by its point: every

@@ -67,7 +67,7 @@ TEST(PlayToolTest, HelpTellsTheOptionsTheLinesAndTheScriptLanguage)
     EXPECT_EQ(help.Stop(0, 10s), 0) << told;
     for (const char* what :
          {"--script <file>", "--pictures <folder>", "--pace <r>", "state Online/CharacterSelect",
-          "go <name>", "quit", "fall", "agree <us> <step> <fact>=<value>"})
+          "go <name>", "quit", "fall", "agree <us> <step> <fact>=<value>", "crew camera <x>"})
     {
         EXPECT_NE(told.find(what), std::string::npos) << what << "\n" << told;
     }

@@ -103,6 +103,10 @@ constexpr const char* kHelp =
     "                                 chosen yet) or \"-\" (empty), as they change\n"
     "  entities <n> <id>:<file> ...   the replicated entities in game, as they change\n"
     "  inview <n> <id>:<file> ...     the same, of those about the camera only\n"
+    "  crew camera <x> locks ... | <id>@<x>/<lane> st<state> by<holder> h<health> ...\n"
+    "                                 where the fighters stand and, on the host,\n"
+    "                                 \"| flow\" and the level's running events; at\n"
+    "                                 most once a second, as they change\n"
     "  destination <file>             each destination the session enters\n"
     "  sample <point> <slot>:<fighter>:<coins>:<treasures> ...\n"
     "                                 the players at each \"sample\" of the script\n"
@@ -326,6 +330,58 @@ std::string EntitySet(App& game, bool inView)
     for (const auto& [id, file] : items)
     {
         text += " " + std::to_string(id) + ":" + file;
+    }
+    return text;
+}
+
+// Where the crew stands and what the level waits on, for a failure's
+// message: the camera's x and locks, each fighter as
+// "<id>@<x>/<lane> st<state> by<holder> h<health>" (x to a metre; for one
+// held elsewhere, the state its holder last sent), the machine's own ones
+// with " foe<x>/<lane>", where "steer foe" takes them now, and on the host
+// the level flow's running events. Empty outside the game.
+std::string CrewAndFlow(App& game)
+{
+    Simulation* simulation = e2e::LevelOf(game);
+    if (simulation == nullptr)
+    {
+        return std::string();
+    }
+    char number[32];
+    std::snprintf(number, sizeof(number), "%.0f", simulation->GetCameraPosition().x);
+    std::string text = std::string("camera ") + number + " locks";
+    for (const auto& [handle, lock] : simulation->GetCameraLocks())
+    {
+        std::snprintf(number, sizeof(number), " %.0f..%.0f", lock.first, lock.second);
+        text += number;
+    }
+    const EntityManager& entities = simulation->GetEntityManager();
+    for (const Entity* fighter : entities.GetPlayerEntities())
+    {
+        std::snprintf(number, sizeof(number), "@%.0f/%d", fighter->GetPosition().x,
+                      fighter->GetLane());
+        text += " | " + std::to_string(fighter->GetId()) + number + " st" +
+                std::to_string(fighter->IsLocallyOwned() ? fighter->GetStateMachine().GetCurrentId()
+                                                         : fighter->GetParsedStateId()) +
+                " by" + std::to_string(fighter->GetOwner()) + " h" +
+                std::to_string(
+                    static_cast<int>(std::ceil(fighter->GetPools().Get(PoolId::Health, -1.0f))));
+        e2e::PlayerSample player;
+        player.x = fighter->GetPosition().x;
+        player.lane = fighter->GetLane();
+        e2e::SteerAim aim;
+        if (fighter->IsLocallyOwned() && e2e::AimAtTheNearestFoe(game, player, aim))
+        {
+            std::snprintf(number, sizeof(number), " foe%.0f/%d", aim.x, aim.lane);
+            text += number;
+        }
+    }
+    if (simulation->IsHost() && simulation->FindDestination() != nullptr)
+    {
+        std::string flow;
+        simulation->FindDestination()->GetDebugText(flow);
+        std::replace(flow.begin(), flow.end(), '\n', '~');
+        text += " | flow" + flow;
     }
     return text;
 }
@@ -874,6 +930,8 @@ int main(int argc, char** argv)
     size_t destinationsTold = 0;
     std::string entities;
     std::string inView;
+    std::string crew;
+    int32_t crewFrame = 0;
     std::string slots;
     std::string results;
     std::string refusals;
@@ -956,6 +1014,17 @@ int main(int argc, char** argv)
             Say("entities " + now);
         }
         entities = now;
+        // At most once a second: the crew moves every frame.
+        if (report.frames - crewFrame >= 60)
+        {
+            const std::string standing = CrewAndFlow(game);
+            if (!standing.empty() && standing != crew)
+            {
+                Say("crew " + standing);
+            }
+            crew = standing;
+            crewFrame = report.frames;
+        }
         const std::string seen = EntitySet(game, true);
         if (!seen.empty() && seen != inView)
         {
