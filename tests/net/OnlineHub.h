@@ -14,9 +14,9 @@
 #include "net/P2PConnectionManagerSteam.h"
 #include "platform/online/Hub.h"
 #include "platform/online/LobbyService.h"
-#include "platform/online/PacketFaults.h"
 #include "platform/online/User.h"
 #include "support/TempDir.h"
+#include "support/TourLinkFaults.h"
 
 namespace nettest
 {
@@ -46,17 +46,8 @@ protected:
     // another game (or a hostile one) would; answered by the next Pump.
     uint64_t MakeRawLobby(online::User& owner, const std::string& version, int32_t limit = 3);
 
-    // The voyage tours' link on the hub: 25 % of the datagrams lost, 25 % of
-    // the rest doubled, up to 100 ms of jitter, drawn from `seed`.
-    void SetTourFaults(uint32_t seed)
-    {
-        online::PacketFaults faults;
-        faults.lossRate = 0.25f;
-        faults.duplicateRate = 0.25f;
-        faults.jitterMicroseconds = 100'000;
-        faults.seed = seed;
-        hub->SetPacketFaults(faults);
-    }
+    // The voyage tours' lossy link on the hub, drawn from `seed`.
+    void SetTourFaults(uint32_t seed) { hub->SetPacketFaults(fjtest::TourLinkFaults(seed)); }
 
     // One frame: the clock moves 1/60 s, the pump runs, every manager updates.
     void Step(int count = 1);

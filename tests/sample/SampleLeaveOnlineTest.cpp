@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "sample/OnlineMachines.h"
+#include "support/TourLinkFaults.h"
 
 // A namespace of its own: the kit's names brought in here reach no other
 // file compiled in the same unit.
@@ -54,13 +55,8 @@ TEST_P(SampleLeaveOnlineTest, TheStayingClientsWarriorStaysOnEveryMachineAsTheOt
     const Vector3 at[kMachines] = {Vector3(20.0f, 0.0f, 0.0f), Vector3(16.0f, 2.0f, 0.0f),
                                    Vector3(24.0f, 4.0f, 0.0f)};
     ASSERT_TRUE(SpawnWarriors(at));
-    // What the voyage's tours play under.
-    online::PacketFaults faults;
-    faults.lossRate = 0.25f;
-    faults.duplicateRate = 0.25f;
-    faults.jitterMicroseconds = 100'000;
-    faults.seed = std::get<1>(GetParam());
-    SetLinkFaults(faults);
+    // What the voyage's lossy tours play under.
+    SetLinkFaults(fjtest::TourLinkFaults(std::get<1>(GetParam())));
     const uint16_t axe = warriors[1];
     const uint16_t bow = warriors[2];
     // Client 1 walks to and fro the whole time, so that its blocks change
