@@ -947,6 +947,25 @@ TEST_F(PlayerOwnershipTest, ALeaversLastBlockTheSessionStillHoldsKeepsNothingOfI
         EXPECT_NE(On(m, thirdHeroId), nullptr);
         EXPECT_NE(On(m, hostHeroId), nullptr);
     }
+    // A player joining under client 1's id is read again: its hero comes
+    // back on both machines once the memory of the removal has passed.
+    for (int32_t m : {0, 2})
+    {
+        machines[m]->HandleEvent(NetEvent(NetEventType::ClientJoined, uint8_t(1)));
+    }
+    for (int32_t i = 0; i < 4 * 60 && (On(0, heroId) == nullptr || On(2, heroId) == nullptr); ++i)
+    {
+        for (int32_t m : {0, 2})
+        {
+            machines[m].manager->blobs[{uint8_t(1), Simulation::kEntityBlob}] =
+                machines[1].manager->published[Simulation::kEntityBlob].first;
+            machines[m]->HandleEvent(NetEvent(uint8_t(1), Simulation::kEntityBlob));
+        }
+        StepWithBlocks([](int32_t from, const PacketBuffer& published)
+                       { return from == 1 ? PacketBuffer() : published; });
+    }
+    EXPECT_NE(On(0, heroId), nullptr);
+    EXPECT_NE(On(2, heroId), nullptr);
 }
 
 // The host turns hostile: for 40 blocks it names 28 new heroes a block under
