@@ -257,6 +257,17 @@ protected:
         };
         ASSERT_TRUE(Meet(machines, "crab", [&] { return same(kBrute) && same(kCrab); })) << held();
         Pass(machines, "crab");
+        // Each machine has told where its crew stands, which a failure's
+        // print shows: the camera, every fighter, and on the host what the
+        // level waits on.
+        for (const Machine* machine : machines)
+        {
+            const bool host = machine == machines.front();
+            const size_t flow = machine->crew.find(" | flow");
+            EXPECT_EQ(machine->crew.rfind("camera ", 0), 0u) << machine->Told();
+            EXPECT_EQ(flow != std::string::npos, host) << machine->Told();
+            EXPECT_EQ(Count(machine->crew.substr(0, flow), "@"), players) << machine->Told();
+        }
         // As the crab rises, the host's player falls: every machine must see
         // the warrior go down, as the agreement check holds them to.
         machines.front()->Tell("fall");
