@@ -2,6 +2,7 @@
 // the clients see of the host's level, its phases and its next destination.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -1409,6 +1410,129 @@ TEST_F(InGameHubTest, ACoinPaidInTheStepTheHostLeavesTheLevelShowsInTheClientsRe
               counted);
     EXPECT_EQ(host.machine->online->GetPeerRefusals().results, 0);
     EXPECT_EQ(log.Text().find("Disagreement"), std::string::npos) << log.Text();
+}
+
+// The host's own warrior takes a coin, a key and the god's gift (a treasure
+// for the party) lying together in the very step in which the host leaves
+// the level. The host's own copy of its word on each comes back only after
+// the level; paid where the host decides, the warrior has the coin and the
+// key and every machine's players the treasure, as every machine shows.
+TEST_F(InGameHubTest, WhatTheHostsWarriorTakesInTheStepTheHostLeavesTheLevelIsPaidEverywhere)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    Player& host = *players[0];
+    Entity* warrior = host.PlayerEntity(0);
+    ASSERT_NE(warrior, nullptr);
+    // A spot on the warrior's lane, with floor, beyond the pull of a coin
+    // for every warrior.
+    const Vector3 from = warrior->GetPosition();
+    const int32_t lane = Entity::LaneFromPosition(from);
+    float spot = 0.0f;
+    bool found = false;
+    for (const float dx : {4.0f, -4.0f, 6.0f, -6.0f})
+    {
+        const float x = from.x + dx;
+        bool clear = host.Sim().GetLanes().HasWalkableFloorAt(lane, x);
+        for (uint32_t slot = 0; slot < 3 && clear; ++slot)
+        {
+            const Vector3& at = host.PlayerEntity(slot)->GetPosition();
+            clear = std::hypot(at.x - x, at.y - from.y) > 3.5f;
+        }
+        if (clear && !found)
+        {
+            spot = x;
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found) << "no clear floor beside the host's warrior at " << from.x;
+
+    const uint32_t key = IdOf("DATA:CONSUMABLES\\KEY.CONSUMABLE");
+    const auto treasuresOf = [&](uint32_t m)
+    {
+        std::array<int32_t, 3> held{};
+        for (uint32_t slot = 0; slot < 3; ++slot)
+        {
+            held[slot] = players[m]->machine->slots().GetTreasures(slot);
+        }
+        return held;
+    };
+    std::array<int32_t, 3> coins{};
+    std::array<int32_t, 3> keys{};
+    std::array<std::array<int32_t, 3>, 3> treasures{};
+    for (uint32_t m = 0; m < 3; ++m)
+    {
+        coins[m] = players[m]->machine->slots().GetCoins(0);
+        keys[m] = players[m]->machine->slots().GetConsumableCount(0, key);
+        treasures[m] = treasuresOf(m);
+        ASSERT_TRUE(players[m]->machine->online->GetCollectedTreasures().empty());
+    }
+
+    std::vector<uint16_t> pickups;
+    host.machine->InStep(
+        [&]
+        {
+            float apart = -0.15f;
+            for (const char* path : {tools::sample::CoinPath(), tools::sample::KeyPickupPath(),
+                                     tools::sample::kGodGiftPath})
+            {
+                const auto* made = dynamic_cast<const EntityTemplate*>(
+                    host.loader->GetTemplate(TemplateType::Entity, IdOf(path)));
+                ASSERT_NE(made, nullptr) << path;
+                uint16_t id = 0;
+                host.Sim().SpawnEntity(id, made, Vector3(spot + apart, from.y, from.z + 0.5f));
+                ASSERT_NE(id, 0) << path;
+                pickups.push_back(id);
+                apart += 0.15f;
+            }
+        });
+    ASSERT_EQ(pickups.size(), 3u);
+    // Each lies on the floor, the coin's delay out, none taken yet.
+    const auto resting = [&](uint16_t id)
+    {
+        const Entity* entity = host.Sim().GetEntity(id);
+        const auto* pickup =
+            entity != nullptr
+                ? dynamic_cast<const PickupExtension*>(entity->GetExtension(PickupExtension::kType))
+                : nullptr;
+        const PhysicsExtension* physics = objects::FindPhysicsOf(entity);
+        return pickup != nullptr && physics != nullptr && !pickup->IsPickedUp() &&
+               physics->IsOnGround() && pickup->GetRemainingDelay() <= 0.0f;
+    };
+    ASSERT_TRUE(
+        RunUntil([&] { return std::all_of(pickups.begin(), pickups.end(), resting); }, 300));
+
+    // The warrior steps onto them as the level's last step begins.
+    host.machine->InStep(
+        [&]
+        {
+            warrior->SetPosition(Vector3(spot, from.y, from.z));
+            host.machine->online->ChangeSubState(SessionSubState::VoyageEnd);
+        });
+    StepAll();
+    ASSERT_EQ(host.machine->online->GetCurrentSubStateId(), SessionSubState::VoyageEnd);
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return std::all_of(players.begin(), players.end(),
+                               [&](const auto& player) {
+                                   return EndOf(*player) != nullptr &&
+                                          EndOf(*player)->GetPhase() >= 1;
+                               });
+        },
+        900));
+    StepAll(60);
+    for (uint32_t m = 0; m < 3; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        PlayerSlots& slots = players[m]->machine->slots();
+        EXPECT_EQ(slots.GetCoins(0), coins[m] + 1);
+        EXPECT_EQ(slots.GetConsumableCount(0, key), keys[m] + 1);
+        const std::array<int32_t, 3> plus = {treasures[m][0] + 3, treasures[m][1] + 3,
+                                             treasures[m][2] + 3};
+        EXPECT_EQ(treasuresOf(m), plus);
+        EXPECT_EQ(players[m]->machine->online->GetCollectedTreasures().size(), 1u);
+    }
 }
 
 // A client that floods the others with what it may not send (the host's
