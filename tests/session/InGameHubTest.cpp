@@ -1331,14 +1331,37 @@ TEST_F(InGameHubTest, EveryResultsScreenShowsAClientsResultsNoHigherThanItCouldH
 // its word of the pickup reaches the client, whose level runs on a moment
 // longer, and the client is paid, while the host's own copy of that word
 // comes back to it only once it has left. The host counts the coin all the
-// same, so the honest client's results show on every machine as it counted
-// them, uncut, and nobody logs a disagreement.
+// same, with the bonus the client's gear adds to it (a charm that doubles
+// what a coin pays), so the honest client's results show on every machine
+// as it counted them, uncut, and nobody logs a disagreement.
 TEST_F(InGameHubTest, ACoinPaidInTheStepTheHostLeavesTheLevelShowsInTheClientsResults)
 {
+    const char* const charmPath = "DATA:Equipment\\Fixture\\CoinCharm.equipment";
+    formats::EquipmentRecord charm;
+    formats::StatModifierRecord bonus;
+    bonus.stat = 50;
+    bonus.amount = 100.0f;
+    charm.stats = {bonus};
+    for (auto& player : players)
+    {
+        player->loader->AddEquipment(charmPath, charm);
+    }
     ASSERT_TRUE(EnterLevel());
     ASSERT_TRUE(EveryEntitySeen());
     Player& host = *players[0];
     Machine& honest = *players[1]->machine;
+    const auto* worn = dynamic_cast<const EquipmentTemplate*>(
+        players[1]->loader->GetTemplate(TemplateType::Equipment, IdOf(charmPath)));
+    ASSERT_NE(worn, nullptr);
+    honest.InStep(
+        [&]
+        {
+            honest.slots().GrantItem(1, worn->GetFilenameId());
+            honest.slots().Equip(1, worn);
+        });
+    // The host knows the charm the client's player wears.
+    ASSERT_TRUE(
+        RunUntil([&] { return host.machine->slots().GetSlot(1)->CoinsWithBonus(1) == 2; }, 300));
     const auto coins = [&]
     {
         return honest.slots().GetStat(1, VoyageEndState::kCoinsStatistic,
@@ -1399,6 +1422,8 @@ TEST_F(InGameHubTest, ACoinPaidInTheStepTheHostLeavesTheLevelShowsInTheClientsRe
         },
         900));
     const int32_t counted = coins();
+    // The sample's coin pays 1, the charm doubles it.
+    EXPECT_EQ(counted, coinsBefore + 2);
     EXPECT_EQ(EndOf(host)->GetResult(1, VoyageEndState::kCoinsStatistic), counted);
     for (size_t m = 0; m < players.size(); ++m)
     {
