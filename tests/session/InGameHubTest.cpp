@@ -1008,6 +1008,16 @@ TEST_F(InGameHubTest, AKillCreditCountsOnlyForAFallTheMachineSawOncePerFall)
     ASSERT_TRUE(StartLevel());
     ASSERT_TRUE(EveryEntitySeen());
     const std::array<int32_t, 3> before = EveryonesKills();
+    const auto refusals = [&]
+    {
+        std::array<int64_t, 3> refused{};
+        for (uint32_t m = 0; m < 3; ++m)
+        {
+            refused[m] = players[m]->machine->online->GetPeerRefusals().credits;
+        }
+        return refused;
+    };
+    const std::array<int64_t, 3> refusedBefore = refusals();
     // Floods from both clients, for every other machine's player, with no
     // foe fallen anywhere.
     fjtest::LogCapture log;
@@ -1025,6 +1035,15 @@ TEST_F(InGameHubTest, AKillCreditCountsOnlyForAFallTheMachineSawOncePerFall)
     }
     StepAll(static_cast<int>(KillLedger::kWaitSteps) + 60);
     EXPECT_EQ(EveryonesKills(), before);
+    // Each credit a machine took from a client (a second's worth of each
+    // flood) is counted refused there, as the tours' check that an honest
+    // session refuses none reads it; what came from no peer of the session,
+    // or beyond a second's worth, is no credit taken.
+    constexpr int64_t kTaken = OnlineState::kMaxKillCreditsPerSecond;
+    const std::array<int64_t, 3> refusedNow = refusals();
+    EXPECT_EQ(refusedNow[0] - refusedBefore[0], 2 * kTaken);
+    EXPECT_EQ(refusedNow[1] - refusedBefore[1], kTaken);
+    EXPECT_EQ(refusedNow[2] - refusedBefore[2], kTaken);
     // Each refusal is logged, a line a second per sender at most.
     for (const char* sender : {"client 1 name", "client 2 name"})
     {
