@@ -816,6 +816,45 @@ TEST_F(InGameHubTest, AKillByAnotherMachinesPlayerIsCountedOnThatMachineOnly)
     EXPECT_EQ(EveryonesKills(), (std::array<int32_t, 3>{kills[0], kills[1] + 1, kills[2]}));
 }
 
+// B's player opens the upgrade store: every other machine takes B's
+// player for a remote player who is ready (its warrior's ghost shows the
+// sign), B itself not (its player is its own); once B's player is back at
+// its health bar nobody does.
+TEST_F(InGameHubTest, APlayerWithAStoreOpenIsARemotePlayerReadyOnEveryOtherMachine)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    Machine& b = *players[1]->machine;
+    const uint16_t warrior = b.slots().GetEntityId(1);
+    ASSERT_NE(warrior, 0);
+    const auto ready = [&]
+    {
+        std::array<bool, 3> seen{};
+        for (uint32_t m = 0; m < 3; ++m)
+        {
+            seen[m] = players[m]->State().IsRemotePlayerReady(warrior);
+        }
+        return seen;
+    };
+    ASSERT_EQ(ready(), (std::array<bool, 3>{false, false, false}));
+    b.InStep([&] { players[1]->State().OpenUpgradeStore(warrior, 0); });
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            return ready() == std::array<bool, 3>{true, false, true};
+        },
+        120))
+        << ::testing::PrintToString(ready());
+    StepAll(60);
+    EXPECT_EQ(ready(), (std::array<bool, 3>{true, false, true}));
+    b.InStep([&] { b.slots().GetSlot(1)->GetPanel().SetPane(PaneId::HealthBar); });
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            return ready() == std::array<bool, 3>{false, false, false};
+        },
+        120))
+        << ::testing::PrintToString(ready());
+}
+
 TEST_F(InGameHubTest, ACollectedTreasureCreditsEveryMachinesPlayerOnce)
 {
     formats::TreasureInfoRecord info;
