@@ -1664,15 +1664,17 @@ TEST_F(InGameHubTest, AClientsFloodOfRefusedMessagesGrowsTheOthersLogsALineAWhil
     const std::string text = log.Text();
     const auto count = [&text](const std::string& line) { return CountIn(text, line); };
     // 4,800 host messages to two machines, 2,400 choices for the host's
-    // slot: a line at first and then one per interval on each machine.
+    // slot: a line at first and then one per interval on each machine, the
+    // flood outlasting two intervals (a line at first and no more would
+    // leave a long flood unsaid).
     const size_t hostOnly = count("from client 2: only the host sends it");
     const size_t slot = count("from client 2: player slot 0 is not the sender's");
     EXPECT_GE(hostOnly, 2u) << text;
     EXPECT_LE(hostOnly, 6u) << text;
-    EXPECT_GE(slot, 1u) << text;
+    EXPECT_GE(slot, 2u) << text;
     EXPECT_LE(slot, 3u) << text;
     const size_t treasure = count("Treasure message from client 2 ignored");
-    EXPECT_GE(treasure, 1u) << text;
+    EXPECT_GE(treasure, 2u) << text;
     EXPECT_LE(treasure, 3u) << text;
     EXPECT_NE(text.find("such lines held back"), std::string::npos);
     EXPECT_EQ(players[0]->machine->slots().GetCharacter(0),
