@@ -1434,6 +1434,15 @@ bool PlayDriver::Load(const std::string& script, std::string& error)
     while (std::getline(lines, text))
     {
         ++number;
+        // Told without the line itself: its text would end at the byte
+        // wherever it is written.
+        const size_t nul = text.find('\0');
+        if (nul != std::string::npos)
+        {
+            error = "line " + std::to_string(number) + ": a NUL byte at character " +
+                    std::to_string(nul + 1) + ": a script is plain text";
+            return false;
+        }
         std::istringstream words(text);
         std::string verb;
         if (!(words >> verb) || verb[0] == '#')
