@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "sample/OnlineMachines.h"
+#include "support/TourLinkFaults.h"
 #include "tools/data/VoyageData.h"
 
 // A namespace of its own: the kit's names brought in here reach no other
@@ -297,6 +298,94 @@ TEST_P(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
     Frame(40 * kStepsPerSecond);
     std::string why;
     EXPECT_TRUE(Agree(why)) << why;
+}
+
+// Over the tours' lossy link (a quarter of the packets lost, a quarter of
+// the rest doubled, jitter), the host claims back a shared thing a client
+// took, and the host's blocks to the third machine are lost for a second
+// and a half on end. The client stops naming the thing once it hears of the
+// claim, and the third machine hears that long before the claim: it keeps
+// the thing for the next holder's word, never removing it (gone and made
+// again it would flicker, and anything holding it would drop it), and it
+// ends in the host's hands on every machine. Each round the clients change
+// places.
+TEST_P(SampleDeathsOnlineTest, AThingTheHostClaimsBackStaysOnAThirdMachineThatHearsTheClaimLate)
+{
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    const Vector3 at[kMachines] = {{6.0f, 0.0f, 0.0f}, {8.0f, 2.0f, 0.0f}, {10.0f, 4.0f, 0.0f}};
+    ASSERT_TRUE(SpawnWarriors(at));
+    SetLinkFaults(fjtest::TourLinkFaults(GetParam()));
+    const auto ownerEverywhere = [&](uint16_t id, int32_t owner)
+    {
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            if (On(m, id) == nullptr || On(m, id)->GetOwner() != owner)
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto hostBlock = [](const NetEvent& event)
+    {
+        return event.type == NetEventType::BlobChanged && event.clientId == 0 &&
+               event.blobId == Simulation::kEntityBlob;
+    };
+    constexpr int32_t kLostSteps = 3 * kStepsPerSecond / 2;
+    // What the third machine holds of the host's is that much older than
+    // the link's own tolerance allows.
+    ASSERT_NE(agreement, nullptr);
+    agreement->SetTolerance(agreement->GetTolerance() + kLostSteps);
+    constexpr int32_t kRounds = 4;
+    for (int32_t round = 0; round < kRounds; ++round)
+    {
+        const int32_t taker = 1 + round % 2;
+        const int32_t third = 3 - taker;
+        SCOPED_TRACE(testing::Message() << "round " << round << ", taken by " << taker);
+        const uint16_t spear = Spawn(0, sample::kSpearPath, Vector3(9.0f, 2.0f, 0.0f));
+        ASSERT_NE(spear, 0);
+        ASSERT_TRUE(FrameUntil([&] { return ownerEverywhere(spear, 0); }, 10 * kStepsPerSecond));
+        ASSERT_TRUE(On(taker, spear)->ClaimOwnership());
+        ASSERT_TRUE(
+            FrameUntil([&] { return ownerEverywhere(spear, taker); }, 10 * kStepsPerSecond));
+        ASSERT_TRUE(On(0, spear)->ClaimOwnership());
+        machines[third].forwarder.drops = hostBlock;
+        // Past the lost stretch, and well past the wait for the claim after.
+        int32_t removals = 0;
+        bool held = true;
+        for (int32_t i = 0; i < 4 * kStepsPerSecond; ++i)
+        {
+            if (i == kLostSteps)
+            {
+                // The host's newest block comes through at last.
+                machines[third].forwarder.drops = nullptr;
+                machines[third].simulation->HandleEvent(
+                    NetEvent(uint8_t{0}, Simulation::kEntityBlob));
+            }
+            Frame();
+            const bool now = On(third, spear) != nullptr;
+            removals += held && !now ? 1 : 0;
+            held = now;
+        }
+        EXPECT_EQ(removals, 0) << "removed from machine " << third;
+        EXPECT_TRUE(FrameUntil([&] { return ownerEverywhere(spear, 0); }, 10 * kStepsPerSecond));
+        machines[0].simulation->RemoveSharedEntity(spear);
+        machines[0].simulation->RemoveEntity(spear);
+        ASSERT_TRUE(FrameUntil(
+            [&]
+            {
+                for (int32_t m = 0; m < kMachines; ++m)
+                {
+                    if (On(m, spear) != nullptr)
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            10 * kStepsPerSecond));
+    }
 }
 
 // Seeds 5, 7 and 8 were the only ones tried for long; the others are drawn
