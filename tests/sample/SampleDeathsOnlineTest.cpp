@@ -73,6 +73,18 @@ protected:
         }
         return why.empty();
     }
+    // Whether every machine holds entity `id` in `owner`'s hands.
+    bool OwnedEverywhereBy(uint16_t id, int32_t owner) const
+    {
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            if (On(m, id) == nullptr || On(m, id)->GetOwner() != owner)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
 };
 
 TEST_P(SampleDeathsOnlineTest, EveryMachineKeepsTheSameEntitiesThroughManyDeaths)
@@ -222,17 +234,6 @@ TEST_P(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
     };
     const Hands table[] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0},
                            {2, 0, 1}, {2, 1, 0}, {1, 2, 1}, {2, 1, 2}};
-    const auto ownerEverywhere = [&](uint16_t id, int32_t owner)
-    {
-        for (int32_t m = 0; m < kMachines; ++m)
-        {
-            if (On(m, id) == nullptr || On(m, id)->GetOwner() != owner)
-            {
-                return false;
-            }
-        }
-        return true;
-    };
     // Every order of hands three times under each seed: which machine hears
     // which word first shifts from round to round as the jitter draws on.
     constexpr int32_t kRounds = 3;
@@ -246,10 +247,10 @@ TEST_P(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
             const uint16_t spear =
                 Spawn(hands.maker, sample::kSpearPath, Vector3(9.0f, 2.0f, 0.0f));
             ASSERT_NE(spear, 0);
-            ASSERT_TRUE(FrameUntil([&] { return ownerEverywhere(spear, hands.maker); },
+            ASSERT_TRUE(FrameUntil([&] { return OwnedEverywhereBy(spear, hands.maker); },
                                    10 * kStepsPerSecond));
             ASSERT_TRUE(On(hands.first, spear)->ClaimOwnership());
-            ASSERT_TRUE(FrameUntil([&] { return ownerEverywhere(spear, hands.first); },
+            ASSERT_TRUE(FrameUntil([&] { return OwnedEverywhereBy(spear, hands.first); },
                                    10 * kStepsPerSecond));
             ASSERT_TRUE(On(hands.second, spear)->ClaimOwnership());
             // Every machine holds it at every step from here on.
@@ -264,7 +265,7 @@ TEST_P(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
                 }
             }
             ASSERT_TRUE(held);
-            EXPECT_TRUE(ownerEverywhere(spear, hands.second))
+            EXPECT_TRUE(OwnedEverywhereBy(spear, hands.second))
                 << "held by " << +On(0, spear)->GetOwner() << " " << +On(1, spear)->GetOwner()
                 << " " << +On(2, spear)->GetOwner();
             // The host puts it away, telling the others: it leaves every
@@ -316,17 +317,6 @@ TEST_P(SampleDeathsOnlineTest, AThingTheHostClaimsBackStaysOnAThirdMachineThatHe
     const Vector3 at[kMachines] = {{6.0f, 0.0f, 0.0f}, {8.0f, 2.0f, 0.0f}, {10.0f, 4.0f, 0.0f}};
     ASSERT_TRUE(SpawnWarriors(at));
     SetLinkFaults(fjtest::TourLinkFaults(GetParam()));
-    const auto ownerEverywhere = [&](uint16_t id, int32_t owner)
-    {
-        for (int32_t m = 0; m < kMachines; ++m)
-        {
-            if (On(m, id) == nullptr || On(m, id)->GetOwner() != owner)
-            {
-                return false;
-            }
-        }
-        return true;
-    };
     const auto hostBlock = [](const NetEvent& event)
     {
         return event.type == NetEventType::BlobChanged && event.clientId == 0 &&
@@ -345,10 +335,10 @@ TEST_P(SampleDeathsOnlineTest, AThingTheHostClaimsBackStaysOnAThirdMachineThatHe
         SCOPED_TRACE(testing::Message() << "round " << round << ", taken by " << taker);
         const uint16_t spear = Spawn(0, sample::kSpearPath, Vector3(9.0f, 2.0f, 0.0f));
         ASSERT_NE(spear, 0);
-        ASSERT_TRUE(FrameUntil([&] { return ownerEverywhere(spear, 0); }, 10 * kStepsPerSecond));
+        ASSERT_TRUE(FrameUntil([&] { return OwnedEverywhereBy(spear, 0); }, 10 * kStepsPerSecond));
         ASSERT_TRUE(On(taker, spear)->ClaimOwnership());
         ASSERT_TRUE(
-            FrameUntil([&] { return ownerEverywhere(spear, taker); }, 10 * kStepsPerSecond));
+            FrameUntil([&] { return OwnedEverywhereBy(spear, taker); }, 10 * kStepsPerSecond));
         ASSERT_TRUE(On(0, spear)->ClaimOwnership());
         machines[third].forwarder.drops = hostBlock;
         // Past the lost stretch, and well past the wait for the claim after.
@@ -369,20 +359,13 @@ TEST_P(SampleDeathsOnlineTest, AThingTheHostClaimsBackStaysOnAThirdMachineThatHe
             held = now;
         }
         EXPECT_EQ(removals, 0) << "removed from machine " << third;
-        EXPECT_TRUE(FrameUntil([&] { return ownerEverywhere(spear, 0); }, 10 * kStepsPerSecond));
+        EXPECT_TRUE(FrameUntil([&] { return OwnedEverywhereBy(spear, 0); }, 10 * kStepsPerSecond));
         machines[0].simulation->RemoveSharedEntity(spear);
         machines[0].simulation->RemoveEntity(spear);
         ASSERT_TRUE(FrameUntil(
-            [&]
-            {
-                for (int32_t m = 0; m < kMachines; ++m)
-                {
-                    if (On(m, spear) != nullptr)
-                    {
-                        return false;
-                    }
-                }
-                return true;
+            [&] {
+                return On(0, spear) == nullptr && On(1, spear) == nullptr &&
+                       On(2, spear) == nullptr;
             },
             10 * kStepsPerSecond));
     }

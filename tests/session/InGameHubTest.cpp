@@ -319,6 +319,11 @@ protected:
     {
         Machine& host = *players[0]->machine;
         host.InStep([&] { host.online->ChangeSubState(SessionSubState::VoyageEnd); });
+        return EveryMachineShowsTheResults();
+    }
+    // True once every machine shows the voyage's results.
+    bool EveryMachineShowsTheResults()
+    {
         return RunUntil(
             [&]
             {
@@ -1469,16 +1474,7 @@ TEST_F(InGameHubTest, ACoinPaidInTheStepTheHostLeavesTheLevelShowsInTheClientsRe
     ASSERT_TRUE(RunUntil([&] { return coins() > coinsBefore; }, 120));
 
     fjtest::LogCapture log;
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            return std::all_of(players.begin(), players.end(),
-                               [&](const auto& player) {
-                                   return EndOf(*player) != nullptr &&
-                                          EndOf(*player)->GetPhase() >= 1;
-                               });
-        },
-        900));
+    ASSERT_TRUE(EveryMachineShowsTheResults());
     const int32_t counted = coins();
     // The sample's coin pays 1, the charm doubles it.
     EXPECT_EQ(counted, coinsBefore + 2);
@@ -1594,16 +1590,7 @@ TEST_F(InGameHubTest, WhatTheHostsWarriorTakesInTheStepTheHostLeavesTheLevelIsPa
         });
     StepAll();
     ASSERT_EQ(host.machine->online->GetCurrentSubStateId(), SessionSubState::VoyageEnd);
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            return std::all_of(players.begin(), players.end(),
-                               [&](const auto& player) {
-                                   return EndOf(*player) != nullptr &&
-                                          EndOf(*player)->GetPhase() >= 1;
-                               });
-        },
-        900));
+    ASSERT_TRUE(EveryMachineShowsTheResults());
     StepAll(60);
     for (uint32_t m = 0; m < 3; ++m)
     {
