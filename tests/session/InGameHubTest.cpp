@@ -821,8 +821,8 @@ TEST_F(InGameHubTest, AKillByAnotherMachinesPlayerIsCountedOnThatMachineOnly)
     EXPECT_EQ(EveryonesKills(), (std::array<int32_t, 3>{kills[0], kills[1] + 1, kills[2]}));
 }
 
-// B's player opens the upgrade store: every other machine takes B's
-// player for a remote player who is ready (its warrior's ghost shows the
+// B's player opens the upgrade store: every other machine takes B's player
+// for a remote player who is ready (a ghost of its warrior would show the
 // sign), B itself not (its player is its own); once B's player is back at
 // its health bar nobody does.
 TEST_F(InGameHubTest, APlayerWithAStoreOpenIsARemotePlayerReadyOnEveryOtherMachine)
