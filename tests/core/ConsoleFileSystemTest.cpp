@@ -240,13 +240,17 @@ TEST_F(FileSystemTest, AWrongMagicIsReportedOnceAndInitFails)
         std::string log = LogText();
         EXPECT_EQ(CountOccurrences(log, "L0-FileSystem: Unrecognized File Header\n"), 1) << log;
         EXPECT_EQ(CountOccurrences(log, "L0-FileSystem: Failed to initialize File System...\n"), 1);
-        // The object exists until shutdown, even after a failed Init.
-        EXPECT_NE(GetFileSystem(), nullptr);
+        // The object exists until shutdown, even after a failed Init, and
+        // tells the program that the archive it found is damaged, not
+        // missing.
+        ASSERT_NE(GetFileSystem(), nullptr);
+        EXPECT_TRUE(GetFileSystem()->IsDamaged());
     }
     // A file shorter than the magic.
     formats::WriteFile(m_logPath, {});
     EXPECT_FALSE(InitBytes(BytesOf("TV")));
     EXPECT_EQ(CountOccurrences(LogText(), "Unrecognized File Header"), 1);
+    EXPECT_TRUE(GetFileSystem()->IsDamaged());
 }
 
 TEST_F(FileSystemTest, AMissingArchiveFailsInit)
@@ -254,6 +258,8 @@ TEST_F(FileSystemTest, AMissingArchiveFailsInit)
     EXPECT_FALSE(InitFileSystemAt(m_dir.File("nowhere/data.torve").c_str()));
     EXPECT_EQ(CountOccurrences(LogText(), "Failed to initialize File System..."), 1);
     EXPECT_EQ(CountOccurrences(LogText(), "Unrecognized File Header"), 0);
+    ASSERT_NE(GetFileSystem(), nullptr);
+    EXPECT_FALSE(GetFileSystem()->IsDamaged());
 }
 
 TEST_F(FileSystemTest, InitFileSystemLooksNextToTheExecutable)
@@ -522,6 +528,40 @@ TEST_F(FileSystemTest, ADamagedZlibStreamFailsTheRead)
         EXPECT_TRUE(GetFileSystem()->Exists(Id("DATA:broken.z")));
         std::string text;
         EXPECT_FALSE(Read("DATA:broken.z", text));
+    }
+}
+
+// Of several files found unreadable, the first stays the one named, however
+// often the others are read after it; each is logged once.
+TEST_F(FileSystemTest, TheFirstUnreadableFileIsTheOneNamed)
+{
+    ArchiveWriter writer;
+    for (const char* name : {"first.z", "second.z"})
+    {
+        ArchiveWriter::RawRecord record;
+        record.name = name;
+        record.payload = BytesOf("this is not zlib data at all");
+        record.compression = 1;
+        record.uncompressedSize = 100;
+        writer.AddRaw(record);
+    }
+    writer.AddStored("good.txt", BytesOf("good"));
+    ASSERT_TRUE(Init(writer));
+    ConsoleFileSystem& fs = *GetFileSystem();
+    std::string text;
+    ASSERT_TRUE(Read("DATA:good.txt", text));
+    EXPECT_FALSE(fs.IsDamaged());
+    EXPECT_EQ(fs.GetFirstDamagedName(), "");
+    for (const char* path : {"DATA:first.z", "DATA:second.z", "DATA:second.z", "DATA:first.z"})
+    {
+        EXPECT_FALSE(Read(path, text));
+        EXPECT_TRUE(fs.IsDamaged());
+        EXPECT_EQ(fs.GetFirstDamagedName(), "DATA:FIRST.Z");
+    }
+    for (const char* name : {"DATA:FIRST.Z", "DATA:SECOND.Z"})
+    {
+        EXPECT_EQ(CountOccurrences(LogText(), std::string("damaged: its file ") + name), 1)
+            << LogText();
     }
 }
 

@@ -16,6 +16,7 @@
 #include "CaptureLookahead.h"
 #include "ShellTestKit.h"
 #include "TourMoves.h"
+#include "TourSteer.h"
 #include "app/PlatformServices.h"
 #include "app/shell/Fjellbrand.h"
 #include "app/shell/FrameCapture.h"
@@ -367,39 +368,6 @@ struct Run
         return player;
     }
 
-    // What a "steer" step holds down for one player, and how it goes.
-    struct Steering
-    {
-        int32_t controller = -1;
-        // Along the level (-1 left, 1 right), across the lanes (1 up a
-        // lane, -1 down), and the light blow.
-        int32_t along = 0;
-        int32_t across = 0;
-        bool strike = false;
-        // The way the fighter last walked or turned (0: not known yet).
-        int32_t facing = 0;
-        // Frames of the blow's beat, of turning, of walking without moving,
-        // of striking at what blocked the way, and of stepping back from the
-        // view's edge (and which way).
-        int32_t beat = 0;
-        int32_t turning = 0;
-        int32_t still = 0;
-        int32_t bashing = 0;
-        int32_t backing = 0;
-        int32_t backWay = 0;
-        float lastX = 0.0f;
-        // The move under way (TourMoves.h), its next frame, and what of it
-        // the pad holds down.
-        TourMove move = TourMove::Strike;
-        int32_t moveFrame = 0;
-        MoveControls held;
-        // Frames of light blows still to come before the next move.
-        int32_t rest = 0;
-        // Frames a message has held the player, and whether their confirm
-        // (Space, a pad's A) is down.
-        int32_t confirming = 0;
-        bool confirmDown = false;
-    };
     std::array<Steering, PlayerSlots::kSlotCount> steering{};
 
     // Keys and pad controls a player steers with: the keyboard's (controller
@@ -416,7 +384,7 @@ struct Run
     void SetSteering(Steering& st, int32_t along, int32_t across, bool strike,
                      const MoveControls& controls = {})
     {
-        if (st.controller == 8)
+        if (st.controller == kKeyboardController)
         {
             PushKeyChange(SDL_SCANCODE_A, st.along < 0, along < 0);
             PushKeyChange(SDL_SCANCODE_D, st.along > 0, along > 0);
@@ -471,7 +439,7 @@ struct Run
         {
             return;
         }
-        if (st.controller == 8)
+        if (st.controller == kKeyboardController)
         {
             PushKey(SDL_SCANCODE_SPACE, down);
         }
@@ -510,120 +478,15 @@ struct Run
         SetConfirm(st, st.confirming++ % 20 >= 10);
     }
 
-    // A light blow every third of a second: down for 9 frames, up for 11,
-    // so that blows in a row chain.
-    static bool StrikeBeat(Steering& st) { return st.beat++ % 20 < 9; }
-
-    // One frame of one player going for their aim, as a player watching the
-    // screen would: into the aim's lane first, then along the level up to
-    // it; within reach they turn to face it and strike. A fighter that
-    // walks and does not move is blocked: they strike what is in the way a
-    // while, then walk on; one held at the view's edge with an aim beyond
-    // it that asks for room steps back from the edge a moment instead, then
-    // goes for it again.
+    // One frame of one player going for their aim (TourSteer.h).
     void SteerPlayer(Steering& st, const PlayerSample& player, const SteerAim& aim)
     {
-        constexpr int32_t kBlockedFrames = 30;
-        constexpr int32_t kBashFrames = 60;
-        constexpr int32_t kBackFrames = 60;
-        constexpr int32_t kTurnFrames = 2;
-        const float dx = aim.x - player.x;
-        int32_t along = 0;
-        int32_t across = 0;
-        bool strike = false;
-        MoveControls controls;
-        st.rest = std::max(st.rest - 1, 0);
-        if (st.move != TourMove::Strike)
+        const SteerFrame frame = SteerPlayerFrame(st, player, aim);
+        if (frame.moveBegun)
         {
-            // A move once begun is played to its end, wherever the aim went.
-            controls = MoveFrame(st.move, st.moveFrame);
-            if (++st.moveFrame >= MoveFrames(st.move))
-            {
-                st.move = TourMove::Strike;
-                st.moveFrame = 0;
-                st.rest = kFramesBetweenMoves;
-            }
+            ++report->moves[static_cast<size_t>(aim.move)];
         }
-        else if (aim.guard && st.controller != 8)
-        {
-            controls.guard = true;
-            st.beat = 0;
-            st.still = 0;
-        }
-        else if (st.bashing > 0)
-        {
-            --st.bashing;
-            strike = StrikeBeat(st);
-        }
-        else if (st.backing > 0)
-        {
-            --st.backing;
-            along = st.backWay;
-            st.facing = along;
-        }
-        else if (aim.lane >= 0 && aim.lane != player.lane)
-        {
-            across = aim.lane > player.lane ? 1 : -1;
-            st.still = 0;
-            st.beat = 0;
-        }
-        else if (std::fabs(dx) > aim.reach)
-        {
-            along = dx > 0.0f ? 1 : -1;
-            st.facing = along;
-            st.beat = 0;
-            // Frames spent finishing its own blows are not frames blocked:
-            // counted, a fighter whose chain of blows outlasts the count
-            // (one striking into the view's edge, whose foe fell meanwhile)
-            // was taken for blocked again after every bash, and struck the
-            // air there for good while the crew waited on it.
-            st.still =
-                !player.attacking && std::fabs(player.x - st.lastX) < 0.01f ? st.still + 1 : 0;
-            if (st.still >= kBlockedFrames)
-            {
-                st.still = 0;
-                if (aim.makeRoom && player.edge == along)
-                {
-                    st.backing = kBackFrames;
-                    st.backWay = -along;
-                }
-                else
-                {
-                    st.bashing = kBashFrames;
-                }
-                along = 0;
-            }
-        }
-        else
-        {
-            st.still = 0;
-            const int32_t want = dx > 0.0f ? 1 : (dx < 0.0f ? -1 : st.facing);
-            if (want != 0 && want != st.facing && st.turning < kTurnFrames)
-            {
-                ++st.turning;
-                along = want;
-                st.beat = 0;
-            }
-            else
-            {
-                st.facing = want != 0 ? want : st.facing;
-                st.turning = 0;
-                if (aim.move != TourMove::Strike && st.controller != 8 && st.rest == 0 &&
-                    MoveFrames(aim.move) > 1)
-                {
-                    st.move = aim.move;
-                    controls = MoveFrame(st.move, 0);
-                    st.moveFrame = 1;
-                    ++report->moves[static_cast<size_t>(aim.move)];
-                }
-                else
-                {
-                    strike = aim.strike && StrikeBeat(st);
-                }
-            }
-        }
-        st.lastX = player.x;
-        SetSteering(st, along, across, strike, controls);
+        SetSteering(st, frame.along, frame.across, frame.strike, frame.controls);
     }
 
     // The host's session sets sail for the destination file, as the
@@ -1571,6 +1434,15 @@ bool PlayDriver::Load(const std::string& script, std::string& error)
     while (std::getline(lines, text))
     {
         ++number;
+        // Told without the line itself: its text would end at the byte
+        // wherever it is written.
+        const size_t nul = text.find('\0');
+        if (nul != std::string::npos)
+        {
+            error = "line " + std::to_string(number) + ": a NUL byte at character " +
+                    std::to_string(nul + 1) + ": a script is plain text";
+            return false;
+        }
         std::istringstream words(text);
         std::string verb;
         if (!(words >> verb) || verb[0] == '#')

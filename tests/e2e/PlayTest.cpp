@@ -95,7 +95,7 @@ TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedWithWhyAndNothingRuns)
 {
     struct Case
     {
-        const char* script;
+        std::string script;
         std::string error;
     };
     const std::string states = "(Initial, MainMenu, Online, Shutdown, Connect, CharacterSelect, "
@@ -189,6 +189,12 @@ TEST(PlayDriverScriptTest, ALineItCannotReadIsNamedWithWhyAndNothingRuns)
         {"pad 1 steer crab 2\n", "line 1: \"pad 1 steer crab 2\": a pad's step presses, holds, "
                                  "downs or ups one of its controls (pad 1 press A), not "
                                  "\"steer\""},
+        // A NUL byte is named by where it stands, the line not quoted: the
+        // failure's line would end at it.
+        {std::string("wait 1\npress Return\0 3\n", 23),
+         "line 2: a NUL byte at character 13: a script is plain text"},
+        {std::string("# a\0note\nwait 1\n", 16),
+         "line 1: a NUL byte at character 4: a script is plain text"},
     };
     for (const Case& c : cases)
     {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "sample/OnlineMachines.h"
+#include "support/TourLinkFaults.h"
 #include "tools/data/VoyageData.h"
 
 // A namespace of its own: the kit's names brought in here reach no other
@@ -71,6 +72,18 @@ protected:
             why = "host: " + Listed(host) + "\n" + why;
         }
         return why.empty();
+    }
+    // Whether every machine holds entity `id` in `owner`'s hands.
+    bool OwnedEverywhereBy(uint16_t id, int32_t owner) const
+    {
+        for (int32_t m = 0; m < kMachines; ++m)
+        {
+            if (On(m, id) == nullptr || On(m, id)->GetOwner() != owner)
+            {
+                return false;
+            }
+        }
+        return true;
     }
 };
 
@@ -221,17 +234,6 @@ TEST_P(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
     };
     const Hands table[] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0},
                            {2, 0, 1}, {2, 1, 0}, {1, 2, 1}, {2, 1, 2}};
-    const auto ownerEverywhere = [&](uint16_t id, int32_t owner)
-    {
-        for (int32_t m = 0; m < kMachines; ++m)
-        {
-            if (On(m, id) == nullptr || On(m, id)->GetOwner() != owner)
-            {
-                return false;
-            }
-        }
-        return true;
-    };
     // Every order of hands three times under each seed: which machine hears
     // which word first shifts from round to round as the jitter draws on.
     constexpr int32_t kRounds = 3;
@@ -245,10 +247,10 @@ TEST_P(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
             const uint16_t spear =
                 Spawn(hands.maker, sample::kSpearPath, Vector3(9.0f, 2.0f, 0.0f));
             ASSERT_NE(spear, 0);
-            ASSERT_TRUE(FrameUntil([&] { return ownerEverywhere(spear, hands.maker); },
+            ASSERT_TRUE(FrameUntil([&] { return OwnedEverywhereBy(spear, hands.maker); },
                                    10 * kStepsPerSecond));
             ASSERT_TRUE(On(hands.first, spear)->ClaimOwnership());
-            ASSERT_TRUE(FrameUntil([&] { return ownerEverywhere(spear, hands.first); },
+            ASSERT_TRUE(FrameUntil([&] { return OwnedEverywhereBy(spear, hands.first); },
                                    10 * kStepsPerSecond));
             ASSERT_TRUE(On(hands.second, spear)->ClaimOwnership());
             // Every machine holds it at every step from here on.
@@ -263,7 +265,7 @@ TEST_P(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
                 }
             }
             ASSERT_TRUE(held);
-            EXPECT_TRUE(ownerEverywhere(spear, hands.second))
+            EXPECT_TRUE(OwnedEverywhereBy(spear, hands.second))
                 << "held by " << +On(0, spear)->GetOwner() << " " << +On(1, spear)->GetOwner()
                 << " " << +On(2, spear)->GetOwner();
             // The host puts it away, telling the others: it leaves every
@@ -297,6 +299,76 @@ TEST_P(SampleDeathsOnlineTest, ASharedThingHandedOnStaysOnEveryMachine)
     Frame(40 * kStepsPerSecond);
     std::string why;
     EXPECT_TRUE(Agree(why)) << why;
+}
+
+// Over the tours' lossy link (a quarter of the packets lost, a quarter of
+// the rest doubled, jitter), the host claims back a shared thing a client
+// took, and the host's blocks to the third machine are lost for a second
+// and a half on end. The client stops naming the thing once it hears of the
+// claim, and the third machine hears that long before the claim: it keeps
+// the thing for the next holder's word, never removing it (gone and made
+// again it would flicker, and anything holding it would drop it), and it
+// ends in the host's hands on every machine. Each round the clients change
+// places.
+TEST_P(SampleDeathsOnlineTest, AThingTheHostClaimsBackStaysOnAThirdMachineThatHearsTheClaimLate)
+{
+    Join();
+    ASSERT_FALSE(HasFatalFailure());
+    const Vector3 at[kMachines] = {{6.0f, 0.0f, 0.0f}, {8.0f, 2.0f, 0.0f}, {10.0f, 4.0f, 0.0f}};
+    ASSERT_TRUE(SpawnWarriors(at));
+    SetLinkFaults(fjtest::TourLinkFaults(GetParam()));
+    const auto hostBlock = [](const NetEvent& event)
+    {
+        return event.type == NetEventType::BlobChanged && event.clientId == 0 &&
+               event.blobId == Simulation::kEntityBlob;
+    };
+    constexpr int32_t kLostSteps = 3 * kStepsPerSecond / 2;
+    // What the third machine holds of the host's is that much older than
+    // the link's own tolerance allows.
+    ASSERT_NE(agreement, nullptr);
+    agreement->SetTolerance(agreement->GetTolerance() + kLostSteps);
+    constexpr int32_t kRounds = 4;
+    for (int32_t round = 0; round < kRounds; ++round)
+    {
+        const int32_t taker = 1 + round % 2;
+        const int32_t third = 3 - taker;
+        SCOPED_TRACE(testing::Message() << "round " << round << ", taken by " << taker);
+        const uint16_t spear = Spawn(0, sample::kSpearPath, Vector3(9.0f, 2.0f, 0.0f));
+        ASSERT_NE(spear, 0);
+        ASSERT_TRUE(FrameUntil([&] { return OwnedEverywhereBy(spear, 0); }, 10 * kStepsPerSecond));
+        ASSERT_TRUE(On(taker, spear)->ClaimOwnership());
+        ASSERT_TRUE(
+            FrameUntil([&] { return OwnedEverywhereBy(spear, taker); }, 10 * kStepsPerSecond));
+        ASSERT_TRUE(On(0, spear)->ClaimOwnership());
+        machines[third].forwarder.drops = hostBlock;
+        // Past the lost stretch, and well past the wait for the claim after.
+        int32_t removals = 0;
+        bool held = true;
+        for (int32_t i = 0; i < 4 * kStepsPerSecond; ++i)
+        {
+            if (i == kLostSteps)
+            {
+                // The host's newest block comes through at last.
+                machines[third].forwarder.drops = nullptr;
+                machines[third].simulation->HandleEvent(
+                    NetEvent(uint8_t{0}, Simulation::kEntityBlob));
+            }
+            Frame();
+            const bool now = On(third, spear) != nullptr;
+            removals += held && !now ? 1 : 0;
+            held = now;
+        }
+        EXPECT_EQ(removals, 0) << "removed from machine " << third;
+        EXPECT_TRUE(FrameUntil([&] { return OwnedEverywhereBy(spear, 0); }, 10 * kStepsPerSecond));
+        machines[0].simulation->RemoveSharedEntity(spear);
+        machines[0].simulation->RemoveEntity(spear);
+        ASSERT_TRUE(FrameUntil(
+            [&] {
+                return On(0, spear) == nullptr && On(1, spear) == nullptr &&
+                       On(2, spear) == nullptr;
+            },
+            10 * kStepsPerSecond));
+    }
 }
 
 // Seeds 5, 7 and 8 were the only ones tried for long; the others are drawn

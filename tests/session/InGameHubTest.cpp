@@ -2,6 +2,7 @@
 // the clients see of the host's level, its phases and its next destination.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -318,6 +319,11 @@ protected:
     {
         Machine& host = *players[0]->machine;
         host.InStep([&] { host.online->ChangeSubState(SessionSubState::VoyageEnd); });
+        return EveryMachineShowsTheResults();
+    }
+    // True once every machine shows the voyage's results.
+    bool EveryMachineShowsTheResults()
+    {
         return RunUntil(
             [&]
             {
@@ -815,6 +821,45 @@ TEST_F(InGameHubTest, AKillByAnotherMachinesPlayerIsCountedOnThatMachineOnly)
     EXPECT_EQ(EveryonesKills(), (std::array<int32_t, 3>{kills[0], kills[1] + 1, kills[2]}));
 }
 
+// B's player opens the upgrade store: every other machine takes B's player
+// for a remote player who is ready (a ghost of its warrior would show the
+// sign), B itself not (its player is its own); once B's player is back at
+// its health bar nobody does.
+TEST_F(InGameHubTest, APlayerWithAStoreOpenIsARemotePlayerReadyOnEveryOtherMachine)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    Machine& b = *players[1]->machine;
+    const uint16_t warrior = b.slots().GetEntityId(1);
+    ASSERT_NE(warrior, 0);
+    const auto ready = [&]
+    {
+        std::array<bool, 3> seen{};
+        for (uint32_t m = 0; m < 3; ++m)
+        {
+            seen[m] = players[m]->State().IsRemotePlayerReady(warrior);
+        }
+        return seen;
+    };
+    ASSERT_EQ(ready(), (std::array<bool, 3>{false, false, false}));
+    b.InStep([&] { players[1]->State().OpenUpgradeStore(warrior, 0); });
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            return ready() == std::array<bool, 3>{true, false, true};
+        },
+        120))
+        << ::testing::PrintToString(ready());
+    StepAll(60);
+    EXPECT_EQ(ready(), (std::array<bool, 3>{true, false, true}));
+    b.InStep([&] { b.slots().GetSlot(1)->GetPanel().SetPane(PaneId::HealthBar); });
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            return ready() == std::array<bool, 3>{false, false, false};
+        },
+        120))
+        << ::testing::PrintToString(ready());
+}
+
 TEST_F(InGameHubTest, ACollectedTreasureCreditsEveryMachinesPlayerOnce)
 {
     formats::TreasureInfoRecord info;
@@ -1007,6 +1052,16 @@ TEST_F(InGameHubTest, AKillCreditCountsOnlyForAFallTheMachineSawOncePerFall)
     ASSERT_TRUE(StartLevel());
     ASSERT_TRUE(EveryEntitySeen());
     const std::array<int32_t, 3> before = EveryonesKills();
+    const auto refusals = [&]
+    {
+        std::array<int64_t, 3> refused{};
+        for (uint32_t m = 0; m < 3; ++m)
+        {
+            refused[m] = players[m]->machine->online->GetPeerRefusals().credits;
+        }
+        return refused;
+    };
+    const std::array<int64_t, 3> refusedBefore = refusals();
     // Floods from both clients, for every other machine's player, with no
     // foe fallen anywhere.
     fjtest::LogCapture log;
@@ -1024,6 +1079,15 @@ TEST_F(InGameHubTest, AKillCreditCountsOnlyForAFallTheMachineSawOncePerFall)
     }
     StepAll(static_cast<int>(KillLedger::kWaitSteps) + 60);
     EXPECT_EQ(EveryonesKills(), before);
+    // Each credit a machine took from a client (a second's worth of each
+    // flood) is counted refused there, as the tours' check that an honest
+    // session refuses none reads it; what came from no peer of the session,
+    // or beyond a second's worth, is no credit taken.
+    constexpr int64_t kTaken = OnlineState::kMaxKillCreditsPerSecond;
+    const std::array<int64_t, 3> refusedNow = refusals();
+    EXPECT_EQ(refusedNow[0] - refusedBefore[0], 2 * kTaken);
+    EXPECT_EQ(refusedNow[1] - refusedBefore[1], kTaken);
+    EXPECT_EQ(refusedNow[2] - refusedBefore[2], kTaken);
     // Each refusal is logged, a line a second per sender at most.
     for (const char* sender : {"client 1 name", "client 2 name"})
     {
@@ -1330,14 +1394,37 @@ TEST_F(InGameHubTest, EveryResultsScreenShowsAClientsResultsNoHigherThanItCouldH
 // its word of the pickup reaches the client, whose level runs on a moment
 // longer, and the client is paid, while the host's own copy of that word
 // comes back to it only once it has left. The host counts the coin all the
-// same, so the honest client's results show on every machine as it counted
-// them, uncut, and nobody logs a disagreement.
+// same, with the bonus the client's gear adds to it (a charm that doubles
+// what a coin pays), so the honest client's results show on every machine
+// as it counted them, uncut, and nobody logs a disagreement.
 TEST_F(InGameHubTest, ACoinPaidInTheStepTheHostLeavesTheLevelShowsInTheClientsResults)
 {
+    const char* const charmPath = "DATA:Equipment\\Fixture\\CoinCharm.equipment";
+    formats::EquipmentRecord charm;
+    formats::StatModifierRecord bonus;
+    bonus.stat = 50;
+    bonus.amount = 100.0f;
+    charm.stats = {bonus};
+    for (auto& player : players)
+    {
+        player->loader->AddEquipment(charmPath, charm);
+    }
     ASSERT_TRUE(EnterLevel());
     ASSERT_TRUE(EveryEntitySeen());
     Player& host = *players[0];
     Machine& honest = *players[1]->machine;
+    const auto* worn = dynamic_cast<const EquipmentTemplate*>(
+        players[1]->loader->GetTemplate(TemplateType::Equipment, IdOf(charmPath)));
+    ASSERT_NE(worn, nullptr);
+    honest.InStep(
+        [&]
+        {
+            honest.slots().GrantItem(1, worn->GetFilenameId());
+            honest.slots().Equip(1, worn);
+        });
+    // The host knows the charm the client's player wears.
+    ASSERT_TRUE(
+        RunUntil([&] { return host.machine->slots().GetSlot(1)->CoinsWithBonus(1) == 2; }, 300));
     const auto coins = [&]
     {
         return honest.slots().GetStat(1, VoyageEndState::kCoinsStatistic,
@@ -1387,17 +1474,10 @@ TEST_F(InGameHubTest, ACoinPaidInTheStepTheHostLeavesTheLevelShowsInTheClientsRe
     ASSERT_TRUE(RunUntil([&] { return coins() > coinsBefore; }, 120));
 
     fjtest::LogCapture log;
-    ASSERT_TRUE(RunUntil(
-        [&]
-        {
-            return std::all_of(players.begin(), players.end(),
-                               [&](const auto& player) {
-                                   return EndOf(*player) != nullptr &&
-                                          EndOf(*player)->GetPhase() >= 1;
-                               });
-        },
-        900));
+    ASSERT_TRUE(EveryMachineShowsTheResults());
     const int32_t counted = coins();
+    // The sample's coin pays 1, the charm doubles it.
+    EXPECT_EQ(counted, coinsBefore + 2);
     EXPECT_EQ(EndOf(host)->GetResult(1, VoyageEndState::kCoinsStatistic), counted);
     for (size_t m = 0; m < players.size(); ++m)
     {
@@ -1409,6 +1489,120 @@ TEST_F(InGameHubTest, ACoinPaidInTheStepTheHostLeavesTheLevelShowsInTheClientsRe
               counted);
     EXPECT_EQ(host.machine->online->GetPeerRefusals().results, 0);
     EXPECT_EQ(log.Text().find("Disagreement"), std::string::npos) << log.Text();
+}
+
+// The host's own warrior takes a coin, a key and the god's gift (a treasure
+// for the party) lying together in the very step in which the host leaves
+// the level. The host's own copy of its word on each comes back only after
+// the level; paid where the host decides, the warrior has the coin and the
+// key and every machine's players the treasure, as every machine shows.
+TEST_F(InGameHubTest, WhatTheHostsWarriorTakesInTheStepTheHostLeavesTheLevelIsPaidEverywhere)
+{
+    ASSERT_TRUE(EnterLevel());
+    ASSERT_TRUE(EveryEntitySeen());
+    Player& host = *players[0];
+    Entity* warrior = host.PlayerEntity(0);
+    ASSERT_NE(warrior, nullptr);
+    // A spot on the warrior's lane, with floor, beyond the pull of a coin
+    // for every warrior.
+    const Vector3 from = warrior->GetPosition();
+    const int32_t lane = Entity::LaneFromPosition(from);
+    float spot = 0.0f;
+    bool found = false;
+    for (const float dx : {4.0f, -4.0f, 6.0f, -6.0f})
+    {
+        const float x = from.x + dx;
+        bool clear = host.Sim().GetLanes().HasWalkableFloorAt(lane, x);
+        for (uint32_t slot = 0; slot < 3 && clear; ++slot)
+        {
+            const Vector3& at = host.PlayerEntity(slot)->GetPosition();
+            clear = std::hypot(at.x - x, at.y - from.y) > 3.5f;
+        }
+        if (clear && !found)
+        {
+            spot = x;
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found) << "no clear floor beside the host's warrior at " << from.x;
+
+    const uint32_t key = IdOf("DATA:CONSUMABLES\\KEY.CONSUMABLE");
+    const auto treasuresOf = [&](uint32_t m)
+    {
+        std::array<int32_t, 3> held{};
+        for (uint32_t slot = 0; slot < 3; ++slot)
+        {
+            held[slot] = players[m]->machine->slots().GetTreasures(slot);
+        }
+        return held;
+    };
+    std::array<int32_t, 3> coins{};
+    std::array<int32_t, 3> keys{};
+    std::array<std::array<int32_t, 3>, 3> treasures{};
+    for (uint32_t m = 0; m < 3; ++m)
+    {
+        coins[m] = players[m]->machine->slots().GetCoins(0);
+        keys[m] = players[m]->machine->slots().GetConsumableCount(0, key);
+        treasures[m] = treasuresOf(m);
+        ASSERT_TRUE(players[m]->machine->online->GetCollectedTreasures().empty());
+    }
+
+    std::vector<uint16_t> pickups;
+    host.machine->InStep(
+        [&]
+        {
+            float apart = -0.15f;
+            for (const char* path : {tools::sample::CoinPath(), tools::sample::KeyPickupPath(),
+                                     tools::sample::kGodGiftPath})
+            {
+                const auto* made = dynamic_cast<const EntityTemplate*>(
+                    host.loader->GetTemplate(TemplateType::Entity, IdOf(path)));
+                ASSERT_NE(made, nullptr) << path;
+                uint16_t id = 0;
+                host.Sim().SpawnEntity(id, made, Vector3(spot + apart, from.y, from.z + 0.5f));
+                ASSERT_NE(id, 0) << path;
+                pickups.push_back(id);
+                apart += 0.15f;
+            }
+        });
+    ASSERT_EQ(pickups.size(), 3u);
+    // Each lies on the floor, the coin's delay out, none taken yet.
+    const auto resting = [&](uint16_t id)
+    {
+        const Entity* entity = host.Sim().GetEntity(id);
+        const auto* pickup =
+            entity != nullptr
+                ? dynamic_cast<const PickupExtension*>(entity->GetExtension(PickupExtension::kType))
+                : nullptr;
+        const PhysicsExtension* physics = objects::FindPhysicsOf(entity);
+        return pickup != nullptr && physics != nullptr && !pickup->IsPickedUp() &&
+               physics->IsOnGround() && pickup->GetRemainingDelay() <= 0.0f;
+    };
+    ASSERT_TRUE(
+        RunUntil([&] { return std::all_of(pickups.begin(), pickups.end(), resting); }, 300));
+
+    // The warrior steps onto them as the level's last step begins.
+    host.machine->InStep(
+        [&]
+        {
+            warrior->SetPosition(Vector3(spot, from.y, from.z));
+            host.machine->online->ChangeSubState(SessionSubState::VoyageEnd);
+        });
+    StepAll();
+    ASSERT_EQ(host.machine->online->GetCurrentSubStateId(), SessionSubState::VoyageEnd);
+    ASSERT_TRUE(EveryMachineShowsTheResults());
+    StepAll(60);
+    for (uint32_t m = 0; m < 3; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "machine " << m);
+        PlayerSlots& slots = players[m]->machine->slots();
+        EXPECT_EQ(slots.GetCoins(0), coins[m] + 1);
+        EXPECT_EQ(slots.GetConsumableCount(0, key), keys[m] + 1);
+        const std::array<int32_t, 3> plus = {treasures[m][0] + 3, treasures[m][1] + 3,
+                                             treasures[m][2] + 3};
+        EXPECT_EQ(treasuresOf(m), plus);
+        EXPECT_EQ(players[m]->machine->online->GetCollectedTreasures().size(), 1u);
+    }
 }
 
 // A client that floods the others with what it may not send (the host's
@@ -1457,15 +1651,17 @@ TEST_F(InGameHubTest, AClientsFloodOfRefusedMessagesGrowsTheOthersLogsALineAWhil
     const std::string text = log.Text();
     const auto count = [&text](const std::string& line) { return CountIn(text, line); };
     // 4,800 host messages to two machines, 2,400 choices for the host's
-    // slot: a line at first and then one per interval on each machine.
+    // slot: a line at first and then one per interval on each machine, the
+    // flood outlasting two intervals (a line at first and no more would
+    // leave a long flood unsaid).
     const size_t hostOnly = count("from client 2: only the host sends it");
     const size_t slot = count("from client 2: player slot 0 is not the sender's");
     EXPECT_GE(hostOnly, 2u) << text;
     EXPECT_LE(hostOnly, 6u) << text;
-    EXPECT_GE(slot, 1u) << text;
+    EXPECT_GE(slot, 2u) << text;
     EXPECT_LE(slot, 3u) << text;
     const size_t treasure = count("Treasure message from client 2 ignored");
-    EXPECT_GE(treasure, 1u) << text;
+    EXPECT_GE(treasure, 2u) << text;
     EXPECT_LE(treasure, 3u) << text;
     EXPECT_NE(text.find("such lines held back"), std::string::npos);
     EXPECT_EQ(players[0]->machine->slots().GetCharacter(0),

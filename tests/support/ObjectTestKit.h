@@ -364,7 +364,9 @@ public:
                    sent.end());
         for (const auto& message : messages)
         {
-            simulation->HandleEvent(NetEvent(0, message));
+            NetEvent own(0, message);
+            own.loopedBack = true;
+            simulation->HandleEvent(own);
         }
     }
 

@@ -64,17 +64,20 @@ inline int64_t HubTolerance(const online::PacketFaults& faults)
     return tolerance;
 }
 
-// Hands a session's events to its simulation, as the in-game state does.
+// Hands a session's events to its simulation, as the in-game state does;
+// those `drops` names, while a test sets it, never reach it (one link's
+// blocks lost for a while, when all the others carry).
 struct SimulationForwarder : public ClientListener
 {
     void OnClientEvent(const NetEvent& event) override
     {
-        if (simulation != nullptr)
+        if (simulation != nullptr && !(drops && drops(event)))
         {
             simulation->HandleEvent(event);
         }
     }
     Simulation* simulation = nullptr;
+    std::function<bool(const NetEvent&)> drops;
 };
 
 // One machine. A fixture that needs more per machine gives the kit its own

@@ -170,26 +170,22 @@ void GodActivate::Update(ObjectId, RenderBuffer&, const GameCamera*)
     if (simulation != nullptr && m_template != nullptr && entity->IsLocallyOwned() &&
         simulation->IsHost())
     {
+        // The host pays its share at once, as for any pickup it decides;
+        // the others when the word reaches them.
+        const auto* rewardTemplate = dynamic_cast<const EntityTemplate*>(
+            simulation->GetTemplateLoader().GetTemplate(TemplateType::Entity, m_template->reward));
+        const auto* pickup =
+            FindTemplateHooks<PickupTemplateHooks>(rewardTemplate, ExtensionType::Pickup);
+        if (pickup != nullptr)
+        {
+            pickup->ApplyPickup(*simulation, *rewardTemplate, 0);
+        }
         if (simulation->GetSession() != nullptr)
         {
-            // Every peer, this one too, pays the reward when it arrives.
             simulation->GetSession()->BroadcastMessage(
                 std::make_shared<HostSimulationPickedUp>(simulation->GetSimulationId(), 0,
                                                          m_template->reward, entity->GetId()),
                 0);
-        }
-        else
-        {
-            // No session: the message would only have come back here.
-            const auto* rewardTemplate =
-                dynamic_cast<const EntityTemplate*>(simulation->GetTemplateLoader().GetTemplate(
-                    TemplateType::Entity, m_template->reward));
-            const auto* pickup =
-                FindTemplateHooks<PickupTemplateHooks>(rewardTemplate, ExtensionType::Pickup);
-            if (pickup != nullptr)
-            {
-                pickup->ApplyPickup(*simulation, *rewardTemplate, 0);
-            }
         }
     }
     entity->RequestState(ObjectStateId::GodActive, objects::kBlend);

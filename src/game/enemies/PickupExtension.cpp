@@ -326,19 +326,20 @@ void PickupExtension::PickUp(uint16_t pickerId)
     {
         m_template->ApplyPickup(*simulation, *entityTemplate, pickerId);
     }
-    else if (IsLocallyOwned() && simulation->IsHost() && simulation->GetSession() == nullptr)
-    {
-        // No session: this peer is the only one, and the broadcast would
-        // have come straight back to it.
-        m_template->ApplyPickup(*simulation, *entityTemplate, pickerId);
-    }
     else if (IsLocallyOwned() && simulation->IsHost())
     {
-        simulation->GetSession()->BroadcastMessage(
-            std::make_shared<HostSimulationPickedUp>(simulation->GetSimulationId(), pickerId,
-                                                     entityTemplate->GetFilenameId(),
-                                                     entity->GetId()),
-            0);
+        // The host pays its own share as it decides: its own copy of the
+        // word would come back only in a later step, and the level may end
+        // with this one (its copy is then let pass, Simulation). The others
+        // are paid as the word reaches them.
+        m_template->ApplyPickup(*simulation, *entityTemplate, pickerId);
+        if (NetworkSession* session = simulation->GetSession())
+        {
+            session->BroadcastMessage(std::make_shared<HostSimulationPickedUp>(
+                                          simulation->GetSimulationId(), pickerId,
+                                          entityTemplate->GetFilenameId(), entity->GetId()),
+                                      0);
+        }
     }
     if (IsLocallyOwned())
     {

@@ -4,10 +4,12 @@
 // Players take it by touching it, or it flies toward the nearest player when
 // it attracts. The owner decides who takes it; the reward is paid by the
 // template's ApplyPickup: at once for a pickup every peer runs its own copy
-// of, else on every peer when the host's HostSimulationPickedUp arrives
-// (the simulation hands it to ApplyPickup), so each peer pays its own local
-// players exactly once. A pickup nobody takes blinks for its last seconds
-// and disappears.
+// of; else on the host as it decides, and on every other peer when the
+// host's HostSimulationPickedUp arrives (the simulation hands it to
+// ApplyPickup, and lets the host's own copy pass), so each peer pays its own
+// local players exactly once, the host's too when its level ends in the step
+// it decides. A pickup nobody takes blinks for its last seconds and
+// disappears.
 //
 // Record after the extension-template header: version byte (3 or 4; any
 // other keeps the defaults), float lifetime, float blink time, int32 coins,

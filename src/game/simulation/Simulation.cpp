@@ -938,7 +938,8 @@ void Simulation::HandleMessage(const NetEvent& event)
     case HostSimulationPickedUp::kTypeId:
     {
         const auto& m = static_cast<const HostSimulationPickedUp&>(message);
-        if (!fromHost || m.GetContextId() != m_simulationId)
+        // The host's own copy: it paid its share as it decided the pickup.
+        if (!fromHost || m.GetContextId() != m_simulationId || event.loopedBack)
         {
             break;
         }

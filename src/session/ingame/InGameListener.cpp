@@ -221,7 +221,11 @@ void InGameState::CollectTreasure(const EntityTemplate* treasure)
         return;
     }
     m_owner->AddCollectedTreasure(treasure);
-    // Every peer, this one too, credits its players on receipt.
+    // The host credits its own players now: its own copy of the word would
+    // come back only in a later step, after a level that ends with this one
+    // (and is let pass, HandleMessage). Every other peer credits its players
+    // on receipt.
+    CreditTreasure(*treasure);
     session->BroadcastMessage(std::make_shared<HostGameCollectTreasure>(treasure->GetFilenameId()),
                               0);
 }

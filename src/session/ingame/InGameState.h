@@ -202,6 +202,10 @@ private:
     // this machine's); -1 otherwise.
     int32_t CharacterSlotOf(uint16_t entityId, bool local) const;
     bool HandleMessage(const NetEvent& event);
+    // Each local player with a character in play gains the treasure's value
+    // and the treasure's award is shown; false when none gained (or the
+    // template is no treasure).
+    bool CreditTreasure(const EntityTemplate& treasure);
     void BuildDescription();
     Vector3 PickSpawnPoint(int32_t n);
     void SpawnPlayer(uint32_t slot, const Vector3& position);

@@ -67,6 +67,12 @@ bool InGameState::HandleMessage(const NetEvent& event)
     if (type == HostGameCollectTreasure::kTypeId)
     {
         // Only the host credits treasures; anyone else's copy is dropped.
+        // The host's own copy too: it credited its players as it collected
+        // the treasure (CollectTreasure).
+        if (event.loopedBack)
+        {
+            return true;
+        }
         uint32_t heldBack = 0;
         if (event.clientId != Simulation::kHostClient)
         {
@@ -97,26 +103,9 @@ bool InGameState::HandleMessage(const NetEvent& event)
             }
             return true;
         }
-        const int32_t value = TreasureValueOf(*treasure);
-        if (value < 0)
-        {
-            return true;
-        }
-        PlayerSlots& slots = GetPlayerSlots();
-        bool credited = false;
-        for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
-        {
-            const PlayerSlot* entry = slots.GetSlot(slot);
-            if (entry != nullptr && entry->IsLocal() && entry->HasCharacter() && entry->IsSpawned())
-            {
-                slots.AddTreasures(slot, value);
-                credited = true;
-            }
-        }
-        if (credited)
+        if (CreditTreasure(*treasure))
         {
             CensusActedOn(event);
-            m_overlays->QueueTreasure(treasure);
         }
         return true;
     }
@@ -142,6 +131,31 @@ bool InGameState::HandleMessage(const NetEvent& event)
         return false;
     }
     return false;
+}
+
+bool InGameState::CreditTreasure(const EntityTemplate& treasure)
+{
+    const int32_t value = TreasureValueOf(treasure);
+    if (value < 0)
+    {
+        return false;
+    }
+    PlayerSlots& slots = GetPlayerSlots();
+    bool credited = false;
+    for (uint32_t slot = 0; slot < PlayerSlots::kSlotCount; ++slot)
+    {
+        const PlayerSlot* entry = slots.GetSlot(slot);
+        if (entry != nullptr && entry->IsLocal() && entry->HasCharacter() && entry->IsSpawned())
+        {
+            slots.AddTreasures(slot, value);
+            credited = true;
+        }
+    }
+    if (credited)
+    {
+        m_overlays->QueueTreasure(&treasure);
+    }
+    return credited;
 }
 
 void InGameState::OnCharacterConfirmed(int32_t slot)

@@ -927,7 +927,9 @@ TEST_F(ProgramRunTest, ADamagedArchiveIsSaidAndTheGameStopsWithAFailure)
     const std::string scrambled = m_home.File("scrambled.torve");
     const std::string fontless = m_home.File("fontless.torve");
     const std::string cut = m_home.File("cut.torve");
+    const std::string badHeader = m_home.File("header.torve");
     WriteScrambledArchive(scrambled, blocks);
+    WriteScrambledArchive(badHeader, {{0, 1}});
     WriteScrambledArchive(fontless, {{font->second.offset + font->second.storedSize / 2, 64}});
     {
         std::ifstream whole(shelltest::SampleArchive(), std::ios::binary);
@@ -945,13 +947,22 @@ TEST_F(ProgramRunTest, ADamagedArchiveIsSaidAndTheGameStopsWithAFailure)
         const char* cause;
         // Whether frames ran before the damage showed.
         bool whileRunning;
+        // What the stop's line says after the archive's path (null: not
+        // checked, as several files are damaged and the loader threads
+        // decide which is read first).
+        const char* stop;
     };
     const Case cases[] = {
-        {"12 blocks of 2 KB scrambled", scrambled, "The data archive is damaged: its file", false},
+        {"12 blocks of 2 KB scrambled", scrambled, "The data archive is damaged: its file", false,
+         nullptr},
         {"the title font scrambled", fontless,
-         "The data archive is damaged: its file DATA:FONTS/DEJAVUSANSTITLE_0.PNG", true},
+         "The data archive is damaged: its file DATA:FONTS/DEJAVUSANSTITLE_0.PNG", true,
+         " is damaged (DATA:FONTS/DEJAVUSANSTITLE_0.PNG cannot be read): the game stops"},
         {"cut to its first 100,000 bytes", cut,
-         "Damaged archive directory: a record names bytes beyond the end", false},
+         "Damaged archive directory: a record names bytes beyond the end", false,
+         " is damaged: the game stops"},
+        {"its header's first byte changed", badHeader, "L0-FileSystem: Unrecognized File Header",
+         false, " is damaged: the game stops"},
     };
     for (const Case& c : cases)
     {
@@ -969,6 +980,10 @@ TEST_F(ProgramRunTest, ADamagedArchiveIsSaidAndTheGameStopsWithAFailure)
                            c.archive),
                   std::string::npos)
             << log;
+        if (c.stop != nullptr)
+        {
+            EXPECT_NE(log.find("The data archive " + c.archive + c.stop), std::string::npos) << log;
+        }
         EXPECT_EQ(log.find("run the game from the directory"), std::string::npos) << log;
         EXPECT_NE(log.find("Exit status 2"), std::string::npos) << log;
         ResetLogForTesting();

@@ -95,6 +95,8 @@ TEST(PlayToolTest, AWrongOptionOrScriptSaysWhatIsWrongAndWhatToDo)
     std::ofstream(script) << "wait state MainMenu\n";
     const std::string typo = folder.File("typo.txt");
     std::ofstream(typo) << "wait state MainMenu\npress Retrun\n";
+    const std::string nul = folder.File("nul.txt");
+    std::ofstream(nul) << std::string("wait state MainMenu\npress Return\0 3\n", 36);
     struct Case
     {
         std::vector<std::string> args;
@@ -122,15 +124,20 @@ TEST(PlayToolTest, AWrongOptionOrScriptSaysWhatIsWrongAndWhatToDo)
          "fjplay: --tour takes ruin, the one tour fjplay plays itself, not \"fjord\"",
          2},
         {{"--timeout", "5"}, "fjplay: no script to play: --script <file> names it", 2},
+        // What the script says goes wrong ends the run as a failed script
+        // does, with 1: never with the program's 2 of a damaged archive.
         {{"--script", folder.File("none.txt")},
          "failure the script " + folder.File("none.txt") +
-             " cannot be read: No such file or directory\nexit 2\n",
-         2},
+             " cannot be read: No such file or directory\nexit 1\n",
+         1},
         {{"--script", typo},
          "failure " + typo +
              " line 2: \"press Retrun\": no key is named "
              "\"Retrun\": keys are SDL's key names",
-         2},
+         1},
+        {{"--script", nul},
+         "failure " + nul + " line 2: a NUL byte at character 13: a script is plain text\nexit 1\n",
+         1},
     };
     for (const Case& c : cases)
     {

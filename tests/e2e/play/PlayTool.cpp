@@ -128,14 +128,18 @@ constexpr const char* kHelp =
     "                                 holds the facts named after it); without a fact,\n"
     "                                 the step was reached with none changed (every\n"
     "                                 half second, and the step after a change)\n"
-    "  failure <text>                 the script could not be read or played: what\n"
-    "                                 went wrong, and what to do about it\n"
+    "  failure <text>                 the script could not be read or played (or the\n"
+    "                                 pictures folder made): what went wrong, and\n"
+    "                                 what to do about it\n"
     "  trouble <log line>             a log line that reports a fault, or a\n"
     "                                 disagreement with a peer the game saw\n"
     "  tail <log line>                the end of the log, after a failure\n"
     "  fell <entity>                  on \"fall\": this machine's player fell\n"
     "  exit <status>                  the run ended with this status, fjplay's own:\n"
     "                                 the program's, or 1 when the script failed\n"
+    "                                 (an option given wrongly is told on standard\n"
+    "                                 error instead, and fjplay ends with 2 before\n"
+    "                                 anything runs)\n"
     "\n"
     "What it reads on standard input, a line each:\n"
     "\n"
@@ -197,6 +201,15 @@ void Say(const std::string& line)
 {
     std::fputs((line + "\n").c_str(), g_out);
     std::fflush(g_out);
+}
+
+// A run that fails before the program starts: why, and the status a failed
+// script ends with, as a failed run's last lines say them.
+int Fail(const std::string& why)
+{
+    Say("failure " + why);
+    Say("exit 1");
+    return 1;
 }
 
 // Lines of the test's standard input, read without waiting. Standard input
@@ -882,16 +895,12 @@ int main(int argc, char** argv)
     std::string error;
     if (!file)
     {
-        Say("failure the script " + scriptPath +
-            " cannot be read: " + std::strerror(openError != 0 ? openError : EIO));
-        Say("exit 2");
-        return 2;
+        return Fail("the script " + scriptPath +
+                    " cannot be read: " + std::strerror(openError != 0 ? openError : EIO));
     }
     if (!driver.Load(script.str(), error))
     {
-        Say("failure " + scriptPath + " " + error);
-        Say("exit 2");
-        return 2;
+        return Fail(scriptPath + " " + error);
     }
     if (timeout > 0.0)
     {
@@ -904,9 +913,7 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(pictures, made);
         if (!std::filesystem::is_directory(pictures))
         {
-            Say("failure the pictures folder " + pictures + " cannot be made");
-            Say("exit 2");
-            return 2;
+            return Fail("the pictures folder " + pictures + " cannot be made");
         }
         driver.captureFolder = pictures;
         driver.drawnBeforeCapture = drawnBefore;

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/BinaryReader.h"
 #include "core/BitStream.h"
 #include "core/MemoryStream.h"
+#include "formats/SimulationWriters.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/VisualsExtension.h"
 #include "game/objects/DamageList.h"
@@ -23,6 +25,7 @@
 #include "game/objects/EntityEvent.h"
 #include "game/objects/GlobalSettingsTemplate.h"
 #include "game/objects/HashedNames.h"
+#include "game/simulation/AreaAttack.h"
 #include "game/simulation/EntityManager.h"
 #include "game/simulation/EntityReplication.h"
 #include "game/simulation/PhysicsBody.h"
@@ -966,6 +969,57 @@ TEST_F(PlayerOwnershipTest, ALeaversLastBlockTheSessionStillHoldsKeepsNothingOfI
     }
     EXPECT_NE(On(0, heroId), nullptr);
     EXPECT_NE(On(2, heroId), nullptr);
+}
+
+// Client 1's hero strikes, and the others play the blow from its start-event
+// block; the blow is over, its start still in the block, as client 1 leaves
+// while the session holds that block. Neither machine reads it again, as
+// told of it changed and once more later: the blow, whose start they forget
+// with the peer, does not start a second time.
+TEST_F(PlayerOwnershipTest, ALeaversLastStartEventBlockTheSessionStillHoldsStartsNothingAgain)
+{
+    ASSERT_TRUE(SpawnAll());
+    const std::vector<uint8_t> bytes = formats::BuildAreaAttackDescription({});
+    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    BinaryReader reader(stream);
+    AreaAttackDescription blow;
+    ASSERT_TRUE(blow.Read(reader));
+    const Vector3 at = On(1, heroId)->GetPosition();
+    machines[1]->GetAreaAttacks().SpawnAreaAttack(blow, at, true, heroId, heroId, 1, false);
+    machines[1].Step();
+    const PacketBuffer last = machines[1].manager->published[Simulation::kEventBlob].first;
+    ASSERT_GT(last.length, 0);
+    const auto live = [&](int32_t m) { return machines[m]->GetAreaAttacks().GetLiveCount(); };
+    for (int32_t m : {0, 2})
+    {
+        ASSERT_EQ(live(m), 0) << "machine " << m;
+        ASSERT_TRUE(machines[m]->ReadEventState(last.data.data(), last.length, 1));
+        EXPECT_EQ(live(m), 1) << "machine " << m;
+    }
+    int32_t steps = 0;
+    for (; steps < 30 && (live(0) > 0 || live(2) > 0); ++steps)
+    {
+        StepWithBlocks([](int32_t from, const PacketBuffer& published)
+                       { return from == 1 ? PacketBuffer() : published; });
+    }
+    ASSERT_EQ(live(0) + live(2), 0);
+    for (int32_t m : {0, 2})
+    {
+        machines[m].manager->blobs[{uint8_t(1), Simulation::kEventBlob}] = last;
+        machines[m]->HandleEvent(NetEvent(NetEventType::ClientLeft, uint8_t(1)));
+        machines[m]->HandleEvent(NetEvent(uint8_t(1), Simulation::kEventBlob));
+    }
+    // Within the start's life in the block.
+    for (; steps < static_cast<int32_t>(AreaAttackManager::kRecordLifetime) / 2; ++steps)
+    {
+        StepWithBlocks([](int32_t from, const PacketBuffer& published)
+                       { return from == 1 ? PacketBuffer() : published; });
+        for (int32_t m : {0, 2})
+        {
+            EXPECT_EQ(live(m), 0) << "machine " << m << ", step " << steps;
+            machines[m]->HandleEvent(NetEvent(uint8_t(1), Simulation::kEventBlob));
+        }
+    }
 }
 
 // The host turns hostile: for 40 blocks it names 28 new heroes a block under

@@ -38,8 +38,9 @@ protected:
     std::string godPath;
 };
 
-// On the host of a session: the offering's removal and the reward are
-// broadcast, and act when they come back.
+// On the host of a session: the offering's removal is broadcast and acts
+// when it comes back; the reward is paid on the host as it is decided and
+// broadcast to the others, its own copy paying nothing more.
 TEST_F(GodTest, AnOfferingLaidLaterActivatesTheGodAndPaysTheRewardAfterItsActivation)
 {
     ObjectSimulation sim(kit, 0);
@@ -73,10 +74,10 @@ TEST_F(GodTest, AnOfferingLaidLaterActivatesTheGodAndPaysTheRewardAfterItsActiva
     EXPECT_EQ(reward.GetPickerEntityId(), 0);
     EXPECT_EQ(reward.GetItemTemplateId(), FileIdOfPath("DATA:Entities\\Blessing.entity"));
     EXPECT_EQ(reward.GetPickupEntityId(), god->GetId());
-    EXPECT_TRUE(sim.objects.coinAwards.empty());
-    sim.LoopBack<HostSimulationPickedUp>();
     ASSERT_EQ(sim.objects.coinAwards.size(), 1u);
     EXPECT_EQ(sim.objects.coinAwards[0], std::make_pair(static_cast<uint16_t>(0), 30));
+    sim.LoopBack<HostSimulationPickedUp>();
+    EXPECT_EQ(sim.objects.coinAwards.size(), 1u);
     EXPECT_EQ(StateOf(*god), ObjectStateId::GodActive);
     sim.Step(60);
     EXPECT_TRUE(sim.Broadcasts<HostSimulationPickedUp>().empty());

@@ -186,16 +186,17 @@ TEST_F(PickupTest, AnAttractingPickupLeavesAPlayerBeyondItsRadiusAlone)
     EXPECT_TRUE(sim.objects.coinAwards.empty());
 }
 
-// On the host of a session a replicated pickup pays nothing by itself: it
-// broadcasts message 54, and the reward is paid when the message comes back
-// (as it does to every peer), exactly once.
-TEST_F(PickupTest, ASharedPickupIsPaidWhenTheHostsMessageArrives)
+// On the host of a session a replicated pickup is paid as the host decides
+// it, and message 54 tells every other peer; the host's own copy of it,
+// come back, pays nothing more, while the host's word on a peer pays there.
+TEST_F(PickupTest, ASharedPickupIsPaidOnTheHostAsItDecidesAndOnAPeerAsItsWordArrives)
 {
     ObjectSimulation sim(kit, 0);
     Entity& player = sim.RequireStanding(CharacterKit::kFighter, Vector3(20.0f, 0.0f, 0.0f));
     Entity* coin = sim.SpawnObject(sharedPath, Vector3(20.0f, 0.0f, 0.0f));
     sim.Step(3);
-    EXPECT_TRUE(sim.objects.coinAwards.empty());
+    ASSERT_EQ(sim.objects.coinAwards.size(), 1u);
+    EXPECT_EQ(sim.objects.coinAwards[0], std::make_pair(player.GetId(), 10));
     std::vector<std::shared_ptr<NetMessage>> sent;
     for (const auto& record : sim.manager->sent)
     {
@@ -210,9 +211,14 @@ TEST_F(PickupTest, ASharedPickupIsPaidWhenTheHostsMessageArrives)
     EXPECT_EQ(message.GetPickerEntityId(), player.GetId());
     EXPECT_EQ(message.GetItemTemplateId(), FileIdOfPath(sharedPath.c_str()));
     EXPECT_EQ(message.GetPickupEntityId(), coin->GetId());
-    sim->HandleEvent(NetEvent(0, sent[0]));
-    ASSERT_EQ(sim.objects.coinAwards.size(), 1u);
-    EXPECT_EQ(sim.objects.coinAwards[0], std::make_pair(player.GetId(), 10));
+    sim.LoopBack<HostSimulationPickedUp>();
+    EXPECT_EQ(sim.objects.coinAwards.size(), 1u);
+
+    // A client hears the host's word and pays the picker there.
+    ObjectSimulation client(kit, 1);
+    client->HandleEvent(NetEvent(0, sent[0]));
+    ASSERT_EQ(client.objects.coinAwards.size(), 1u);
+    EXPECT_EQ(client.objects.coinAwards[0], std::make_pair(player.GetId(), 10));
 }
 
 // A coin lying still sleeps: the physics step passes it by until something
